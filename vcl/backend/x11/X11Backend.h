@@ -1,0 +1,160 @@
+// The X11 backend: one Xlib window showing the core's framebuffer, Xft for the hint and the
+// message box texts, posix_spawn for starting programs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vcl/backend/Backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/Xft/Xft.h>
+#include <X11/extensions/XShm.h>
+
+namespace vcl {
+
+class TX11Backend : public TBackend {
+ public:
+  // Connects to the display named by DISPLAY; on failure returns null and says why in Error.
+  static std::unique_ptr<TX11Backend> Connect(std::string& Error);
+  ~TX11Backend() override;
+  TX11Backend(const TX11Backend&) = delete;
+  TX11Backend& operator=(const TX11Backend&) = delete;
+
+  void OpenWindow(const TWindowSpec& Spec, TMessageSink& Sink) override;
+  void CloseWindow() override;
+  void Present(const TFramebuffer& Frame, const TRect& Rect) override;
+  void WaitMessages(int TimeoutMs) override;
+
+  TPoint ClientOrigin() override;
+  TSize ScreenSize() override;
+
+  void ShowHint(const std::string& Text, TPoint ScreenPos) override;
+  void HideHint() override;
+
+  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
+  void ShowError(const std::string& Text, const std::string& Caption) override;
+
+  void StartProgram(const TStartRequest& Request) override;
+  std::string LauncherFolder() override;
+  char PathDelimiter() override { return '/'; }
+
+  TColor SysColor(int Index) override;
+  std::uint64_t NowMs() override;
+
+ private:
+  struct TAtoms {
+    Atom WmProtocols, WmDeleteWindow, WmTransientFor, Utf8String, NetWmName, NetWmIcon,
+        NetWmWindowType, NetWmWindowTypeTooltip, NetWmWindowTypeDialog, NetWmState,
+        NetWmStateModal, MotifWmHints;
+  };
+
+  // The window's pixels in the visual's format, allocated once; shared with the server when
+  // it has MIT-SHM and can attach the segment.
+  struct TScreenImage {
+    XImage* Image = nullptr;
+    XShmSegmentInfo Shm{};
+    bool Shared = false;
+  };
+
+  // The modal box while it is open: its window, its wrapped text and its buttons.
+  struct TDialogButton {
+    const char* Label;
+    int Answer;
+    int X, Y, Width, Height;
+  };
+  struct TDialog {
+    Window W = 0;
+    GC Gc = nullptr;
+    XftDraw* Draw = nullptr;
+    std::vector<std::string> Lines;
+    int Width = 0, Height = 0;
+    int TextAreaHeight = 0;
+    int LineHeight = 0;
+    std::vector<TDialogButton> Buttons;  // the first is the default
+    int CancelAnswer = 0;   // the answer of Escape and of closing the box
+    int Pressed = -1;       // the button held down, if any
+    int Answer = 0;         // set when the box is done
+  };
+
+  TX11Backend(Display* Dpy, Visual* Vis, int Depth);
+
+  // Events.
+  void DispatchEvent(XEvent& Event);
+  void DispatchWindowEvent(XEvent& Event, bool Modal);
+  void SendMouse(unsigned Msg, int X, int Y, unsigned State);
+  void OnButtonPress(const XButtonEvent& Event);
+  void OnButtonRelease(const XButtonEvent& Event);
+  void OnExpose(const XExposeEvent& Event);
+  bool IsDeleteRequest(const XEvent& Event) const;
+
+  // Window set-up.
+  void SetTitle(Window W, const std::string& Title);
+  void SetFixedSize(Window W, int X, int Y, int Width, int Height, int Gravity);
+  void SetWindowType(Window W, Atom Type);
+  void SetIcon(const TWindowSpec& Spec);
+  unsigned long PixelOf(TColor Color);
+
+  // The screen image.
+  void CreateScreenImage(int Width, int Height);
+  bool AttachSharedImage(int Width, int Height);
+  void DestroyScreenImage();
+  void ConvertRect(const TFramebuffer& Frame, const TRect& Rect);
+
+  // The hint popup.
+  void CreateHintWindow();
+  void DrawHint();
+
+  // The message box.
+  int RunDialog(const std::string& Text, const std::string& Caption, bool WithCancel);
+  void LayoutDialog(TDialog& D, const std::string& Text, bool WithCancel);
+  void CreateDialogWindow(TDialog& D, const std::string& Caption);
+  void DrawDialog(TDialog& D);
+  void DrawDialogButton(TDialog& D, const TDialogButton& B, bool Down);
+  int DialogButtonAt(const TDialog& D, int X, int Y) const;
+  void DispatchDialogEvent(TDialog& D, XEvent& Event);
+
+  // Text, in one sans font opened on first use.
+  bool EnsureFont();
+  int TextWidth(const std::string& Text);
+  void DrawText(XftDraw* Draw, int X, int Y, const std::string& Text);
+
+  Display* Dpy;
+  int ScreenNo;
+  Window Root;
+  Visual* Vis;
+  int Depth;
+  Colormap Cmap;
+  int RedShift, GreenShift, BlueShift;  // where each 8-bit channel sits in a pixel value
+  TAtoms Atoms{};
+  bool TracePresent = false;
+
+  Window Main = 0;
+  TSize ClientSize;
+  TMessageSink* Sink = nullptr;
+  GC Gc = nullptr;
+  TScreenImage Screen;
+  TRect PendingExpose;  // the union of an expose series not yet delivered
+
+  // Double-click detection on the left button, as Windows does it: a press that follows the
+  // previous press soon enough and close enough is a double click, and the press after a
+  // double click starts over.
+  bool HavePrevPress = false;
+  Time PrevPressTime = 0;
+  int PrevPressX = 0, PrevPressY = 0;
+
+  XftFont* Font = nullptr;
+  XftColor TextColor{};
+  bool HaveTextColor = false;
+
+  Window Hint = 0;
+  XftDraw* HintDraw = nullptr;
+  std::string HintText;
+
+  TDialog* Dialog = nullptr;  // the open message box, if any
+  bool ChildrenIgnored = false;
+};
+
+}  // namespace vcl

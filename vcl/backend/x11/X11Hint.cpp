@@ -1,0 +1,85 @@
+// The hint popup and the one font all texts are drawn in.
+#include "vcl/backend/x11/X11Backend.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+constexpr const char* TextFontName = "sans-9";
+constexpr int HintPaddingX = 4;
+constexpr int HintPaddingY = 2;
+
+}  // namespace
+
+bool TX11Backend::EnsureFont() {
+  if (!Font) Font = XftFontOpenName(Dpy, ScreenNo, TextFontName);
+  if (Font && !HaveTextColor) {
+    const TColor Text = SysColor(COLOR_INFOTEXT);
+    XRenderColor Value{static_cast<unsigned short>(GetRValue(Text) * 0x101),
+                       static_cast<unsigned short>(GetGValue(Text) * 0x101),
+                       static_cast<unsigned short>(GetBValue(Text) * 0x101), 0xFFFF};
+    HaveTextColor = XftColorAllocValue(Dpy, Vis, Cmap, &Value, &TextColor);
+  }
+  return Font && HaveTextColor;
+}
+
+int TX11Backend::TextWidth(const std::string& Text) {
+  XGlyphInfo Extents{};
+  XftTextExtentsUtf8(Dpy, Font, reinterpret_cast<const FcChar8*>(Text.data()),
+                     static_cast<int>(Text.size()), &Extents);
+  return Extents.xOff;
+}
+
+// Y is the top of the line.
+void TX11Backend::DrawText(XftDraw* Draw, int X, int Y, const std::string& Text) {
+  XftDrawStringUtf8(Draw, &TextColor, Font, X, Y + Font->ascent,
+                    reinterpret_cast<const FcChar8*>(Text.data()), static_cast<int>(Text.size()));
+}
+
+void TX11Backend::CreateHintWindow() {
+  XSetWindowAttributes Attrs{};
+  Attrs.override_redirect = True;
+  Attrs.save_under = True;
+  Attrs.colormap = Cmap;
+  Attrs.background_pixel = PixelOf(SysColor(COLOR_INFOBK));
+  Attrs.border_pixel = PixelOf(clBlack);
+  Attrs.event_mask = ExposureMask;
+  Hint = XCreateWindow(Dpy, Root, 0, 0, 1, 1, 1, Depth, InputOutput, Vis,
+                       CWOverrideRedirect | CWSaveUnder | CWColormap | CWBackPixel |
+                           CWBorderPixel | CWEventMask,
+                       &Attrs);
+  SetWindowType(Hint, Atoms.NetWmWindowTypeTooltip);
+  HintDraw = XftDrawCreate(Dpy, Hint, Vis, Cmap);
+}
+
+void TX11Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
+  if (!EnsureFont()) return;
+  if (!Hint) CreateHintWindow();
+  HintText = Text;
+
+  const int Width = TextWidth(Text) + 2 * HintPaddingX;
+  const int Height = Font->ascent + Font->descent + 2 * HintPaddingY;
+  // The border lies outside the window's size: keep all of it on the screen.
+  const TSize Area = ScreenSize();
+  const int X = std::max(0, std::min(ScreenPos.X, Area.Width - Width - 2));
+  const int Y = std::max(0, std::min(ScreenPos.Y, Area.Height - Height - 2));
+  XMoveResizeWindow(Dpy, Hint, X, Y, Width, Height);
+  XMapRaised(Dpy, Hint);
+  DrawHint();
+  XFlush(Dpy);
+}
+
+void TX11Backend::DrawHint() {
+  XClearWindow(Dpy, Hint);
+  DrawText(HintDraw, HintPaddingX, HintPaddingY, HintText);
+}
+
+void TX11Backend::HideHint() {
+  if (!Hint) return;
+  XUnmapWindow(Dpy, Hint);
+  XFlush(Dpy);
+}
+
+}  // namespace vcl

@@ -1,0 +1,227 @@
+// The modal message box: a dialog window over the launcher with the text and its buttons, run
+// by a nested event loop that keeps the launcher repainted but deaf to the pointer.
+#include "vcl/backend/x11/X11Backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace vcl {
+
+namespace {
+
+constexpr int Margin = 12;
+constexpr int MaxTextWidth = 480;
+constexpr int ButtonWidth = 75;
+constexpr int ButtonHeight = 23;
+constexpr int ButtonGap = 8;
+constexpr int ButtonBarHeight = ButtonHeight + 2 * Margin;
+
+constexpr TColor ButtonFace = RGB(225, 225, 225);
+constexpr TColor ButtonFaceDown = RGB(204, 228, 247);
+constexpr TColor ButtonEdge = RGB(173, 173, 173);
+constexpr TColor DefaultButtonEdge = RGB(0, 120, 215);
+
+// Lines no wider than MaxWidth where the words allow; explicit line breaks are kept.
+template <class Measure>
+std::vector<std::string> WrapText(const std::string& Text, int MaxWidth, Measure Width) {
+  std::vector<std::string> Lines;
+  std::istringstream Paragraphs(Text);
+  std::string Paragraph;
+  while (std::getline(Paragraphs, Paragraph)) {
+    std::istringstream Words(Paragraph);
+    std::string Word, Line;
+    while (Words >> Word) {
+      std::string Longer = Line.empty() ? Word : Line + " " + Word;
+      if (!Line.empty() && Width(Longer) > MaxWidth) {
+        Lines.push_back(Line);
+        Line = Word;
+      } else {
+        Line = Longer;
+      }
+    }
+    Lines.push_back(Line);
+  }
+  return Lines;
+}
+
+}  // namespace
+
+int TX11Backend::MessageBox(const std::string& Text, const std::string& Caption,
+                            unsigned Flags) {
+  return RunDialog(Text, Caption, (Flags & 0xF) == MB_OKCANCEL);
+}
+
+void TX11Backend::ShowError(const std::string& Text, const std::string& Caption) {
+  std::fprintf(stderr, "veltrix: %s\n", Text.c_str());
+  RunDialog(Text, Caption, false);
+}
+
+int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption,
+                           bool WithCancel) {
+  const int Unanswered = WithCancel ? IDCANCEL : IDOK;
+  if (!EnsureFont()) return Unanswered;
+  HideHint();
+
+  TDialog D;
+  D.CancelAnswer = Unanswered;
+  LayoutDialog(D, Text, WithCancel);
+  CreateDialogWindow(D, Caption);
+
+  TDialog* Outer = Dialog;
+  Dialog = &D;
+  while (!D.Answer) {
+    XEvent Event;
+    XNextEvent(Dpy, &Event);
+    DispatchEvent(Event);
+  }
+  Dialog = Outer;
+
+  XftDrawDestroy(D.Draw);
+  XFreeGC(Dpy, D.Gc);
+  XDestroyWindow(Dpy, D.W);
+  XFlush(Dpy);
+  return D.Answer;
+}
+
+// A white text area above a grey bar with the buttons at its right, the default first.
+void TX11Backend::LayoutDialog(TDialog& D, const std::string& Text, bool WithCancel) {
+  D.Lines = WrapText(Text, MaxTextWidth, [this](const std::string& S) { return TextWidth(S); });
+  D.LineHeight = Font->ascent + Font->descent;
+  int TextBlockWidth = 0;
+  for (const std::string& Line : D.Lines) TextBlockWidth = std::max(TextBlockWidth, TextWidth(Line));
+
+  D.Buttons.push_back({"OK", IDOK, 0, 0, ButtonWidth, ButtonHeight});
+  if (WithCancel) D.Buttons.push_back({"Cancel", IDCANCEL, 0, 0, ButtonWidth, ButtonHeight});
+  const int Count = static_cast<int>(D.Buttons.size());
+  const int ButtonsWidth = Count * ButtonWidth + (Count - 1) * ButtonGap;
+
+  D.Width = std::max(TextBlockWidth, ButtonsWidth) + 2 * Margin;
+  D.TextAreaHeight = 2 * Margin + static_cast<int>(D.Lines.size()) * D.LineHeight;
+  D.Height = D.TextAreaHeight + ButtonBarHeight;
+  int X = D.Width - Margin - ButtonsWidth;
+  for (TDialogButton& B : D.Buttons) {
+    B.X = X;
+    B.Y = D.TextAreaHeight + Margin;
+    X += ButtonWidth + ButtonGap;
+  }
+}
+
+void TX11Backend::CreateDialogWindow(TDialog& D, const std::string& Caption) {
+  // Centred over the launcher's client area, or over the screen when there is no window.
+  TPoint Centre{ScreenSize().Width / 2, ScreenSize().Height / 2};
+  if (Main) {
+    const TPoint Origin = ClientOrigin();
+    Centre = {Origin.X + ClientSize.Width / 2, Origin.Y + ClientSize.Height / 2};
+  }
+  const int X = Centre.X - D.Width / 2;
+  const int Y = Centre.Y - D.Height / 2;
+
+  XSetWindowAttributes Attrs{};
+  Attrs.colormap = Cmap;
+  Attrs.border_pixel = 0;
+  Attrs.background_pixel = PixelOf(SysColor(COLOR_BTNFACE));
+  Attrs.event_mask =
+      ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
+  D.W = XCreateWindow(Dpy, Root, X, Y, D.Width, D.Height, 0, Depth, InputOutput, Vis,
+                      CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &Attrs);
+  SetTitle(D.W, Caption);
+  XWMHints WmHints{};
+  WmHints.flags = InputHint | StateHint;
+  WmHints.input = True;
+  WmHints.initial_state = NormalState;
+  XSetWMHints(Dpy, D.W, &WmHints);
+  SetFixedSize(D.W, X, Y, D.Width, D.Height, NorthWestGravity);
+  XSetWMProtocols(Dpy, D.W, &Atoms.WmDeleteWindow, 1);
+  SetWindowType(D.W, Atoms.NetWmWindowTypeDialog);
+  XChangeProperty(Dpy, D.W, Atoms.NetWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&Atoms.NetWmStateModal), 1);
+  if (Main) XSetTransientForHint(Dpy, D.W, Main);
+
+  D.Gc = XCreateGC(Dpy, D.W, 0, nullptr);
+  D.Draw = XftDrawCreate(Dpy, D.W, Vis, Cmap);
+  XMapRaised(Dpy, D.W);
+  XFlush(Dpy);
+}
+
+void TX11Backend::DispatchDialogEvent(TDialog& D, XEvent& Event) {
+  switch (Event.type) {
+    case Expose:
+      if (Event.xexpose.count == 0) DrawDialog(D);
+      break;
+    case MapNotify:
+      // Enter and Escape must work even where no window manager hands out the focus.
+      XSetInputFocus(Dpy, D.W, RevertToParent, CurrentTime);
+      break;
+    case ButtonPress:
+      if (Event.xbutton.button == Button1) {
+        D.Pressed = DialogButtonAt(D, Event.xbutton.x, Event.xbutton.y);
+        if (D.Pressed >= 0) DrawDialogButton(D, D.Buttons[D.Pressed], true);
+      }
+      break;
+    case ButtonRelease:
+      if (Event.xbutton.button == Button1 && D.Pressed >= 0) {
+        const TDialogButton& B = D.Buttons[D.Pressed];
+        DrawDialogButton(D, B, false);
+        if (DialogButtonAt(D, Event.xbutton.x, Event.xbutton.y) == D.Pressed) D.Answer = B.Answer;
+        D.Pressed = -1;
+      }
+      break;
+    case KeyPress:
+      switch (XLookupKeysym(&Event.xkey, 0)) {
+        case XK_Return:
+        case XK_KP_Enter:
+        case XK_space:
+          D.Answer = D.Buttons.front().Answer;
+          break;
+        case XK_Escape:
+          D.Answer = D.CancelAnswer;
+          break;
+      }
+      break;
+    case ClientMessage:
+      if (IsDeleteRequest(Event)) D.Answer = D.CancelAnswer;
+      break;
+  }
+}
+
+int TX11Backend::DialogButtonAt(const TDialog& D, int X, int Y) const {
+  for (size_t I = 0; I < D.Buttons.size(); ++I) {
+    const TDialogButton& B = D.Buttons[I];
+    if (X >= B.X && X < B.X + B.Width && Y >= B.Y && Y < B.Y + B.Height)
+      return static_cast<int>(I);
+  }
+  return -1;
+}
+
+void TX11Backend::DrawDialog(TDialog& D) {
+  XSetForeground(Dpy, D.Gc, PixelOf(SysColor(COLOR_WINDOW)));
+  XFillRectangle(Dpy, D.W, D.Gc, 0, 0, D.Width, D.TextAreaHeight);
+  XSetForeground(Dpy, D.Gc, PixelOf(SysColor(COLOR_BTNFACE)));
+  XFillRectangle(Dpy, D.W, D.Gc, 0, D.TextAreaHeight, D.Width, ButtonBarHeight);
+  int Y = Margin;
+  for (const std::string& Line : D.Lines) {
+    DrawText(D.Draw, Margin, Y, Line);
+    Y += D.LineHeight;
+  }
+  for (const TDialogButton& B : D.Buttons) DrawDialogButton(D, B, false);
+  XFlush(Dpy);
+}
+
+void TX11Backend::DrawDialogButton(TDialog& D, const TDialogButton& B, bool Down) {
+  const bool IsDefault = &B == &D.Buttons.front();
+  XSetForeground(Dpy, D.Gc, PixelOf(Down ? ButtonFaceDown : ButtonFace));
+  XFillRectangle(Dpy, D.W, D.Gc, B.X, B.Y, B.Width, B.Height);
+  XSetForeground(Dpy, D.Gc, PixelOf(IsDefault ? DefaultButtonEdge : ButtonEdge));
+  XDrawRectangle(Dpy, D.W, D.Gc, B.X, B.Y, B.Width - 1, B.Height - 1);
+  if (IsDefault) XDrawRectangle(Dpy, D.W, D.Gc, B.X + 1, B.Y + 1, B.Width - 3, B.Height - 3);
+  const std::string Label = B.Label;
+  DrawText(D.Draw, B.X + (B.Width - TextWidth(Label)) / 2, B.Y + (B.Height - D.LineHeight) / 2,
+           Label);
+  XFlush(Dpy);
+}
+
+}  // namespace vcl
