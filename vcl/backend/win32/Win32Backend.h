@@ -1,0 +1,70 @@
+// The Windows backend: one top-level window that shows framebuffer rectangles and reports its
+// mouse messages, a hint popup of its own, and the system's boxes and program starting.
+#pragma once
+
+// clang-format off
+// The class library's headers come first: <windows.h> defines macros (WM_PAINT, MK_LBUTTON, RGB)
+// that would rewrite their declarations.
+#include "vcl/backend/Backend.h"
+
+#include <windows.h>
+// clang-format on
+// Would rename TBackend::MessageBox; the system's box is called as MessageBoxA.
+#undef MessageBox
+
+namespace vcl {
+
+class TWin32Backend final : public TBackend {
+ public:
+  TWin32Backend();
+  ~TWin32Backend() override;
+  TWin32Backend(const TWin32Backend&) = delete;
+  TWin32Backend& operator=(const TWin32Backend&) = delete;
+
+  void OpenWindow(const TWindowSpec& Spec, TMessageSink& Sink) override;
+  void CloseWindow() override;
+  void Present(const TFramebuffer& Frame, const TRect& Rect) override;
+  void WaitMessages(int TimeoutMs) override;
+
+  TPoint ClientOrigin() override;
+  TSize ScreenSize() override;
+
+  void ShowHint(const std::string& Text, TPoint ScreenPos) override;
+  void HideHint() override;
+
+  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
+  void ShowError(const std::string& Text, const std::string& Caption) override;
+
+  void StartProgram(const TStartRequest& Request) override;
+  std::string LauncherFolder() override;
+  char PathDelimiter() override { return '\\'; }
+
+  TColor SysColor(int Index) override;
+  std::uint64_t NowMs() override;
+
+ private:
+  // Window procedures find their backend through GWLP_USERDATA, set from the creation parameter.
+  static ::LRESULT CALLBACK MainProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
+  static ::LRESULT CALLBACK HintProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
+  ::LRESULT MainMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
+  ::LRESULT HintMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
+
+  void Deliver(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
+  void Paint();
+  void CreateHintWindow();
+  void PaintHint();
+
+  HINSTANCE Instance;
+  bool ComStarted = false;
+
+  HWND Window = nullptr;
+  TMessageSink* Sink = nullptr;
+  SIZE OuterSize{};            // the window with its frame, which the frame may not change
+  bool TrackingLeave = false;  // a TME_LEAVE request is pending
+
+  HWND Hint = nullptr;
+  HFONT HintFont = nullptr;
+  std::string HintText;
+};
+
+}  // namespace vcl
