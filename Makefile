@@ -1,0 +1,39 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+.PHONY: run test deps linux asan windows test-linux test-asan test-windows preview clean
+
+deps:
+	scripts/install-deps.sh all
+
+linux:
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux
+
+asan:
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan
+
+windows:
+	scripts/install-deps.sh windows
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows
+
+run: deps linux
+	scripts/run.sh
+
+test: deps
+	$(MAKE) test-linux test-asan test-windows
+
+test-linux: linux
+	ctest --preset linux
+
+test-asan: asan
+	ctest --preset asan
+
+test-windows: windows
+	ctest --preset windows
+
+preview: linux
+	build/linux/veltrix-preview build/preview.bmp
+
+clean:
+	rm -rf build

@@ -1,0 +1,31 @@
+# veltrix_embed_resources(TARGET LAYOUT file FILES files...)
+#
+# Builds a static library that holds FILES (named by their path relative to the layout's folder)
+# and defines vcl::EmbeddedResources(). Where the build has the layout checker (VELTRIX_LAYOUT_CHECK),
+# the layout and its pictures are checked first, so a bad layout fails the build with its file and line.
+function(veltrix_embed_resources TARGET)
+  cmake_parse_arguments(ARG "" "LAYOUT" "FILES" ${ARGN})
+  get_filename_component(base ${ARG_LAYOUT} DIRECTORY)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.cpp)
+  set(depends ${ARG_FILES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake)
+
+  if(VELTRIX_LAYOUT_CHECK)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.checked)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${VELTRIX_LAYOUT_CHECK} ${ARG_LAYOUT}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${ARG_FILES} layout-check
+      COMMENT "Checking the layout ${ARG_LAYOUT}"
+      VERBATIM)
+    list(APPEND depends ${stamp})
+  endif()
+
+  add_custom_command(OUTPUT ${generated}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${generated} -DBASE=${base} "-DFILES=${ARG_FILES}"
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake
+    DEPENDS ${depends}
+    COMMENT "Embedding the layout and its pictures"
+    VERBATIM)
+  add_library(${TARGET} STATIC ${generated})
+  target_link_libraries(${TARGET} PUBLIC veltrix_core)
+endfunction()

@@ -1,0 +1,63 @@
+// The image button: a windowless control that shows one of three pictures, for the pointer
+// elsewhere, over it, or pressing it, and raises OnMouseUp when the left button is released on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vcl/Controls.h"
+
+// Which picture a button means to show.
+enum TBtnStateEnum : std::uint8_t { ssNull, ssNormal, ssMoveOn, ssPress };
+
+// What a button does; the control only carries it, its owner acts on it.
+enum TBtnFuncId : std::uint8_t { ssNotThing, ssExeFile, ssExitAp };
+
+class TBmpBtn : public vcl::TGraphicControl {
+ public:
+  explicit TBmpBtn(vcl::TComponent* Owner);
+  ~TBmpBtn() override;
+
+  static const vcl::TClassInfo Info;
+  const vcl::TClassInfo& ClassType() const override { return Info; }
+
+  // The command line its owner starts; empty after construction.
+  std::string File;
+  TBtnFuncId FuncId = ssNotThing;
+  // This control's own mouse-up event, raised on a left-button release.
+  vcl::TMouseEvent OnMouseUp;
+
+  TBtnStateEnum State() const { return FState; }
+  void SetState(TBtnStateEnum Value);
+
+  // The pictures themselves, so that a layout can be read straight into them.
+  vcl::TBitmap* GetNorBitMap() { return FNorBitMap; }
+  vcl::TBitmap* GetMovBitMap() { return FMovBitMap; }
+  vcl::TBitmap* GetPreBitMap() { return FPreBitMap; }
+  // Takes the picture in (nullptr empties it), sizes the control to it and shows it.
+  void SetNorBitMap(const vcl::TBitmap* Image);
+  // These only take the picture in.
+  void SetMovBitMap(const vcl::TBitmap* Image);
+  void SetPreBitMap(const vcl::TBitmap* Image);
+
+  void Paint() override;
+  // The placeholder: a white box with a one-pixel red outline.
+  void DrawNull();
+  void Dispatch(vcl::TMessage& Message) override;
+
+ protected:
+  void CBtnEnter(vcl::TMessage Message);
+  void CBtnLeave(vcl::TMessage Message);
+  void CBtnDown(vcl::TWMMouse Message);
+  void CBtnUp(vcl::TWMMouse Message);
+  void CBtnDbl(vcl::TWMMouse Message);
+
+ private:
+  // Draws Picture now, or sets ssNull and draws nothing when it is empty.
+  void PaintPicture(const vcl::TBitmap& Picture);
+
+  TBtnStateEnum FState = ssNull;
+  vcl::TBitmap* FNorBitMap;
+  vcl::TBitmap* FMovBitMap;
+  vcl::TBitmap* FPreBitMap;
+};

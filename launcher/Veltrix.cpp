@@ -1,0 +1,22 @@
+#include "launcher/Veltrix.h"
+
+#include "launcher/Main.h"
+
+namespace launcher {
+
+int RunLauncher(vcl::TBackend& Backend, const vcl::TResourceSource& Resources) {
+  vcl::TApplication App(Backend, Resources);
+  using vcl::Application;
+  try {
+    Application->Initialize();
+    Application->Title = "Veltrix";
+    Application->CreateForm(Form1);
+    Application->Run();
+  } catch (const std::exception& E) {
+    // The class library's own exceptions and any standard one alike get the error box.
+    Application->ShowException(E);
+  }
+  return 0;
+}
+
+}  // namespace launcher

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those missing.
+# Usage: scripts/install-deps.sh [linux|windows|all]
+set -euo pipefail
+
+what=${1:-all}
+linux=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev fonts-dejavu-core
+       xvfb xdotool openbox x11-apps imagemagick)
+windows=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool imagemagick)
+
+case $what in
+  linux) wanted=("${linux[@]}") ;;
+  windows) wanted=("${windows[@]}") ;;
+  all) wanted=("${linux[@]}" "${windows[@]}") ;;
+  *) echo "usage: $0 [linux|windows|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || "${sudo[@]}" dpkg --add-architecture i386
+fi
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

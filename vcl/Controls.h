@@ -1,0 +1,173 @@
+// Controls: bounds, hints, mouse events, and the windowless control that draws on its parent.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vcl/Classes.h"
+#include "vcl/Graphics.h"
+
+namespace vcl {
+
+class TWinControl;
+
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+
+enum TShiftFlag : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+
+class TShiftState {
+ public:
+  TShiftState() = default;
+  TShiftState& operator<<(TShiftFlag Flag) {
+    FBits |= 1u << Flag;
+    return *this;
+  }
+  bool Contains(TShiftFlag Flag) const { return FBits & (1u << Flag); }
+  bool Empty() const { return FBits == 0; }
+  bool operator==(const TShiftState&) const = default;
+
+ private:
+  std::uint8_t FBits = 0;
+};
+
+// A mouse event bound to a target object, as a method pointer is: the object and the code.
+struct TMouseEvent {
+  using TCode = void (*)(TObject* Self, TObject* Sender, TMouseButton Button, TShiftState Shift,
+                         int X, int Y);
+  TObject* Data = nullptr;
+  TCode Code = nullptr;
+
+  explicit operator bool() const { return Code != nullptr; }
+  void operator()(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) const {
+    Code(Data, Sender, Button, Shift, X, Y);
+  }
+};
+
+// The code of a mouse event that calls T::Method.
+template <class T, void (T::*Method)(TObject*, TMouseButton, TShiftState, int, int)>
+TMouseEvent::TCode MouseMethod() {
+  return [](TObject* Self, TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    (static_cast<T*>(Self)->*Method)(Sender, Button, Shift, X, Y);
+  };
+}
+
+struct TNotifyEvent {
+  using TCode = void (*)(TObject* Self, TObject* Sender);
+  TObject* Data = nullptr;
+  TCode Code = nullptr;
+
+  explicit operator bool() const { return Code != nullptr; }
+  void operator()(TObject* Sender) const { Code(Data, Sender); }
+};
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* Owner);
+  ~TControl() override;
+
+  static const TClassInfo Info;
+  const TClassInfo& ClassType() const override { return Info; }
+
+  TWinControl* Parent() const { return FParent; }
+  virtual void SetParent(TWinControl* Value);
+
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+  void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+  void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+  void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  virtual void SetBounds(int Left, int Top, int Width, int Height);
+  TRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+
+  std::string Hint;
+  bool ShowHint = false;
+
+  // Mouse events of the base: raised by its own handling of the mouse messages.
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TNotifyEvent OnClick;
+
+  // Sends a message straight to this control.
+  LRESULT Perform(unsigned Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+  void Dispatch(TMessage& Message) override;
+  // Asks the parent to repaint this control's area later.
+  void Invalidate();
+
+ private:
+  void MouseDown(TMouseButton Button, const TWMMouse& Message);
+  void MouseUp(TMouseButton Button, const TWMMouse& Message);
+
+  TWinControl* FParent = nullptr;
+  int FLeft = 0;
+  int FTop = 0;
+  int FWidth = 0;
+  int FHeight = 0;
+  bool FVisible = true;
+};
+
+// A control that holds others and gives the windowless ones a surface to draw on.
+class TWinControl : public TControl {
+ public:
+  using TControl::TControl;
+  ~TWinControl() override;
+
+  static const TClassInfo Info;
+  const TClassInfo& ClassType() const override { return Info; }
+
+  int ControlCount() const { return static_cast<int>(FControls.size()); }
+  TControl* Controls(int Index) const { return FControls[Index]; }
+  // The topmost visible control whose bounds hold the point, or nullptr.
+  TControl* ControlAtPos(TPoint Pos) const;
+
+  // The pixels of the client area, or nullptr where there are none (no window of its own).
+  virtual TFramebuffer* Surface() { return nullptr; }
+  virtual TColor ColorToRGB(TColor Color) { return Color; }
+  // A drawing changed this rectangle of the surface.
+  virtual void SurfaceChanged(const TRect&) {}
+  virtual void InvalidateRect(const TRect&) {}
+  virtual void ControlBoundsChanged(TControl&) {}
+
+ private:
+  friend class TControl;
+  std::vector<TControl*> FControls;
+};
+
+// The canvas of a windowless control: the parent's surface, its origin at the control's
+// top-left corner and clipped to the control's bounds.
+class TControlCanvas : public TCanvas {
+ public:
+  explicit TControlCanvas(TControl& Control) : FControl(Control) {}
+
+ protected:
+  TSurface AcquireSurface() override;
+  TColor ColorToRGB(TColor Color) override;
+  void Changed(const TRect& FrameRect) override;
+
+ private:
+  TControl& FControl;
+};
+
+class TGraphicControl : public TControl {
+ public:
+  explicit TGraphicControl(TComponent* Owner);
+
+  static const TClassInfo Info;
+  const TClassInfo& ClassType() const override { return Info; }
+
+  TCanvas* Canvas() { return &FCanvas; }
+  // Draws the control on its canvas; the base draws nothing.
+  virtual void Paint() {}
+
+ private:
+  TControlCanvas FCanvas{*this};
+};
+
+}  // namespace vcl

@@ -1,0 +1,32 @@
+// The one rule by which a command line becomes a program to start, the same on every platform.
+//
+// The line is split without probing the file system: a quoted first word is the program;
+// otherwise the program runs up to and including the first space-delimited word that ends in
+// ".exe" (any case), or is the first word where none does; the rest are its arguments. A relative
+// program path is taken against the launcher's own folder, never the current directory, and the
+// program runs in that folder, so a relative argument such as ".\" means the disc too. A bare
+// "explorer.exe" is the system's file browser. Where paths use '/', backslashes become slashes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vcl/backend/Backend.h"
+
+namespace vcl {
+
+struct TCommandLine {
+  std::string Program;
+  std::string Parameters;              // the rest of the line, outer spaces trimmed
+  std::vector<std::string> Arguments;  // the rest in words; double quotes group a word
+};
+
+TCommandLine SplitCommandLine(std::string_view Line);
+
+// The request to start Line, or nothing for a line with no program.
+std::optional<TStartRequest> ResolveCommandLine(std::string_view Line, const std::string& LauncherFolder,
+                                                char PathDelimiter);
+
+}  // namespace vcl

@@ -1,0 +1,66 @@
+// Message records and numbers, as the Windows API numbers them.
+#pragma once
+
+#include <cstdint>
+
+namespace vcl {
+
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+
+constexpr unsigned WM_PAINT = 0x000F;  // LParam: const TRect* of the client area to repaint
+constexpr unsigned WM_CLOSE = 0x0010;
+constexpr unsigned WM_MOUSEMOVE = 0x0200;
+constexpr unsigned WM_LBUTTONDOWN = 0x0201;
+constexpr unsigned WM_LBUTTONUP = 0x0202;
+constexpr unsigned WM_LBUTTONDBLCLK = 0x0203;
+constexpr unsigned WM_RBUTTONDOWN = 0x0204;
+constexpr unsigned WM_RBUTTONUP = 0x0205;
+constexpr unsigned WM_RBUTTONDBLCLK = 0x0206;
+constexpr unsigned WM_MBUTTONDOWN = 0x0207;
+constexpr unsigned WM_MBUTTONUP = 0x0208;
+constexpr unsigned WM_MBUTTONDBLCLK = 0x0209;
+constexpr unsigned WM_MOUSELEAVE = 0x02A3;  // the pointer left the client area
+constexpr unsigned CM_MOUSEENTER = 0xB013;
+constexpr unsigned CM_MOUSELEAVE = 0xB014;
+
+// Key state flags carried in a mouse message's WParam.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+struct TMessage {
+  unsigned Msg = 0;
+  WPARAM WParam = 0;
+  LPARAM LParam = 0;
+  LRESULT Result = 0;
+};
+
+// A mouse message: coordinates are signed 16-bit halves of LParam, so a point left of or above
+// the client area stays negative.
+struct TWMMouse {
+  unsigned Msg = 0;
+  WPARAM Keys = 0;
+  std::int16_t XPos = 0;
+  std::int16_t YPos = 0;
+  LRESULT Result = 0;
+
+  static TWMMouse From(const TMessage& M) {
+    return {M.Msg, M.WParam, static_cast<std::int16_t>(M.LParam & 0xFFFF),
+            static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF), M.Result};
+  }
+};
+
+constexpr LPARAM MakeMouseLParam(int X, int Y) {
+  return static_cast<LPARAM>(static_cast<std::uint16_t>(X) |
+                             (static_cast<std::uint32_t>(static_cast<std::uint16_t>(Y)) << 16));
+}
+
+constexpr TMessage MouseMessage(unsigned Msg, int X, int Y, WPARAM Keys = 0) {
+  return {Msg, Keys, MakeMouseLParam(X, Y), 0};
+}
+
+}  // namespace vcl

@@ -1,0 +1,56 @@
+// Named byte blocks built into the program (the layout and its pictures), or read from a folder
+// when the layout is checked at build time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+using TBytes = std::span<const std::uint8_t>;
+
+class TResourceSource {
+ public:
+  virtual ~TResourceSource() = default;
+  // The named resource, or nothing (an empty span with a null data pointer) when there is none.
+  virtual TBytes Find(const std::string& Name) const = 0;
+  // How a message names the resource: its file where it has one.
+  virtual std::string Describe(const std::string& Name) const { return Name; }
+};
+
+struct TResource {
+  const char* Name;
+  const unsigned char* Data;
+  std::size_t Size;
+};
+
+class TResourceTable : public TResourceSource {
+ public:
+  TResourceTable(const TResource* Entries, std::size_t Count) : Entries(Entries), Count(Count) {}
+  TBytes Find(const std::string& Name) const override;
+
+ private:
+  const TResource* Entries;
+  std::size_t Count;
+};
+
+// Files under a folder, read once on first use.
+class TFolderResources : public TResourceSource {
+ public:
+  explicit TFolderResources(std::string Folder) : Folder(std::move(Folder)) {}
+  TBytes Find(const std::string& Name) const override;
+  std::string Describe(const std::string& Name) const override;
+
+ private:
+  std::string Folder;
+  mutable std::map<std::string, std::vector<std::uint8_t>> Cache;
+};
+
+// The resources embedded by the build (the veltrix_resources library).
+const TResourceSource& EmbeddedResources();
+
+}  // namespace vcl

@@ -1,0 +1,7 @@
+#include "vcl/backend/headless/HintRenderer.h"
+
+namespace vcl {
+
+void DrawHint(TFramebuffer&, const std::string&, TPoint) {}
+
+}  // namespace vcl

@@ -1,0 +1,15 @@
+// Draws a hint popup into a framebuffer, as the preview shows it: pale yellow, black text in a
+// small built-in font, a one-pixel border.
+#pragma once
+
+#include <string>
+
+#include "vcl/backend/Backend.h"
+
+namespace vcl {
+
+// Draws the hint for Text with its top-left corner at Pos (client coordinates), moved as little
+// as needed to stay inside Frame, clipped to Frame.
+void DrawHint(TFramebuffer& Frame, const std::string& Text, TPoint Pos);
+
+}  // namespace vcl
