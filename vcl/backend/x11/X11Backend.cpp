@@ -141,9 +141,9 @@ void TX11Backend::OpenWindow(const TWindowSpec& Spec, TMessageSink& MessageSink)
   WmHints.input = True;
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, Main, &WmHints);
-  // With centre gravity the window manager keeps the centre of its frame where the centre of
-  // the client area was asked for: the whole window ends up centred on the screen.
-  SetFixedSize(Main, X, Y, Spec.ClientWidth, Spec.ClientHeight, CenterGravity);
+  // Static gravity: the window manager puts the client area itself at the asked position, so
+  // the client area is centred exactly, with or without a frame around it.
+  SetFixedSize(Main, X, Y, Spec.ClientWidth, Spec.ClientHeight, StaticGravity);
 
   unsigned long Motif[5] = {MwmHintsFunctions | MwmHintsDecorations,
                             MwmFuncMove | MwmFuncMinimize | MwmFuncClose,

@@ -14,7 +14,7 @@ namespace vcl {
 namespace {
 
 constexpr int Margin = 12;
-constexpr int MaxTextWidth = 480;
+constexpr int MaxTextWidth = 560;
 constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 23;
 constexpr int ButtonGap = 8;
@@ -134,7 +134,7 @@ void TX11Backend::CreateDialogWindow(TDialog& D, const std::string& Caption) {
   WmHints.input = True;
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, D.W, &WmHints);
-  SetFixedSize(D.W, X, Y, D.Width, D.Height, NorthWestGravity);
+  SetFixedSize(D.W, X, Y, D.Width, D.Height, StaticGravity);
   XSetWMProtocols(Dpy, D.W, &Atoms.WmDeleteWindow, 1);
   SetWindowType(D.W, Atoms.NetWmWindowTypeDialog);
   XChangeProperty(Dpy, D.W, Atoms.NetWmState, XA_ATOM, 32, PropModeReplace,
