@@ -1,0 +1,78 @@
+// Shared by the tests: the launcher on the headless backend, and the committed pictures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "launcher/Main.h"
+#include "vcl/backend/headless/HeadlessBackend.h"
+
+namespace testing_support {
+
+inline std::vector<std::uint8_t> ReadFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), {}};
+}
+
+// A picture from resources/pictures, read from the file itself rather than the embedded copy.
+inline vcl::TBitmap Picture(const std::string& Name) {
+  vcl::TBitmap B;
+  const auto Bytes = ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/" + Name);
+  B.LoadFromBytes(Bytes);
+  return B;
+}
+
+// Pixels of Frame that differ from Picture placed with its top-left corner at (X, Y).
+inline int Mismatches(const vcl::TFramebuffer& Frame, const vcl::TBitmap& Pic, int X, int Y) {
+  int Count = 0;
+  for (int Row = 0; Row < Pic.Height(); ++Row)
+    for (int Col = 0; Col < Pic.Width(); ++Col)
+      if (Frame.Pixel(X + Col, Y + Row) != Pic.Pixel(Col, Row)) ++Count;
+  return Count;
+}
+
+// The launcher window shown on a headless backend.
+class LauncherTest : public ::testing::Test {
+ protected:
+  // Also used by table tests to start each case afresh.
+  void SetUp() override {
+    App.reset();
+    Backend = vcl::THeadlessBackend();
+    App = std::make_unique<vcl::TApplication>(Backend, vcl::EmbeddedResources());
+    App->Title = "Veltrix";
+    App->CreateForm(Form1);
+    Form1->Show();
+  }
+  void TearDown() override { App.reset(); }
+
+  TBmpBtn& Button(int N) { return *static_cast<TBmpBtn*>(Form1->FindComponent("BmpBtn" + std::to_string(N))); }
+  vcl::TPoint Centre(const vcl::TControl& C) { return {C.Left() + C.Width() / 2, C.Top() + C.Height() / 2}; }
+
+  void Send(unsigned Msg, vcl::TPoint P, vcl::WPARAM Keys = 0) {
+    Backend.PostMouse(Msg, P.X, P.Y, Keys);
+    App->ProcessMessages();
+  }
+  void MoveTo(vcl::TPoint P) { Send(vcl::WM_MOUSEMOVE, P); }
+  void Click(vcl::TPoint P) {
+    MoveTo(P);
+    Send(vcl::WM_LBUTTONDOWN, P, vcl::MK_LBUTTON);
+    Send(vcl::WM_LBUTTONUP, P);
+  }
+  void Wait(int Ms) {
+    Backend.Advance(Ms);
+    App->ProcessMessages();
+  }
+  int ScreenMismatches(const std::string& Name, const vcl::TControl& At) {
+    return Mismatches(Backend.Screen, testing_support::Picture(Name), At.Left(), At.Top());
+  }
+
+  vcl::THeadlessBackend Backend;
+  std::unique_ptr<vcl::TApplication> App;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,187 @@
+// The launcher window as a whole: its first frame, and what each button does on release.
+#include <cstring>
+
+#include "TestSupport.h"
+#include "launcher/Veltrix.h"
+
+using namespace vcl;
+using testing_support::LauncherTest;
+using testing_support::Picture;
+
+namespace {
+
+TColor BtnFace() { return RGB(240, 240, 240); }
+
+}  // namespace
+
+TEST_F(LauncherTest, OpensOneCentredWindowOfTheLayoutsSize) {
+  EXPECT_EQ(Backend.WindowsOpened, 1);
+  EXPECT_EQ(Backend.Window.Title, "Veltrix");
+  EXPECT_EQ(Backend.Window.ClientWidth, 641);
+  EXPECT_EQ(Backend.Window.ClientHeight, 481);
+  EXPECT_EQ(Backend.Window.IconWidth, 32);
+  EXPECT_EQ(Backend.Window.IconHeight, 32);
+  EXPECT_EQ(Backend.Window.IconArgb.size(), 32u * 32u);
+  EXPECT_EQ(Backend.Origin, (TPoint{(1024 - 641) / 2, (768 - 481) / 2}));
+  for (int N = 1; N <= 5; ++N) EXPECT_EQ(Button(N).State(), ssNormal) << N;
+}
+
+TEST_F(LauncherTest, FirstFrameIsThePicturesAtTheirPlaces) {
+  // Painted in creation order, later ones over earlier ones.
+  struct TPlaced {
+    const char* Picture;
+    int X, Y;
+  };
+  const TPlaced Layout[] = {{"backdrop.bmp", 1, 0},          {"heading.bmp", 1, 1},
+                            {"BmpBtn1-normal.bmp", 1, 179},  {"BmpBtn2-normal.bmp", 1, 299},
+                            {"BmpBtn3-normal.bmp", 1, 360},  {"BmpBtn4-normal.bmp", 0, 421},
+                            {"BmpBtn5-normal.bmp", 1, 239}};
+  TFramebuffer Expected{641, 481, (641 * 3 + 3) & ~3, {}};
+  Expected.Pixels.resize(static_cast<size_t>(Expected.Stride) * 481);
+  for (int Y = 0; Y < 481; ++Y)
+    for (int X = 0; X < 641; ++X) {
+      std::uint8_t* P = Expected.At(X, Y);
+      P[0] = P[1] = P[2] = 240;
+    }
+  for (const TPlaced& Place : Layout) {
+    const TBitmap Pic = Picture(Place.Picture);
+    for (int Y = 0; Y < Pic.Height(); ++Y)
+      std::memcpy(Expected.At(Place.X, Place.Y + Y), Pic.Row(Y), static_cast<size_t>(Pic.Width()) * 3);
+  }
+  int Wrong = 0;
+  for (int Y = 0; Y < 481; ++Y)
+    for (int X = 0; X < 641; ++X) Wrong += Backend.Screen.Pixel(X, Y) != Expected.Pixel(X, Y);
+  EXPECT_EQ(Wrong, 0);
+
+  // The edges that are easy to get wrong by one pixel.
+  const TBitmap Backdrop = Picture("backdrop.bmp");
+  const TBitmap Exit = Picture("BmpBtn4-normal.bmp");
+  for (int X = 1; X <= 237; ++X) {
+    EXPECT_EQ(Backend.Screen.Pixel(X, 359), Backdrop.Pixel(X - 1, 359)) << "strip above BmpBtn3, x " << X;
+    EXPECT_EQ(Backend.Screen.Pixel(X, 420), Backdrop.Pixel(X - 1, 420)) << "strip above BmpBtn4, x " << X;
+  }
+  for (int Y = 421; Y < 481; ++Y) EXPECT_EQ(Backend.Screen.Pixel(0, Y), Exit.Pixel(0, Y - 421)) << Y;
+  for (int Y = 0; Y < 421; ++Y) EXPECT_EQ(Backend.Screen.Pixel(0, Y), BtnFace()) << "column 0, y " << Y;
+  for (int X = 237; X < 641; ++X) EXPECT_EQ(Backend.Screen.Pixel(X, 480), BtnFace()) << "row 480, x " << X;
+  EXPECT_EQ(Backend.Screen.Pixel(236, 480), Exit.Pixel(236, 59));
+}
+
+TEST_F(LauncherTest, ButtonsStartTheirProgramsFromTheLaunchersFolder) {
+  struct TCase {
+    int Button;
+    std::string Program;
+    std::vector<std::string> Arguments;
+    bool FileBrowser;
+  };
+  const TCase Cases[] = {
+      {1, "/disc/Tovarin Navigator/Tovarin-Nav.exe", {}, false},
+      {2, "/disc/USB Driver/installDriver.exe", {}, false},
+      {3, "explorer.exe", {"./"}, true},
+  };
+  for (const TCase& C : Cases) {
+    Backend.Starts.clear();
+    Click(Centre(Button(C.Button)));
+    ASSERT_EQ(Backend.Starts.size(), 1u) << "BmpBtn" << C.Button;
+    EXPECT_EQ(Backend.Starts[0].Program, C.Program);
+    EXPECT_EQ(Backend.Starts[0].Arguments, C.Arguments);
+    EXPECT_EQ(Backend.Starts[0].Folder, "/disc");
+    EXPECT_EQ(Backend.Starts[0].FileBrowser, C.FileBrowser);
+    EXPECT_TRUE(Backend.WindowOpen);
+  }
+  EXPECT_TRUE(Backend.MessageBoxes.empty());
+}
+
+// The four run-rule handlers read only the releasing button's FuncId and File.
+TEST_F(LauncherTest, RunRule) {
+  struct TCase {
+    TBtnFuncId FuncId;
+    std::string File;
+    bool Starts;
+    bool Closes;
+  };
+  const TCase Cases[] = {
+      {ssExeFile, ".\\Setup\\setup.exe", true, false},
+      {ssExeFile, "", false, false},
+      {ssNotThing, ".\\Setup\\setup.exe", false, false},
+      {ssExitAp, ".\\Setup\\setup.exe", false, true},  // an exit button never runs its File
+      {ssExitAp, "", false, true},
+  };
+  using THandler = void (TForm1::*)(TObject*, TMouseButton, TShiftState, int, int);
+  const THandler Handlers[] = {&TForm1::BmpBtn1MouseUp, &TForm1::BmpBtn2MouseUp, &TForm1::BmpBtn3MouseUp,
+                               &TForm1::BmpBtn4MouseUp};
+  for (const TCase& C : Cases)
+    for (int H = 0; H < 4; ++H) {
+      SetUp();  // a fresh window for every case
+      TBmpBtn& Sender = Button(H + 1);
+      Sender.FuncId = C.FuncId;
+      Sender.File = C.File;
+      (Form1->*Handlers[H])(&Sender, mbLeft, TShiftState(), 3, 4);
+      EXPECT_EQ(Backend.Starts.size(), C.Starts ? 1u : 0u) << "handler " << H + 1 << ", File '" << C.File << "'";
+      if (C.Starts) EXPECT_EQ(Backend.Starts[0].Program, "/disc/Setup/setup.exe");
+      EXPECT_EQ(App->Terminated(), C.Closes);
+      EXPECT_EQ(Backend.WindowOpen, !C.Closes);
+      Backend.Starts.clear();
+    }
+}
+
+TEST_F(LauncherTest, ConfirmRule) {
+  struct TCase {
+    int Answer;
+    TBtnFuncId FuncId;
+    bool Starts;
+  };
+  const TCase Cases[] = {
+      {IDOK, ssExeFile, true},
+      {IDOK, ssNotThing, true},  // FuncId is not consulted
+      {IDOK, ssExitAp, true},
+      {IDCANCEL, ssExeFile, false},
+  };
+  for (const TCase& C : Cases) {
+    SetUp();
+    Button(5).FuncId = C.FuncId;
+    Backend.MessageBoxAnswers = {C.Answer};
+    Click(Centre(Button(5)));
+    ASSERT_EQ(Backend.MessageBoxes.size(), 1u);
+    EXPECT_EQ(Backend.MessageBoxes[0].Text,
+              "Before installing, please make sure if Active Sync software is already installed.");
+    EXPECT_EQ(Backend.MessageBoxes[0].Caption, "Warning");
+    EXPECT_EQ(Backend.MessageBoxes[0].Flags, MB_OKCANCEL);
+    ASSERT_EQ(Backend.Starts.size(), C.Starts ? 1u : 0u);
+    if (C.Starts) EXPECT_EQ(Backend.Starts[0].Program, "/disc/Tovarin Navigator CE/INSTALL.exe");
+    EXPECT_TRUE(Backend.WindowOpen);
+  }
+}
+
+TEST_F(LauncherTest, ExitAndTheWindowsCloseEndRun) {
+  const TPoint Exit = Centre(Button(4));
+  Backend.PostMouse(WM_MOUSEMOVE, Exit.X, Exit.Y);
+  Backend.PostMouse(WM_LBUTTONDOWN, Exit.X, Exit.Y, MK_LBUTTON);
+  Backend.PostMouse(WM_LBUTTONUP, Exit.X, Exit.Y);
+  App->Run();  // returns: the headless backend would raise if it waited with nothing to come
+  EXPECT_FALSE(Backend.WindowOpen);
+  EXPECT_TRUE(Backend.Starts.empty());
+
+  SetUp();
+  Backend.Post({WM_CLOSE, 0, 0, 0});
+  App->Run();
+  EXPECT_FALSE(Backend.WindowOpen);
+}
+
+TEST(Entry, ShowsAnyExceptionInTheErrorBoxAndReturnsZero) {
+  // No layout at all: the class library's own error.
+  THeadlessBackend Backend;
+  const TResourceTable Nothing(nullptr, 0);
+  EXPECT_EQ(launcher::RunLauncher(Backend, Nothing), 0);
+  ASSERT_EQ(Backend.Errors.size(), 1u);
+  EXPECT_EQ(Backend.Errors[0].Caption, "Veltrix");
+  EXPECT_EQ(Backend.Errors[0].Text, "Resource Main.dfm not found.");
+  EXPECT_EQ(Form1, nullptr);
+
+  // A standard exception gets the same box instead of ending the program.
+  struct TFailing : TResourceSource {
+    TBytes Find(const std::string&) const override { throw std::length_error("layout too long"); }
+  };
+  EXPECT_EQ(launcher::RunLauncher(Backend, TFailing()), 0);
+  ASSERT_EQ(Backend.Errors.size(), 2u);
+  EXPECT_EQ(Backend.Errors[1].Text, "layout too long.");
+}
