@@ -1,1 +1,161 @@
-#include <gtest/gtest.h>
+// The application's routing of the window's messages: enter and leave, hints, the control
+// under the pointer, and what reaches the screen per event.
+#include "TestSupport.h"
+
+using namespace vcl;
+using testing_support::LauncherTest;
+
+TEST_F(LauncherTest, PointerOverAButtonShowsItsPicturesInTurn) {
+  TBmpBtn& B = Button(1);
+  MoveTo(Centre(B));
+  EXPECT_EQ(App->MouseControl(), &B);
+  EXPECT_EQ(B.State(), ssMoveOn);
+  EXPECT_EQ(ScreenMismatches("BmpBtn1-moveon.bmp", B), 0);
+  Send(WM_LBUTTONDOWN, Centre(B), MK_LBUTTON);
+  EXPECT_EQ(ScreenMismatches("BmpBtn1-press.bmp", B), 0);
+  Send(WM_LBUTTONUP, Centre(B));
+  EXPECT_EQ(ScreenMismatches("BmpBtn1-moveon.bmp", B), 0);
+  MoveTo({400, 100});  // onto the backdrop
+  EXPECT_EQ(App->MouseControl(), Form1->Image1);
+  EXPECT_EQ(B.State(), ssNormal);
+  EXPECT_EQ(ScreenMismatches("BmpBtn1-normal.bmp", B), 0);
+}
+
+TEST_F(LauncherTest, PressAndReleaseWithoutAMoveFirstStillEnterTheButton) {
+  TBmpBtn& B = Button(2);
+  Backend.PostMouse(WM_MOUSEMOVE, Centre(B).X, Centre(B).Y);
+  Backend.PostMouse(WM_LBUTTONDOWN, Centre(B).X, Centre(B).Y, MK_LBUTTON);
+  App->ProcessMessages();  // both in one batch, before any idle step
+  EXPECT_EQ(B.State(), ssPress);
+  EXPECT_EQ(ScreenMismatches("BmpBtn2-press.bmp", B), 0);
+}
+
+TEST_F(LauncherTest, PressOnOneButtonAndReleaseOnAnother) {
+  TBmpBtn& From = Button(1);
+  TBmpBtn& To = Button(2);
+  MoveTo(Centre(From));
+  Send(WM_LBUTTONDOWN, Centre(From), MK_LBUTTON);
+  Send(WM_LBUTTONUP, Centre(To));
+  ASSERT_EQ(Backend.Starts.size(), 1u);
+  EXPECT_EQ(Backend.Starts[0].Program, "/disc/USB Driver/installDriver.exe");
+  EXPECT_EQ(From.State(), ssNormal);
+  EXPECT_EQ(ScreenMismatches("BmpBtn1-normal.bmp", From), 0);
+  EXPECT_EQ(ScreenMismatches("BmpBtn2-moveon.bmp", To), 0);
+}
+
+TEST_F(LauncherTest, ReleaseOutsideTheWindowFiresNothing) {
+  TBmpBtn& B = Button(1);
+  MoveTo(Centre(B));
+  Send(WM_LBUTTONDOWN, Centre(B), MK_LBUTTON);
+  Send(WM_LBUTTONUP, {-30, 200});  // the grab reports it left of the window
+  Send(WM_LBUTTONUP, {700, 200});
+  EXPECT_TRUE(Backend.Starts.empty());
+  EXPECT_EQ(B.State(), ssNormal);
+  EXPECT_EQ(ScreenMismatches("BmpBtn1-normal.bmp", B), 0);
+}
+
+TEST_F(LauncherTest, RightAndMiddleButtonsDoNothing) {
+  TBmpBtn& B = Button(1);
+  MoveTo(Centre(B));
+  for (unsigned Msg : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP}) Send(Msg, Centre(B));
+  EXPECT_TRUE(Backend.Starts.empty());
+  EXPECT_EQ(B.State(), ssMoveOn);
+  EXPECT_EQ(ScreenMismatches("BmpBtn1-moveon.bmp", B), 0);
+}
+
+TEST_F(LauncherTest, LeavingTheWindowLeavesTheButton) {
+  TBmpBtn& B = Button(3);
+  MoveTo(Centre(B));
+  Backend.Post({WM_MOUSELEAVE, 0, 0, 0});
+  App->ProcessMessages();
+  EXPECT_EQ(App->MouseControl(), nullptr);
+  EXPECT_EQ(B.State(), ssNormal);
+}
+
+TEST_F(LauncherTest, HintShowsAfterThePauseAndHidesAfterTheHidePause) {
+  TBmpBtn& B = Button(1);
+  const TPoint At = Centre(B);
+  MoveTo(At);
+  Wait(499);
+  EXPECT_FALSE(Backend.HintVisible);
+  Wait(1);
+  ASSERT_TRUE(Backend.HintVisible);
+  EXPECT_EQ(Backend.HintText, "Install Tovarin Navigator");
+  EXPECT_EQ(Backend.HintPos, (TPoint{Backend.Origin.X + At.X, Backend.Origin.Y + At.Y + 20}));
+  Wait(2499);
+  EXPECT_TRUE(Backend.HintVisible);
+  Wait(1);
+  EXPECT_FALSE(Backend.HintVisible);
+  Wait(5000);  // it does not come back while the pointer stays
+  EXPECT_EQ(Backend.HintsShown, 1);
+}
+
+TEST_F(LauncherTest, HintFollowsTheControlUnderThePointer) {
+  MoveTo(Centre(Button(1)));
+  Wait(500);
+  ASSERT_TRUE(Backend.HintVisible);
+  MoveTo(Centre(Button(5)));  // another control: hidden at once, its own after the pause
+  EXPECT_FALSE(Backend.HintVisible);
+  Wait(500);
+  EXPECT_EQ(Backend.HintText, "Install Tovarin Navigator CE");
+
+  MoveTo({400, 100});  // the backdrop has no hint
+  Wait(5000);
+  EXPECT_FALSE(Backend.HintVisible);
+
+  MoveTo(Centre(Button(4)));
+  Wait(500);
+  ASSERT_TRUE(Backend.HintVisible);
+  Send(WM_LBUTTONDOWN, Centre(Button(4)), MK_LBUTTON);  // a press puts the hint away
+  EXPECT_FALSE(Backend.HintVisible);
+}
+
+TEST_F(LauncherTest, TheLoopWaitsExactlyForTheHintsTimes) {
+  // Run's waits advance the headless clock; the window's close ends it after the hint came
+  // and went.
+  MoveTo(Centre(Button(2)));
+  const std::uint64_t Start = Backend.NowMs();
+  try {
+    App->Run();
+  } catch (const Exception&) {
+    // the headless backend refuses to wait forever once no timer is left
+  }
+  EXPECT_EQ(Backend.HintsShown, 1);
+  EXPECT_FALSE(Backend.HintVisible);
+  EXPECT_EQ(Backend.NowMs() - Start, 500u + 2500u);
+}
+
+TEST_F(LauncherTest, EachEventDrawsOnePictureAndPresentsOnlyItsRectangle) {
+  TBmpBtn& B = Button(5);
+  const TRect Bounds = B.BoundsRect();
+  struct TStep {
+    const char* Name;
+    unsigned Msg;
+    TPoint At;
+  };
+  const TStep Steps[] = {{"enter", WM_MOUSEMOVE, Centre(B)},
+                         {"press", WM_LBUTTONDOWN, Centre(B)},
+                         {"release", WM_LBUTTONUP, Centre(B)},
+                         {"leave", WM_MOUSEMOVE, {400, 100}}};
+  B.FuncId = ssNotThing;  // no box for the release
+  B.OnMouseUp = {};
+  for (const TStep& S : Steps) {
+    Backend.Presents.clear();
+    Send(S.Msg, S.At);
+    ASSERT_EQ(Backend.Presents.size(), 1u) << S.Name;  // entering the backdrop draws nothing
+    EXPECT_EQ(Backend.Presents[0], Bounds) << S.Name;
+  }
+}
+
+TEST_F(LauncherTest, ExposeRepaintsAndPresentsWhatItUncovers) {
+  const TFramebuffer Before = Backend.Screen;
+  std::fill(Backend.Screen.Pixels.begin(), Backend.Screen.Pixels.end(), 0);  // covered by something
+  Backend.Presents.clear();
+  Backend.PostPaint({100, 50, 300, 200});
+  App->ProcessMessages();
+  ASSERT_EQ(Backend.Presents.size(), 1u);
+  EXPECT_EQ(Backend.Presents[0], (TRect{100, 50, 300, 200}));
+  EXPECT_EQ(Backend.Screen.Pixel(100, 50), Before.Pixel(100, 50));
+  EXPECT_EQ(Backend.Screen.Pixel(299, 199), Before.Pixel(299, 199));
+  EXPECT_EQ(Backend.Screen.Pixel(300, 200), clBlack);
+}
