@@ -105,7 +105,10 @@ std::optional<TStartRequest> ResolveCommandLine(std::string_view Line, const std
   }
   std::string Path = ToNative(std::move(Command.Program), PathDelimiter);
   if (Path.size() >= 2 && Path[0] == '.' && (Path[1] == '/' || Path[1] == '\\')) Path.erase(0, 2);
-  if (!IsAbsolute(Path)) Path = LauncherFolder + PathDelimiter + Path;
+  if (!IsAbsolute(Path)) {
+    const bool Separated = !LauncherFolder.empty() && LauncherFolder.back() == PathDelimiter;
+    Path = LauncherFolder + (Separated ? "" : std::string(1, PathDelimiter)) + Path;
+  }
   Request.Program = std::move(Path);
   return Request;
 }
