@@ -5,7 +5,7 @@ set -euo pipefail
 
 what=${1:-all}
 linux=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev fonts-dejavu-core
-       xvfb xdotool openbox x11-apps imagemagick)
+       xvfb xdotool openbox x11-apps imagemagick wmctrl)
 windows=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool imagemagick)
 
 case $what in

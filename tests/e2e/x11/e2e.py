@@ -80,10 +80,12 @@ class Session:
         self.display = self._start_xvfb(screen, server_args)
         self.env = dict(os.environ, DISPLAY=self.display)
         if wm:
-            self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+            # Openbox runs the --startup command once it manages windows.
+            ready = os.path.join(self.tmp, "wm-ready")
+            self.procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup",
+                                                "touch " + ready], env=self.env,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                     "openbox")
+            wait_for(lambda: os.path.exists(ready), "openbox")
         self._lay_out_disc()
         self.launcher = None
 
