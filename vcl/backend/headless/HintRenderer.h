@@ -9,7 +9,8 @@
 namespace vcl {
 
 // Draws the hint for Text with its top-left corner at Pos (client coordinates), moved as little
-// as needed to stay inside Frame, clipped to Frame.
+// as needed to stay inside Frame, clipped to Frame. Text is one line; characters outside
+// printable ASCII (a UTF-8 sequence counts as one) show as an empty box.
 void DrawHint(TFramebuffer& Frame, const std::string& Text, TPoint Pos);
 
 }  // namespace vcl
