@@ -1,1 +1,132 @@
+// The layout reader: the launcher's own layout with one fault at a time, as the build checks it.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "vcl/Streaming.h"
+
+using namespace vcl;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = fs::temp_directory_path() / ("veltrix-layout-" + std::to_string(::getpid()));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    fs::create_directory_symlink(fs::path(VELTRIX_RESOURCES) / "pictures", Folder / "pictures");
+    fs::copy_file(fs::path(VELTRIX_RESOURCES) / "veltrix.ico", Folder / "veltrix.ico");
+    const auto Bytes = testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/Main.dfm");
+    Layout.assign(Bytes.begin(), Bytes.end());
+    // An 8-bit picture of the right size, for the depth check.
+    auto Eight = testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/BmpBtn3-press.bmp");
+    Eight[28] = 8;
+    std::ofstream(Folder / "eight.bmp", std::ios::binary).write(reinterpret_cast<const char*>(Eight.data()),
+                                                                static_cast<std::streamsize>(Eight.size()));
+  }
+  void TearDown() override { fs::remove_all(Folder); }
+
+  // Replaces the first From in the layout with To; returns the line it was on.
+  int Change(const std::string& From, const std::string& To) {
+    const size_t At = Layout.find(From);
+    EXPECT_NE(At, std::string::npos) << From;
+    Layout.replace(At, From.size(), To);
+    return 1 + static_cast<int>(std::count(Layout.begin(), Layout.begin() + static_cast<long>(At), '\n'));
+  }
+
+  // Reads the layout as the build's check does; returns the error, or "" when it was read.
+  std::string Read() {
+    std::ofstream(Folder / "Main.dfm") << Layout;
+    TFolderResources Resources(Folder.string());
+    App = std::make_unique<TApplication>(Backend, Resources, /*CheckLayouts=*/true);
+    try {
+      App->CreateForm(Form1);
+      Form1->Show();
+    } catch (const EReadError& E) {
+      App.reset();
+      return E.what();
+    }
+    return "";
+  }
+
+  fs::path Folder;
+  std::string Layout;
+  THeadlessBackend Backend;
+  std::unique_ptr<TApplication> App;
+};
+
+}  // namespace
+
+TEST_F(LayoutTest, TheLaunchersLayoutReadsClean) {
+  EXPECT_EQ(Read(), "");
+  EXPECT_EQ(Form1->Name(), "Form1");
+  EXPECT_EQ(Form1->Caption, "Veltrix");
+  EXPECT_EQ(Form1->BorderIcons, (1u << biSystemMenu) | (1u << biMinimize));
+  EXPECT_EQ(Form1->Position, poScreenCenter);
+  EXPECT_EQ(Form1->Font.Name, "MS Sans Serif");
+  EXPECT_EQ(Form1->Font.Height, -11);
+  EXPECT_EQ(Form1->Width(), 649);
+  EXPECT_EQ(Form1->BmpBtn3->File, "explorer.exe .\\");
+  EXPECT_EQ(Form1->BmpBtn4->File, "");
+  EXPECT_EQ(Form1->BmpBtn4->FuncId, ssExitAp);
+  EXPECT_EQ(Form1->BmpBtn5->Hint, "Install Tovarin Navigator CE");
+  EXPECT_TRUE(Form1->BmpBtn5->ShowHint);
+  EXPECT_FALSE(Form1->Image1->ShowHint);
+  EXPECT_EQ(Form1->Image2->BoundsRect(), (TRect{1, 1, 238, 179}));
+}
+
+TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
+  struct TCase {
+    std::string From, To, Says;
+  };
+  const TCase Cases[] = {
+      {"Center = True", "Centre = True", "unknown property 'Centre' of TImage"},
+      {"State = ssNormal", "State = ssShiny", "expected one of ssNull, ssNormal, ssMoveOn, ssPress, found 'ssShiny'"},
+      {"Top = 299", "Top = 'high'", "expected a number"},
+      {"Hint = 'Install driver'", "Hint = 42", "expected a quoted string"},
+      {"ShowHint = True", "ShowHint = Yes", "expected one of False, True"},
+      {"'pictures/BmpBtn2-press.bmp'", "'pictures/BmpBtn2-pressed.bmp'", "pictures/BmpBtn2-pressed.bmp not found"},
+      {"'pictures/BmpBtn1-moveon.bmp'", "'pictures/heading.bmp'", "is 237 x 178, but BmpBtn1 is 237 x 60"},
+      {"'pictures/BmpBtn3-press.bmp'", "'eight.bmp'", "8 bits per pixel; only 24-bit pictures are supported"},
+      {"OnMouseUp = BmpBtn2MouseUp", "OnMouseUp = BmpBtn2Click", "TForm1 has no method BmpBtn2Click"},
+      {"object Image2: TImage", "object Image3: TImage", "TForm1 has no field Image3"},
+      {"object Image2: TImage", "object Image2: TBmpBtn", "class TBmpBtn does not fit Image2, a TImage"},
+      {"Caption = 'Veltrix'", "Caption = 'Veltrix", "unterminated string"},
+      {"Picture = 'pictures/heading.bmp'", "Picture = {0A0B}", "binary data is not supported"},
+      {"BorderIcons = [biSystemMenu, biMinimize]", "BorderIcons = [biSystemMenu, biClose]", "found 'biClose'"},
+  };
+  const std::string Original = Layout;
+  for (const TCase& C : Cases) {
+    Layout = Original;
+    const int Line = Change(C.From, C.To);
+    const std::string Error = Read();
+    const std::string Where = (Folder / "Main.dfm").string() + ":" + std::to_string(Line) + ": ";
+    EXPECT_EQ(Error.rfind(Where, 0), 0u) << C.To << " gave: " << Error;
+    EXPECT_NE(Error.find(C.Says), std::string::npos) << C.To << " gave: " << Error;
+  }
+
+  Layout = Original.substr(0, Original.rfind("end"));
+  EXPECT_NE(Read().find("missing 'end' of Form1"), std::string::npos);
+}
+
+TEST_F(LayoutTest, StringsTakeQuotesCharacterCodesAndContinuations) {
+  Change("Hint = 'Install driver'", "Hint = 'It''s the '#39'driver'#39 +\n      ' now'");
+  ASSERT_EQ(Read(), "");
+  EXPECT_EQ(Form1->BmpBtn2->Hint, "It's the 'driver' now");
+}
+
+// Properties apply in stored order: a State read before the pictures finds none and stays
+// ssNull, so the button shows its placeholder.
+TEST_F(LayoutTest, PropertiesApplyInStoredOrder) {
+  Change("    State = ssNormal\n    FuncId = ssExeFile\n    OnMouseUp = BmpBtn1MouseUp", "    FuncId = ssExeFile\n    OnMouseUp = BmpBtn1MouseUp");
+  Change("    File = '.\\Tovarin Navigator\\Tovarin-Nav.exe'", "    State = ssNormal\n    File = '.\\Tovarin Navigator\\Tovarin-Nav.exe'");
+  ASSERT_EQ(Read(), "");
+  EXPECT_EQ(Form1->BmpBtn1->State(), ssNull);
+  EXPECT_EQ(Backend.Screen.Pixel(1, 179), clRed);
+  EXPECT_EQ(Backend.Screen.Pixel(2, 180), clWhite);
+  EXPECT_EQ(Form1->BmpBtn2->State(), ssNormal);
+}

@@ -1,5 +1,5 @@
 // Reports what the tests cannot see from X: the system colours the launcher paints with, and the
-// launcher window's frame, styles and icon as the window manager of this Windows sees them.
+// launcher window's frame and styles as this Windows sees them.
 #include <windows.h>
 
 #include <cstdio>
@@ -30,8 +30,7 @@ int PrintWindow() {
               (Style & WS_CAPTION) == WS_CAPTION, (Style & WS_SYSMENU) != 0,
               (Style & WS_THICKFRAME) != 0, (Style & WS_MINIMIZEBOX) != 0,
               (Style & WS_MAXIMIZEBOX) != 0);
-  std::printf("dblclks %d icon %d\n", (GetClassLongA(Window, GCL_STYLE) & CS_DBLCLKS) != 0,
-              GetClassLongPtrA(Window, GCLP_HICON) != 0);
+  std::printf("dblclks %d\n", (GetClassLongA(Window, GCL_STYLE) & CS_DBLCLKS) != 0);
   return 0;
 }
 

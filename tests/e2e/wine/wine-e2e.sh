@@ -83,14 +83,17 @@ setup() {
   echo "system colours: button face $BTNFACE, info background $INFOBK"
 }
 
-launcher_window() { xdotool search --onlyvisible --name '^Veltrix$' 2>/dev/null | head -1; }
+# The first visible window whose title matches a pattern, and whether there is one.
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+shown() { [ -n "$(window_named "$1")" ]; }
+gone() { [ -z "$(window_named "$1")" ]; }
 
 # Starts the launcher from another folder than the disc and finds its client area on the screen.
 launch() {
   (cd / && exec wine "$DISC/Veltrix.exe") &
   LAUNCHER_PID=$!
-  wait_for test -n "$(launcher_window)" || fail "the launcher window did not appear"
-  WINDOW=$(launcher_window)
+  wait_for shown '^Veltrix$' || fail "the launcher window did not appear"
+  WINDOW=$(window_named '^Veltrix$')
   local info
   info=$(xwininfo -id "$WINDOW")
   CX=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
@@ -135,11 +138,11 @@ expected_client() {
   convert "${args[@]}" -type TrueColor "$out"
 }
 
-SHOT=0
-# Grabs the screen region X Y W H into the next numbered screenshot; prints its file name.
+# Grabs the screen region X Y W H into the next numbered screenshot NAME; prints its file name.
 grab() {
-  SHOT=$((SHOT + 1))
-  local file=$ARTIFACTS/$(printf '%02d' $SHOT)-$5.png
+  local count
+  count=$(find "$ARTIFACTS" -name '*.png' ! -name 'expected-*' | wc -l)
+  local file=$ARTIFACTS/$(printf '%02d' $((count + 1)))-$5.png
   import -window root -crop "$3x$4+$1+$2" +repage "$file"
   echo "$file"
 }
@@ -191,20 +194,18 @@ expect_log() { # FOLDER LINES...
     fail "$folder/started.log holds $(cat "$(started_log "$folder")"), not $expected"
 }
 
-warning_box() { xdotool search --onlyvisible --name '^Warning$' 2>/dev/null | head -1; }
-
 # Opens the Warning box by releasing BmpBtn5 and answers it with a key.
 answer_warning() { # KEY
   read -r x y < <(point_at BmpBtn5)
   xdotool mousemove "$x" "$y" click 1
-  wait_for test -n "$(warning_box)" || fail "BmpBtn5 showed no Warning box"
+  wait_for shown '^Warning$' || fail "BmpBtn5 showed no Warning box"
   local box
-  box=$(warning_box)
+  box=$(window_named '^Warning$')
   grab_window "$box" warning
   # Keys go to the window under the pointer.
   eval "$(xdotool getwindowgeometry --shell "$box")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + 10)) key "$1"
-  wait_for test -z "$(warning_box)" || fail "the Warning box did not close on $1"
+  wait_for gone '^Warning$' || fail "the Warning box did not close on $1"
 }
 
 grab_window() { # WINDOW NAME
@@ -226,7 +227,8 @@ case_window() {
   grep -qx "client 641 481" <<<"$probe" || fail "the client area is not 641 x 481"
   grep -qx "caption 1 sysmenu 1 thickframe 1 minimizebox 1 maximizebox 0" <<<"$probe" ||
     fail "the window should have caption, system menu, sizeable frame, minimise box and no maximise box"
-  grep -qx "dblclks 1 icon 1" <<<"$probe" || fail "the window class lacks double clicks or the icon"
+  grep -qx "dblclks 1" <<<"$probe" || fail "the window class does not ask for double clicks"
+  xprop -id "$WINDOW" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window has no 32 x 32 icon"
   read -r _ left top right bottom < <(grep '^outer' <<<"$probe")
   read -r _ wl wt wr wb < <(grep '^work' <<<"$probe")
   [ $((left - wl - (wr - right))) -ge -1 ] && [ $((left - wl - (wr - right))) -le 1 ] &&
@@ -297,9 +299,8 @@ case_tooltip() {
     text=${b#*:}
     read -r x y < <(point_at "${b%%:*}")
     xdotool mousemove "$x" "$y"
-    wait_for test -n "$(xdotool search --onlyvisible --name "^$text\$" 2>/dev/null)" ||
-      fail "no hint \"$text\" appeared"
-    hint=$(xdotool search --onlyvisible --name "^$text\$" | head -1)
+    wait_for shown "^$text\$" || fail "no hint \"$text\" appeared"
+    hint=$(window_named "^$text\$")
     eval "$(xdotool getwindowgeometry --shell "$hint")"
     [ "$X" -ge $((x - 2)) ] && [ "$X" -le $((x + 2)) ] && [ "$Y" -ge $((y + 18)) ] &&
       [ "$Y" -le $((y + 22)) ] || fail "the hint \"$text\" is at $X,$Y, not 20 pixels below $x,$y"
@@ -339,9 +340,8 @@ case_browse() {
   launch
   read -r x y < <(point_at BmpBtn3)
   xdotool mousemove "$x" "$y" click 1
-  wait_for test -n "$(xdotool search --onlyvisible --name '^VeltrixDisc$' 2>/dev/null)" ||
-    fail "no file browser on the disc folder appeared"
-  grab_window "$(xdotool search --onlyvisible --name '^VeltrixDisc$' | head -1)" browser
+  wait_for shown '^VeltrixDisc$' || fail "no file browser on the disc folder appeared"
+  grab_window "$(window_named '^VeltrixDisc$')" browser
   pgrep -af 'explorer.exe' | grep -v /desktop || true
 }
 
@@ -368,6 +368,18 @@ case_pe() {
   echo "$dlls"
   unexpected=$(grep -viE '^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comctl32|msvcrt|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$dlls" || true)
   [ -z "$unexpected" ] || fail "imports DLLs that are not the system's: $unexpected"
+  # Resources by type and name: icon (3), icon group (14) 1, version (16), manifest (24) 1.
+  local resources
+  resources=$("$OBJDUMP" -p "$VELTRIX_EXE" | awk '
+    /^[0-9a-f]+   Entry: ID:/ { type = $4; sub(/,/, "", type) }
+    /^[0-9a-f]+     Entry: ID:/ { name = $4; sub(/,/, "", name); print type, name }' | while read -r type name; do
+    echo $((type)) $((name))
+  done)
+  echo "resources (type name):" $resources
+  local expected
+  for expected in "3 1" "14 1" "16 1" "24 1"; do
+    grep -qx "$expected" <<<"$resources" || fail "no resource of type and name $expected"
+  done
   echo "size: $(stat -c %s "$VELTRIX_EXE") bytes"
 }
 

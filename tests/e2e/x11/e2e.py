@@ -32,13 +32,19 @@ INFO_BK = (255, 255, 225)
 STUBS = {"BmpBtn1": "Tovarin Navigator/Tovarin-Nav.exe", "BmpBtn2": "USB Driver/installDriver.exe",
          "BmpBtn5": "Tovarin Navigator CE/INSTALL.exe"}
 # Each records its name, its arguments, its working folder and its ignored and blocked signals.
-STUB_SCRIPT = """#!/bin/sh
-{ printf '%s' "$(basename "$0")"
-  for a in "$@"; do printf ' [%s]' "$a"; done
-  printf ' cwd=%s ign=%s blk=%s\\n' "$(pwd -P)" \\
-    "$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)" \\
-    "$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status)"
-} >> "$VELTRIX_E2E_LOG"
+# An awk script, not a shell one: a shell resets some signals itself before it runs a line.
+STUB_SCRIPT = """#!/usr/bin/awk -f
+BEGIN {
+  line = "%s"
+  for (i = 1; i < ARGC; i++) line = line " [" ARGV[i] "]"
+  "pwd -P" | getline cwd
+  while ((getline status < "/proc/self/status") > 0) {
+    split(status, field, /[ \t]+/)
+    if (field[1] == "SigIgn:") ignored = field[2]
+    if (field[1] == "SigBlk:") blocked = field[2]
+  }
+  print line " cwd=" cwd " ign=" ignored " blk=" blocked >> ENVIRON["VELTRIX_E2E_LOG"]
+}
 """
 SIGCHLD_BIT = 1 << 16
 
@@ -110,7 +116,7 @@ class Session:
             stub = os.path.join(self.disc, path)
             os.makedirs(os.path.dirname(stub), exist_ok=True)
             with open(stub, "w") as f:
-                f.write(STUB_SCRIPT)
+                f.write(STUB_SCRIPT % os.path.basename(path))
             os.chmod(stub, 0o755)
         shutil.copy2(VELTRIX, os.path.join(self.disc, "veltrix"))
         self.env.update(VELTRIX_E2E_LOG=self.log, VELTRIX_TRACE_PRESENT="1",
@@ -306,6 +312,14 @@ def check_pointer():
         check(wait_for(lambda: frame_matches(s, {"BmpBtn3": "moveon"}, "right-middle"), "hover", 5),
               "right or middle button changed the picture")
 
+        # A second press soon after the first is a double click: no pressed picture, and each
+        # of the two releases starts the program.
+        s.x("xdotool", "click", "1", "mousedown", "1")
+        time.sleep(0.3)
+        check(frame_matches(s, {"BmpBtn3": "moveon"}, "double-click"), "double click shows press")
+        s.x("xdotool", "mouseup", "1")
+        wait_for(lambda: len(s.started()) == 3, "the file browser twice")
+
         # Press on a button, leave the window with the button held, release outside.
         s.move(*centre("BmpBtn1", dy=55))
         s.x("xdotool", "mousedown", "1")
@@ -315,7 +329,7 @@ def check_pointer():
         check(wait_for(lambda: frame_matches(s, {}, "away"), "normal pictures", 5),
               "pictures not back to normal")
         time.sleep(0.3)
-        check(len(s.started()) == 1, f"right, middle or outside release started: {s.started()}")
+        check(len(s.started()) == 3, f"right, middle or outside release started: {s.started()}")
 
         later = s.presents()[first:]
         rects = {(x, y, *BUTTON_SIZE) for x, y in BUTTONS.values()}
