@@ -82,21 +82,19 @@ void TX11Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
   const TRect Area = Rect.Intersect(
       {0, 0, std::min(Frame.Width, Image->width), std::min(Frame.Height, Image->height)});
   if (Area.IsEmpty()) return;
-  if (TracePresent)
-    std::fprintf(stderr, "veltrix: present %d %d %d %d\n", Area.Left, Area.Top, Area.Width(),
-                 Area.Height());
 
   ConvertRect(Frame, Area);
+  const int X = Area.Left, Y = Area.Top, Width = Area.Width(), Height = Area.Height();
   if (Screen.Shared) {
-    XShmPutImage(Dpy, Main, Gc, Image, Area.Left, Area.Top, Area.Left, Area.Top, Area.Width(),
-                 Area.Height(), False);
+    XShmPutImage(Dpy, Main, Gc, Image, X, Y, X, Y, Width, Height, False);
     // The next conversion writes into memory the server reads: wait until it has.
     XSync(Dpy, False);
   } else {
-    XPutImage(Dpy, Main, Gc, Image, Area.Left, Area.Top, Area.Left, Area.Top, Area.Width(),
-              Area.Height());
+    XPutImage(Dpy, Main, Gc, Image, X, Y, X, Y, Width, Height);
     XFlush(Dpy);
   }
+  // What went to the server, for the tests that check no event copies the whole frame.
+  if (TracePresent) std::fprintf(stderr, "veltrix: present %d %d %d %d\n", X, Y, Width, Height);
 }
 
 // Blue, green, red bytes to pixel values of 24 or 32 bits, in the image's byte order.
