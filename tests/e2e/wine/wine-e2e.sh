@@ -332,6 +332,7 @@ case_start() {
   wait_for has_starts "Tovarin Navigator CE" 1 || fail "OK in the Warning box did not start INSTALL.exe"
   sleep 2
   expect_log "Tovarin Navigator CE" "$DISC_WIN"
+  head "$DISC"/*/started.log
 }
 
 # BmpBtn3 opens Wine's file browser on the disc folder.
@@ -341,6 +342,7 @@ case_browse() {
   read -r x y < <(point_at BmpBtn3)
   xdotool mousemove "$x" "$y" click 1
   wait_for shown '^VeltrixDisc$' || fail "no file browser on the disc folder appeared"
+  sleep 1 # lets it finish painting, for the screenshot
   grab_window "$(window_named '^VeltrixDisc$')" browser
   pgrep -af 'explorer.exe' | grep -v /desktop || true
 }
