@@ -6,7 +6,9 @@ set -euo pipefail
 what=${1:-all}
 linux=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev fonts-dejavu-core
        xvfb xdotool openbox x11-apps imagemagick wmctrl)
-windows=(g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool imagemagick)
+# The host compiler and GoogleTest are for the layout checker, built for this machine.
+windows=(cmake make g++ libgtest-dev g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils
+         imagemagick file)
 
 case $what in
   linux) wanted=("${linux[@]}") ;;
