@@ -106,16 +106,19 @@ TEST_F(LauncherTest, RunRule) {
       {ssExitAp, ".\\Setup\\setup.exe", false, true},  // an exit button never runs its File
       {ssExitAp, "", false, true},
   };
-  using THandler = void (TForm1::*)(TObject*, TMouseButton, TShiftState, int, int);
-  const THandler Handlers[] = {&TForm1::BmpBtn1MouseUp, &TForm1::BmpBtn2MouseUp, &TForm1::BmpBtn3MouseUp,
-                               &TForm1::BmpBtn4MouseUp};
+  using THandler = void (*)(TForm1&, TObject*);
+  const THandler Handlers[] = {
+      [](TForm1& F, TObject* S) { F.BmpBtn1MouseUp(S, mbLeft, TShiftState(), 3, 4); },
+      [](TForm1& F, TObject* S) { F.BmpBtn2MouseUp(S, mbLeft, TShiftState(), 3, 4); },
+      [](TForm1& F, TObject* S) { F.BmpBtn3MouseUp(S, mbLeft, TShiftState(), 3, 4); },
+      [](TForm1& F, TObject* S) { F.BmpBtn4MouseUp(S, mbLeft, TShiftState(), 3, 4); }};
   for (const TCase& C : Cases)
     for (int H = 0; H < 4; ++H) {
       SetUp();  // a fresh window for every case
       TBmpBtn& Sender = Button(H + 1);
       Sender.FuncId = C.FuncId;
       Sender.File = C.File;
-      (Form1->*Handlers[H])(&Sender, mbLeft, TShiftState(), 3, 4);
+      Handlers[H](*Form1, &Sender);
       EXPECT_EQ(Backend.Starts.size(), C.Starts ? 1u : 0u) << "handler " << H + 1 << ", File '" << C.File << "'";
       if (C.Starts) EXPECT_EQ(Backend.Starts[0].Program, "/disc/Setup/setup.exe");
       EXPECT_EQ(App->Terminated(), C.Closes);
