@@ -137,7 +137,8 @@ class Session:
                                              cwd=self.elsewhere, env=self.env,
                                              stdout=subprocess.DEVNULL, stderr=err)
         self.window = wait_for(lambda: self.find_window("^Veltrix$"), "the launcher window")
-        wait_for(lambda: self.presents(), "the first frame")
+        # Two whole frames: the one drawn on opening and the one the first expose asks for.
+        wait_for(lambda: self.presents().count((0, 0, WIDTH, HEIGHT)) >= 2, "the first frame")
         return self.window
 
     def find_window(self, name):

@@ -1,10 +1,9 @@
 // The launcher window: set-up, events and the small system services.
 #include "vcl/backend/x11/X11Backend.h"
 
+#include <X11/Xatom.h>
 #include <poll.h>
 #include <time.h>
-
-#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cctype>
@@ -45,10 +44,14 @@ WPARAM KeysOf(unsigned State) {
 
 unsigned ButtonMaskOf(unsigned Button) {
   switch (Button) {
-    case Button1: return Button1Mask;
-    case Button2: return Button2Mask;
-    case Button3: return Button3Mask;
-    default: return 0;
+    case Button1:
+      return Button1Mask;
+    case Button2:
+      return Button2Mask;
+    case Button3:
+      return Button3Mask;
+    default:
+      return 0;
   }
 }
 
@@ -79,22 +82,39 @@ std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
 }
 
 TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
-    : Dpy(Dpy), ScreenNo(DefaultScreen(Dpy)), Root(RootWindow(Dpy, ScreenNo)), Vis(Vis),
+    : Dpy(Dpy),
+      ScreenNo(DefaultScreen(Dpy)),
+      Root(RootWindow(Dpy, ScreenNo)),
+      Vis(Vis),
       Depth(Depth) {
   Cmap = Vis == DefaultVisual(Dpy, ScreenNo) ? DefaultColormap(Dpy, ScreenNo)
-                                              : XCreateColormap(Dpy, Root, Vis, AllocNone);
+                                             : XCreateColormap(Dpy, Root, Vis, AllocNone);
   RedShift = ShiftOf(Vis->red_mask);
   GreenShift = ShiftOf(Vis->green_mask);
   BlueShift = ShiftOf(Vis->blue_mask);
 
-  const char* Names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME",
-                         "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-                         "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
+  const char* Names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "UTF8_STRING",
+                         "_NET_WM_NAME",
+                         "_NET_WM_ICON",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_MODAL",
                          "_MOTIF_WM_HINTS"};
-  Atom* Slots[] = {&Atoms.WmProtocols, &Atoms.WmDeleteWindow, &Atoms.Utf8String,
-                   &Atoms.NetWmName, &Atoms.NetWmIcon, &Atoms.NetWmWindowType,
-                   &Atoms.NetWmWindowTypeTooltip, &Atoms.NetWmWindowTypeDialog,
-                   &Atoms.NetWmState, &Atoms.NetWmStateModal, &Atoms.MotifWmHints};
+  Atom* Slots[] = {&Atoms.WmProtocols,
+                   &Atoms.WmDeleteWindow,
+                   &Atoms.Utf8String,
+                   &Atoms.NetWmName,
+                   &Atoms.NetWmIcon,
+                   &Atoms.NetWmWindowType,
+                   &Atoms.NetWmWindowTypeTooltip,
+                   &Atoms.NetWmWindowTypeDialog,
+                   &Atoms.NetWmState,
+                   &Atoms.NetWmStateModal,
+                   &Atoms.MotifWmHints};
   constexpr int Count = sizeof(Names) / sizeof(Names[0]);
   Atom Values[Count];
   XInternAtoms(Dpy, const_cast<char**>(Names), Count, False, Values);
@@ -126,9 +146,8 @@ void TX11Backend::OpenWindow(const TWindowSpec& Spec, TMessageSink& MessageSink)
   Attrs.bit_gravity = NorthWestGravity;
   Attrs.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
                      EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
-  Main = XCreateWindow(Dpy, Root, X, Y, Spec.ClientWidth, Spec.ClientHeight, 0, Depth,
-                       InputOutput, Vis,
-                       CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWEventMask,
+  Main = XCreateWindow(Dpy, Root, X, Y, Spec.ClientWidth, Spec.ClientHeight, 0, Depth, InputOutput,
+                       Vis, CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWEventMask,
                        &Attrs);
 
   SetTitle(Main, Spec.Title);
@@ -147,8 +166,7 @@ void TX11Backend::OpenWindow(const TWindowSpec& Spec, TMessageSink& MessageSink)
 
   unsigned long Motif[5] = {MwmHintsFunctions | MwmHintsDecorations,
                             MwmFuncMove | MwmFuncMinimize | MwmFuncClose,
-                            MwmDecorBorder | MwmDecorTitle | MwmDecorMenu | MwmDecorMinimize, 0,
-                            0};
+                            MwmDecorBorder | MwmDecorTitle | MwmDecorMenu | MwmDecorMinimize, 0, 0};
   XChangeProperty(Dpy, Main, Atoms.MotifWmHints, Atoms.MotifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(Motif), 5);
   XSetWMProtocols(Dpy, Main, &Atoms.WmDeleteWindow, 1);
@@ -319,17 +337,24 @@ void TX11Backend::OnButtonPress(const XButtonEvent& Event) {
 void TX11Backend::OnButtonRelease(const XButtonEvent& Event) {
   const unsigned After = Event.state & ~ButtonMaskOf(Event.button);
   switch (Event.button) {
-    case Button1: SendMouse(WM_LBUTTONUP, Event.x, Event.y, After); break;
-    case Button2: SendMouse(WM_MBUTTONUP, Event.x, Event.y, After); break;
-    case Button3: SendMouse(WM_RBUTTONUP, Event.x, Event.y, After); break;
-    default: break;
+    case Button1:
+      SendMouse(WM_LBUTTONUP, Event.x, Event.y, After);
+      break;
+    case Button2:
+      SendMouse(WM_MBUTTONUP, Event.x, Event.y, After);
+      break;
+    case Button3:
+      SendMouse(WM_RBUTTONUP, Event.x, Event.y, After);
+      break;
+    default:
+      break;
   }
 }
 
 // An expose series (count > 0 means more follow) becomes one paint of its bounding box.
 void TX11Backend::OnExpose(const XExposeEvent& Event) {
-  PendingExpose = Union(PendingExpose, {Event.x, Event.y, Event.x + Event.width,
-                                        Event.y + Event.height});
+  PendingExpose =
+      Union(PendingExpose, {Event.x, Event.y, Event.x + Event.width, Event.y + Event.height});
   if (Event.count > 0 || !Sink) return;
   TRect Area = PendingExpose;
   PendingExpose = {};
@@ -356,19 +381,24 @@ TSize TX11Backend::ScreenSize() {
 
 TColor TX11Backend::SysColor(int Index) {
   switch (Index) {
-    case COLOR_BTNFACE: return RGB(240, 240, 240);
-    case COLOR_INFOBK: return RGB(255, 255, 225);
-    case COLOR_WINDOW: return clWhite;
+    case COLOR_BTNFACE:
+      return RGB(240, 240, 240);
+    case COLOR_INFOBK:
+      return RGB(255, 255, 225);
+    case COLOR_WINDOW:
+      return clWhite;
     case COLOR_WINDOWTEXT:
     case COLOR_INFOTEXT:
-    default: return clBlack;
+    default:
+      return clBlack;
   }
 }
 
 std::uint64_t TX11Backend::NowMs() {
   timespec Now{};
   clock_gettime(CLOCK_MONOTONIC, &Now);
-  return static_cast<std::uint64_t>(Now.tv_sec) * 1000 + static_cast<std::uint64_t>(Now.tv_nsec) / 1000000;
+  return static_cast<std::uint64_t>(Now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(Now.tv_nsec) / 1000000;
 }
 
 }  // namespace vcl

@@ -2,16 +2,16 @@
 // message box texts, posix_spawn for starting programs.
 #pragma once
 
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "vcl/backend/Backend.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/Xft/Xft.h>
-#include <X11/extensions/XShm.h>
 
 namespace vcl {
 
@@ -47,8 +47,8 @@ class TX11Backend : public TBackend {
  private:
   struct TAtoms {
     Atom WmProtocols, WmDeleteWindow, WmTransientFor, Utf8String, NetWmName, NetWmIcon,
-        NetWmWindowType, NetWmWindowTypeTooltip, NetWmWindowTypeDialog, NetWmState,
-        NetWmStateModal, MotifWmHints;
+        NetWmWindowType, NetWmWindowTypeTooltip, NetWmWindowTypeDialog, NetWmState, NetWmStateModal,
+        MotifWmHints;
   };
 
   // The window's pixels in the visual's format, allocated once; shared with the server when
@@ -74,9 +74,9 @@ class TX11Backend : public TBackend {
     int TextAreaHeight = 0;
     int LineHeight = 0;
     std::vector<TDialogButton> Buttons;  // the first is the default
-    int CancelAnswer = 0;   // the answer of Escape and of closing the box
-    int Pressed = -1;       // the button held down, if any
-    int Answer = 0;         // set when the box is done
+    int CancelAnswer = 0;                // the answer of Escape and of closing the box
+    int Pressed = -1;                    // the button held down, if any
+    int Answer = 0;                      // set when the box is done
   };
 
   TX11Backend(Display* Dpy, Visual* Vis, int Depth);

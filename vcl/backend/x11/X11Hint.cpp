@@ -1,7 +1,7 @@
 // The hint popup and the one font all texts are drawn in.
-#include "vcl/backend/x11/X11Backend.h"
-
 #include <algorithm>
+
+#include "vcl/backend/x11/X11Backend.h"
 
 namespace vcl {
 
@@ -46,10 +46,10 @@ void TX11Backend::CreateHintWindow() {
   Attrs.background_pixel = PixelOf(SysColor(COLOR_INFOBK));
   Attrs.border_pixel = PixelOf(clBlack);
   Attrs.event_mask = ExposureMask;
-  Hint = XCreateWindow(Dpy, Root, 0, 0, 1, 1, 1, Depth, InputOutput, Vis,
-                       CWOverrideRedirect | CWSaveUnder | CWColormap | CWBackPixel |
-                           CWBorderPixel | CWEventMask,
-                       &Attrs);
+  Hint = XCreateWindow(
+      Dpy, Root, 0, 0, 1, 1, 1, Depth, InputOutput, Vis,
+      CWOverrideRedirect | CWSaveUnder | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
+      &Attrs);
   SetWindowType(Hint, Atoms.NetWmWindowTypeTooltip);
   HintDraw = XftDrawCreate(Dpy, Hint, Vis, Cmap);
 }

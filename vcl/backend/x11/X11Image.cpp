@@ -1,13 +1,13 @@
 // Copying framebuffer rectangles to the window through one image in the visual's format, made
 // once per window and shared with the server by MIT-SHM where it can be.
-#include "vcl/backend/x11/X11Backend.h"
-
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "vcl/backend/x11/X11Backend.h"
 
 namespace vcl {
 

@@ -1,13 +1,13 @@
 // The modal message box: a dialog window over the launcher with the text and its buttons, run
 // by a nested event loop that keeps the launcher repainted but deaf to the pointer.
-#include "vcl/backend/x11/X11Backend.h"
-
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+
+#include "vcl/backend/x11/X11Backend.h"
 
 namespace vcl {
 
@@ -50,8 +50,7 @@ std::vector<std::string> WrapText(const std::string& Text, int MaxWidth, Measure
 
 }  // namespace
 
-int TX11Backend::MessageBox(const std::string& Text, const std::string& Caption,
-                            unsigned Flags) {
+int TX11Backend::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
   return RunDialog(Text, Caption, (Flags & 0xF) == MB_OKCANCEL);
 }
 
@@ -60,8 +59,7 @@ void TX11Backend::ShowError(const std::string& Text, const std::string& Caption)
   RunDialog(Text, Caption, false);
 }
 
-int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption,
-                           bool WithCancel) {
+int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption, bool WithCancel) {
   const int Unanswered = WithCancel ? IDCANCEL : IDOK;
   if (!EnsureFont()) return Unanswered;
   HideHint();
@@ -92,7 +90,8 @@ void TX11Backend::LayoutDialog(TDialog& D, const std::string& Text, bool WithCan
   D.Lines = WrapText(Text, MaxTextWidth, [this](const std::string& S) { return TextWidth(S); });
   D.LineHeight = Font->ascent + Font->descent;
   int TextBlockWidth = 0;
-  for (const std::string& Line : D.Lines) TextBlockWidth = std::max(TextBlockWidth, TextWidth(Line));
+  for (const std::string& Line : D.Lines)
+    TextBlockWidth = std::max(TextBlockWidth, TextWidth(Line));
 
   D.Buttons.push_back({"OK", IDOK, 0, 0, ButtonWidth, ButtonHeight});
   if (WithCancel) D.Buttons.push_back({"Cancel", IDCANCEL, 0, 0, ButtonWidth, ButtonHeight});
@@ -191,8 +190,7 @@ void TX11Backend::DispatchDialogEvent(TDialog& D, XEvent& Event) {
 int TX11Backend::DialogButtonAt(const TDialog& D, int X, int Y) const {
   for (size_t I = 0; I < D.Buttons.size(); ++I) {
     const TDialogButton& B = D.Buttons[I];
-    if (X >= B.X && X < B.X + B.Width && Y >= B.Y && Y < B.Y + B.Height)
-      return static_cast<int>(I);
+    if (X >= B.X && X < B.X + B.Width && Y >= B.Y && Y < B.Y + B.Height) return static_cast<int>(I);
   }
   return -1;
 }

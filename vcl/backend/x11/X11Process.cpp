@@ -1,6 +1,4 @@
 // Starting programs and finding the launcher's own folder.
-#include "vcl/backend/x11/X11Backend.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+
+#include "vcl/backend/x11/X11Backend.h"
 
 extern char** environ;
 
@@ -19,7 +19,7 @@ namespace vcl {
 // wait for its own children) and an empty signal mask, and none of the launcher's descriptors.
 void TX11Backend::StartProgram(const TStartRequest& Request) {
   if (!ChildrenIgnored) {
-    struct sigaction Ignore{};
+    struct sigaction Ignore {};
     Ignore.sa_handler = SIG_IGN;
     Ignore.sa_flags = SA_NOCLDWAIT;
     sigemptyset(&Ignore.sa_mask);
@@ -35,7 +35,8 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
 
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
-  if (!Request.Folder.empty()) posix_spawn_file_actions_addchdir_np(&Actions, Request.Folder.c_str());
+  if (!Request.Folder.empty())
+    posix_spawn_file_actions_addchdir_np(&Actions, Request.Folder.c_str());
   posix_spawn_file_actions_addclosefrom_np(&Actions, STDERR_FILENO + 1);
 
   posix_spawnattr_t Attrs;
@@ -55,7 +56,8 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
           : posix_spawn(&Child, Program.c_str(), &Actions, &Attrs, Argv.data(), environ);
   posix_spawnattr_destroy(&Attrs);
   posix_spawn_file_actions_destroy(&Actions);
-  if (Error) std::fprintf(stderr, "veltrix: cannot start %s: %s\n", Program.c_str(), std::strerror(Error));
+  if (Error)
+    std::fprintf(stderr, "veltrix: cannot start %s: %s\n", Program.c_str(), std::strerror(Error));
 }
 
 std::string TX11Backend::LauncherFolder() {
