@@ -29,8 +29,9 @@ test-linux: linux
 test-asan: asan
 	ctest --preset asan
 
+# Each Wine test has its own prefix copy, X server and wineserver, so they run side by side.
 test-windows: windows
-	ctest --preset windows
+	ctest --preset windows --parallel 4
 
 preview: linux
 	build/linux/veltrix-preview build/preview.bmp
