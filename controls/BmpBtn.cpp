@@ -11,16 +11,30 @@ TBmpBtn& AsButton(TObject& I) { return static_cast<TBmpBtn&>(I); }
 // Stored in this order, after the inherited bounds and hint.
 const TPropInfo kBmpBtnProps[] = {
     {"File", [](TObject& I, TReader& R, const TLayoutValue& V) { AsButton(I).File = R.String(V); }},
-    {"bmpNormal", [](TObject& I, TReader& R, const TLayoutValue& V) { R.ReadPicture(*AsButton(I).GetNorBitMap(), V, AsButton(I)); }},
-    {"bmpMoveOn", [](TObject& I, TReader& R, const TLayoutValue& V) { R.ReadPicture(*AsButton(I).GetMovBitMap(), V, AsButton(I)); }},
-    {"bmpPress", [](TObject& I, TReader& R, const TLayoutValue& V) { R.ReadPicture(*AsButton(I).GetPreBitMap(), V, AsButton(I)); }},
-    {"State", [](TObject& I, TReader& R, const TLayoutValue& V) {
-       AsButton(I).SetState(static_cast<TBtnStateEnum>(R.Enum(V, {"ssNull", "ssNormal", "ssMoveOn", "ssPress"})));
+    {"bmpNormal",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
+       R.ReadPicture(*AsButton(I).GetNorBitMap(), V, AsButton(I));
      }},
-    {"FuncId", [](TObject& I, TReader& R, const TLayoutValue& V) {
-       AsButton(I).FuncId = static_cast<TBtnFuncId>(R.Enum(V, {"ssNotThing", "ssExeFile", "ssExitAp"}));
+    {"bmpMoveOn",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
+       R.ReadPicture(*AsButton(I).GetMovBitMap(), V, AsButton(I));
      }},
-    {"OnMouseUp", [](TObject& I, TReader& R, const TLayoutValue& V) { AsButton(I).OnMouseUp = R.MouseEvent(V); }},
+    {"bmpPress",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
+       R.ReadPicture(*AsButton(I).GetPreBitMap(), V, AsButton(I));
+     }},
+    {"State",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
+       AsButton(I).SetState(
+           static_cast<TBtnStateEnum>(R.Enum(V, {"ssNull", "ssNormal", "ssMoveOn", "ssPress"})));
+     }},
+    {"FuncId",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
+       AsButton(I).FuncId =
+           static_cast<TBtnFuncId>(R.Enum(V, {"ssNotThing", "ssExeFile", "ssExitAp"}));
+     }},
+    {"OnMouseUp", [](TObject& I, TReader& R,
+                     const TLayoutValue& V) { AsButton(I).OnMouseUp = R.MouseEvent(V); }},
 };
 
 }  // namespace
@@ -29,7 +43,10 @@ const TClassInfo TBmpBtn::Info =
     MakeClassInfo("TBmpBtn", &TGraphicControl::Info, kBmpBtnProps, CreateInstance<TBmpBtn>);
 
 TBmpBtn::TBmpBtn(TComponent* Owner)
-    : TGraphicControl(Owner), FNorBitMap(new TBitmap), FMovBitMap(new TBitmap), FPreBitMap(new TBitmap) {
+    : TGraphicControl(Owner),
+      FNorBitMap(new TBitmap),
+      FMovBitMap(new TBitmap),
+      FPreBitMap(new TBitmap) {
   FState = ssNull;
   // With no picture this leaves a 0 x 0 control in ssNull that drew nothing.
   SetNorBitMap(nullptr);
@@ -72,11 +89,20 @@ void TBmpBtn::PaintPicture(const TBitmap& Picture) {
 
 void TBmpBtn::Paint() {
   switch (FState) {
-    case ssNull: DrawNull(); break;
-    case ssNormal: PaintPicture(*FNorBitMap); break;
-    case ssMoveOn: PaintPicture(*FMovBitMap); break;
-    case ssPress: PaintPicture(*FPreBitMap); break;
-    default: break;  // a state outside the four paints nothing
+    case ssNull:
+      DrawNull();
+      break;
+    case ssNormal:
+      PaintPicture(*FNorBitMap);
+      break;
+    case ssMoveOn:
+      PaintPicture(*FMovBitMap);
+      break;
+    case ssPress:
+      PaintPicture(*FPreBitMap);
+      break;
+    default:
+      break;  // a state outside the four paints nothing
   }
 }
 
@@ -87,12 +113,23 @@ void TBmpBtn::DrawNull() {
 
 void TBmpBtn::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_LBUTTONDOWN: CBtnDown(TWMMouse::From(Message)); break;
-    case WM_LBUTTONUP: CBtnUp(TWMMouse::From(Message)); break;
-    case WM_LBUTTONDBLCLK: CBtnDbl(TWMMouse::From(Message)); break;
-    case CM_MOUSEENTER: CBtnEnter(Message); break;
-    case CM_MOUSELEAVE: CBtnLeave(Message); break;
-    default: TGraphicControl::Dispatch(Message);
+    case WM_LBUTTONDOWN:
+      CBtnDown(TWMMouse::From(Message));
+      break;
+    case WM_LBUTTONUP:
+      CBtnUp(TWMMouse::From(Message));
+      break;
+    case WM_LBUTTONDBLCLK:
+      CBtnDbl(TWMMouse::From(Message));
+      break;
+    case CM_MOUSEENTER:
+      CBtnEnter(Message);
+      break;
+    case CM_MOUSELEAVE:
+      CBtnLeave(Message);
+      break;
+    default:
+      TGraphicControl::Dispatch(Message);
   }
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 template <auto Member>
 void SetField(TForm& Form, TComponent* Component) {
-  using TField = std::remove_pointer_t<std::remove_reference_t<decltype(static_cast<TForm1&>(Form).*Member)>>;
+  using TField =
+      std::remove_pointer_t<std::remove_reference_t<decltype(static_cast<TForm1&>(Form).*Member)>>;
   static_cast<TForm1&>(Form).*Member = static_cast<TField*>(Component);
 }
 
@@ -52,15 +53,24 @@ void TForm1::RunButton(TObject* Sender) {
   }
 }
 
-void TForm1::BmpBtn1MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) { RunButton(Sender); }
-void TForm1::BmpBtn2MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) { RunButton(Sender); }
-void TForm1::BmpBtn3MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) { RunButton(Sender); }
-void TForm1::BmpBtn4MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) { RunButton(Sender); }
+void TForm1::BmpBtn1MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
+  RunButton(Sender);
+}
+void TForm1::BmpBtn2MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
+  RunButton(Sender);
+}
+void TForm1::BmpBtn3MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
+  RunButton(Sender);
+}
+void TForm1::BmpBtn4MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
+  RunButton(Sender);
+}
 
 // The CE edition's installer needs the desktop's sync software: ask first, then start it
 // whatever the button's function code.
 void TForm1::BmpBtn5MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
   const int Answer = Application->MessageBox(
-      "Before installing, please make sure if Active Sync software is already installed.", "Warning", MB_OKCANCEL);
+      "Before installing, please make sure if Active Sync software is already installed.",
+      "Warning", MB_OKCANCEL);
   if (Answer == IDOK) Application->StartProgram(static_cast<TBmpBtn*>(Sender)->File);
 }

@@ -50,8 +50,12 @@ class LauncherTest : public ::testing::Test {
   }
   void TearDown() override { App.reset(); }
 
-  TBmpBtn& Button(int N) { return *static_cast<TBmpBtn*>(Form1->FindComponent("BmpBtn" + std::to_string(N))); }
-  vcl::TPoint Centre(const vcl::TControl& C) { return {C.Left() + C.Width() / 2, C.Top() + C.Height() / 2}; }
+  TBmpBtn& Button(int N) {
+    return *static_cast<TBmpBtn*>(Form1->FindComponent("BmpBtn" + std::to_string(N)));
+  }
+  vcl::TPoint Centre(const vcl::TControl& C) {
+    return {C.Left() + C.Width() / 2, C.Top() + C.Height() / 2};
+  }
 
   void Send(unsigned Msg, vcl::TPoint P, vcl::WPARAM Keys = 0) {
     Backend.PostMouse(Msg, P.X, P.Y, Keys);

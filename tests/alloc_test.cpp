@@ -25,8 +25,8 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
   B.FuncId = ssNotThing;  // starting a program is the handler's business, not the button's
   const TPoint On = Centre(B);
   const TPoint Off{400, 100};
-  const unsigned Steps[][2] = {{WM_MOUSEMOVE, 1}, {WM_LBUTTONDOWN, 1}, {WM_LBUTTONUP, 1}, {WM_LBUTTONDBLCLK, 1},
-                               {WM_LBUTTONUP, 1}, {WM_MOUSEMOVE, 0}};
+  const unsigned Steps[][2] = {{WM_MOUSEMOVE, 1},     {WM_LBUTTONDOWN, 1}, {WM_LBUTTONUP, 1},
+                               {WM_LBUTTONDBLCLK, 1}, {WM_LBUTTONUP, 1},   {WM_MOUSEMOVE, 0}};
   for (int Round = 0; Round < 3; ++Round)
     for (const auto& Step : Steps) {
       const TPoint At = Step[1] ? On : Off;

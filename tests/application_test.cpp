@@ -57,7 +57,9 @@ TEST_F(LauncherTest, ReleaseOutsideTheWindowFiresNothing) {
 TEST_F(LauncherTest, RightAndMiddleButtonsDoNothing) {
   TBmpBtn& B = Button(1);
   MoveTo(Centre(B));
-  for (unsigned Msg : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP}) Send(Msg, Centre(B));
+  for (unsigned Msg :
+       {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP})
+    Send(Msg, Centre(B));
   EXPECT_TRUE(Backend.Starts.empty());
   EXPECT_EQ(B.State(), ssMoveOn);
   EXPECT_EQ(ScreenMismatches("BmpBtn1-moveon.bmp", B), 0);

@@ -1,10 +1,11 @@
 // Reading and writing pictures: the 24-bit BMPs the launcher uses, and the refusals.
+#include "vcl/Bmp.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "TestSupport.h"
-#include "vcl/Bmp.h"
 #include "vcl/Graphics.h"
 
 using namespace vcl;
@@ -68,7 +69,8 @@ TEST(Bmp, AnythingButUncompressed24BitIsRefused) {
       B.LoadFromBytes(Bytes);
       ADD_FAILURE() << C.Fault << " was accepted";
     } catch (const EInvalidGraphic& E) {
-      EXPECT_NE(std::string(E.what()).find(C.Says), std::string::npos) << C.Fault << ": " << E.what();
+      EXPECT_NE(std::string(E.what()).find(C.Says), std::string::npos)
+          << C.Fault << ": " << E.what();
     }
     EXPECT_TRUE(B.Empty()) << C.Fault;
   }
@@ -81,9 +83,11 @@ TEST(Bmp, AnythingButUncompressed24BitIsRefused) {
 TEST(Bmp, WritesWhatItReads) {
   const TBitmap Backdrop = testing_support::Picture("backdrop.bmp");
   std::vector<std::uint8_t> Rows;
-  for (int Y = 0; Y < Backdrop.Height(); ++Y) Rows.insert(Rows.end(), Backdrop.Row(Y), Backdrop.Row(Y) + 640 * 3);
+  for (int Y = 0; Y < Backdrop.Height(); ++Y)
+    Rows.insert(Rows.end(), Backdrop.Row(Y), Backdrop.Row(Y) + 640 * 3);
   const auto Bytes = EncodeBmp(640, 480, Rows.data(), 640 * 3);
-  EXPECT_EQ(Bytes, testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/backdrop.bmp"));
+  EXPECT_EQ(Bytes,
+            testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/backdrop.bmp"));
 }
 
 TEST(Icon, TheLaunchersIconIs32By32AndOpaque) {

@@ -1,9 +1,10 @@
 // The image button on its own: construction, pictures, the state table, and its messages.
+#include "controls/BmpBtn.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "controls/BmpBtn.h"
 #include "vcl/Forms.h"
 #include "vcl/backend/headless/HeadlessBackend.h"
 
@@ -69,7 +70,8 @@ TEST_F(BmpBtnTest, BareControlIsAWhiteBoxWithRedOutline) {
   EXPECT_EQ(Button->FuncId, ssNotThing);
   EXPECT_TRUE(Button->File.empty());
   EXPECT_FALSE(Button->OnMouseUp);
-  EXPECT_TRUE(Button->GetNorBitMap()->Empty() && Button->GetMovBitMap()->Empty() && Button->GetPreBitMap()->Empty());
+  EXPECT_TRUE(Button->GetNorBitMap()->Empty() && Button->GetMovBitMap()->Empty() &&
+              Button->GetPreBitMap()->Empty());
 
   // On a bigger form the whole box shows: right and bottom edges excluded, pen one pixel.
   Form->SetClientSize(120, 130);
@@ -215,7 +217,9 @@ TEST_F(BmpBtnTest, ItsFiveMessagesAreConsumed) {
   TControl& AsControl = *Button;
   AsControl.OnMouseDown = {&Base, MouseMethod<TRecorder, &TRecorder::Up>()};
   AsControl.OnMouseUp = {&Base, MouseMethod<TRecorder, &TRecorder::Up>()};
-  for (unsigned Msg : {CM_MOUSEENTER, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, CM_MOUSELEAVE}) Send(Msg);
+  for (unsigned Msg :
+       {CM_MOUSEENTER, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, CM_MOUSELEAVE})
+    Send(Msg);
   EXPECT_TRUE(Base.Calls.empty());
   Send(WM_RBUTTONDOWN);
   Send(WM_MBUTTONUP);

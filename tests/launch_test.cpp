@@ -1,10 +1,10 @@
 // The one rule that turns a command line into a program to start.
+#include "vcl/Launch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "vcl/Launch.h"
 
 using namespace vcl;
 
@@ -19,8 +19,14 @@ TEST(SplitCommandLine, ProgramRunsToTheFirstExeWord) {
       {".\\Tovarin Navigator\\Tovarin-Nav.exe", ".\\Tovarin Navigator\\Tovarin-Nav.exe", "", {}},
       {"explorer.exe .\\", "explorer.exe", ".\\", {".\\"}},
       {"  My App\\Run.EXE  /S  x.exe ", "My App\\Run.EXE", "/S  x.exe", {"/S", "x.exe"}},
-      {"\"C:\\Program Files\\Setup.exe\" /quiet", "C:\\Program Files\\Setup.exe", "/quiet", {"/quiet"}},
-      {"setup.exe -d \"two words\" last", "setup.exe", "-d \"two words\" last", {"-d", "two words", "last"}},
+      {"\"C:\\Program Files\\Setup.exe\" /quiet",
+       "C:\\Program Files\\Setup.exe",
+       "/quiet",
+       {"/quiet"}},
+      {"setup.exe -d \"two words\" last",
+       "setup.exe",
+       "-d \"two words\" last",
+       {"-d", "two words", "last"}},
       {"tool one two", "tool", "one two", {"one", "two"}},  // no .exe: the first word
       {"a.exec b.exe", "a.exec b.exe", "", {}},
       {"", "", "", {}},
@@ -44,14 +50,25 @@ TEST(ResolveCommandLine, RelativePathsMeanTheLaunchersFolder) {
     bool FileBrowser;
   };
   const TCase Cases[] = {
-      {".\\USB Driver\\installDriver.exe", "/media/disc", '/', "/media/disc/USB Driver/installDriver.exe", {}, false},
-      {".\\USB Driver\\installDriver.exe", "D:", '\\', "D:\\USB Driver\\installDriver.exe", {}, false},
+      {".\\USB Driver\\installDriver.exe",
+       "/media/disc",
+       '/',
+       "/media/disc/USB Driver/installDriver.exe",
+       {},
+       false},
+      {".\\USB Driver\\installDriver.exe",
+       "D:",
+       '\\',
+       "D:\\USB Driver\\installDriver.exe",
+       {},
+       false},
       {"Setup\\go.exe /S", "D:\\", '\\', "D:\\Setup\\go.exe", {"/S"}, false},
       {"C:\\Tools\\x.exe a\\b", "D:", '\\', "C:\\Tools\\x.exe", {"a\\b"}, false},
       {"/opt/x.exe a\\b", "/disc", '/', "/opt/x.exe", {"a/b"}, false},
       {"explorer.exe .\\", "/disc", '/', "explorer.exe", {"./"}, true},
       {"EXPLORER.EXE .\\", "D:", '\\', "explorer.exe", {".\\"}, true},
-      {".\\explorer.exe", "D:", '\\', "D:\\explorer.exe", {}, false},  // a file on the disc, not the browser
+      {".\\explorer.exe", "D:", '\\', "D:\\explorer.exe", {}, false},  // a file on the disc, not
+                                                                       // the browser
   };
   for (const TCase& C : Cases) {
     const auto Got = ResolveCommandLine(C.Line, C.Folder, C.Delimiter);
@@ -76,7 +93,8 @@ TEST(ResolveCommandLine, FilesPlantedInTheCurrentDirectoryAreNeverChosen) {
   fs::current_path(Planted);
 
   const auto Got = ResolveCommandLine(".\\Tovarin Navigator\\Tovarin-Nav.exe", "/media/disc", '/');
-  const auto Unquoted = ResolveCommandLine("Tovarin Navigator\\Tovarin-Nav.exe", "/media/disc", '/');
+  const auto Unquoted =
+      ResolveCommandLine("Tovarin Navigator\\Tovarin-Nav.exe", "/media/disc", '/');
   fs::current_path(Before);
   fs::remove_all(Planted);
 

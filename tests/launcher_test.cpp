@@ -32,9 +32,9 @@ TEST_F(LauncherTest, FirstFrameIsThePicturesAtTheirPlaces) {
     const char* Picture;
     int X, Y;
   };
-  const TPlaced Layout[] = {{"backdrop.bmp", 1, 0},          {"heading.bmp", 1, 1},
-                            {"BmpBtn1-normal.bmp", 1, 179},  {"BmpBtn2-normal.bmp", 1, 299},
-                            {"BmpBtn3-normal.bmp", 1, 360},  {"BmpBtn4-normal.bmp", 0, 421},
+  const TPlaced Layout[] = {{"backdrop.bmp", 1, 0},         {"heading.bmp", 1, 1},
+                            {"BmpBtn1-normal.bmp", 1, 179}, {"BmpBtn2-normal.bmp", 1, 299},
+                            {"BmpBtn3-normal.bmp", 1, 360}, {"BmpBtn4-normal.bmp", 0, 421},
                             {"BmpBtn5-normal.bmp", 1, 239}};
   TFramebuffer Expected{641, 481, (641 * 3 + 3) & ~3, {}};
   Expected.Pixels.resize(static_cast<size_t>(Expected.Stride) * 481);
@@ -46,7 +46,8 @@ TEST_F(LauncherTest, FirstFrameIsThePicturesAtTheirPlaces) {
   for (const TPlaced& Place : Layout) {
     const TBitmap Pic = Picture(Place.Picture);
     for (int Y = 0; Y < Pic.Height(); ++Y)
-      std::memcpy(Expected.At(Place.X, Place.Y + Y), Pic.Row(Y), static_cast<size_t>(Pic.Width()) * 3);
+      std::memcpy(Expected.At(Place.X, Place.Y + Y), Pic.Row(Y),
+                  static_cast<size_t>(Pic.Width()) * 3);
   }
   int Wrong = 0;
   for (int Y = 0; Y < 481; ++Y)
@@ -57,12 +58,17 @@ TEST_F(LauncherTest, FirstFrameIsThePicturesAtTheirPlaces) {
   const TBitmap Backdrop = Picture("backdrop.bmp");
   const TBitmap Exit = Picture("BmpBtn4-normal.bmp");
   for (int X = 1; X <= 237; ++X) {
-    EXPECT_EQ(Backend.Screen.Pixel(X, 359), Backdrop.Pixel(X - 1, 359)) << "strip above BmpBtn3, x " << X;
-    EXPECT_EQ(Backend.Screen.Pixel(X, 420), Backdrop.Pixel(X - 1, 420)) << "strip above BmpBtn4, x " << X;
+    EXPECT_EQ(Backend.Screen.Pixel(X, 359), Backdrop.Pixel(X - 1, 359))
+        << "strip above BmpBtn3, x " << X;
+    EXPECT_EQ(Backend.Screen.Pixel(X, 420), Backdrop.Pixel(X - 1, 420))
+        << "strip above BmpBtn4, x " << X;
   }
-  for (int Y = 421; Y < 481; ++Y) EXPECT_EQ(Backend.Screen.Pixel(0, Y), Exit.Pixel(0, Y - 421)) << Y;
-  for (int Y = 0; Y < 421; ++Y) EXPECT_EQ(Backend.Screen.Pixel(0, Y), BtnFace()) << "column 0, y " << Y;
-  for (int X = 237; X < 641; ++X) EXPECT_EQ(Backend.Screen.Pixel(X, 480), BtnFace()) << "row 480, x " << X;
+  for (int Y = 421; Y < 481; ++Y)
+    EXPECT_EQ(Backend.Screen.Pixel(0, Y), Exit.Pixel(0, Y - 421)) << Y;
+  for (int Y = 0; Y < 421; ++Y)
+    EXPECT_EQ(Backend.Screen.Pixel(0, Y), BtnFace()) << "column 0, y " << Y;
+  for (int X = 237; X < 641; ++X)
+    EXPECT_EQ(Backend.Screen.Pixel(X, 480), BtnFace()) << "row 480, x " << X;
   EXPECT_EQ(Backend.Screen.Pixel(236, 480), Exit.Pixel(236, 59));
 }
 
@@ -119,8 +125,11 @@ TEST_F(LauncherTest, RunRule) {
       Sender.FuncId = C.FuncId;
       Sender.File = C.File;
       Handlers[H](*Form1, &Sender);
-      EXPECT_EQ(Backend.Starts.size(), C.Starts ? 1u : 0u) << "handler " << H + 1 << ", File '" << C.File << "'";
-      if (C.Starts) EXPECT_EQ(Backend.Starts[0].Program, "/disc/Setup/setup.exe");
+      EXPECT_EQ(Backend.Starts.size(), C.Starts ? 1u : 0u)
+          << "handler " << H + 1 << ", File '" << C.File << "'";
+      if (C.Starts) {
+        EXPECT_EQ(Backend.Starts[0].Program, "/disc/Setup/setup.exe");
+      }
       EXPECT_EQ(App->Terminated(), C.Closes);
       EXPECT_EQ(Backend.WindowOpen, !C.Closes);
       Backend.Starts.clear();
@@ -150,7 +159,9 @@ TEST_F(LauncherTest, ConfirmRule) {
     EXPECT_EQ(Backend.MessageBoxes[0].Caption, "Warning");
     EXPECT_EQ(Backend.MessageBoxes[0].Flags, MB_OKCANCEL);
     ASSERT_EQ(Backend.Starts.size(), C.Starts ? 1u : 0u);
-    if (C.Starts) EXPECT_EQ(Backend.Starts[0].Program, "/disc/Tovarin Navigator CE/INSTALL.exe");
+    if (C.Starts) {
+      EXPECT_EQ(Backend.Starts[0].Program, "/disc/Tovarin Navigator CE/INSTALL.exe");
+    }
     EXPECT_TRUE(Backend.WindowOpen);
   }
 }

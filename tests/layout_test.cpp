@@ -23,10 +23,12 @@ class LayoutTest : public ::testing::Test {
     const auto Bytes = testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/Main.dfm");
     Layout.assign(Bytes.begin(), Bytes.end());
     // An 8-bit picture of the right size, for the depth check.
-    auto Eight = testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/BmpBtn3-press.bmp");
+    auto Eight =
+        testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/BmpBtn3-press.bmp");
     Eight[28] = 8;
-    std::ofstream(Folder / "eight.bmp", std::ios::binary).write(reinterpret_cast<const char*>(Eight.data()),
-                                                                static_cast<std::streamsize>(Eight.size()));
+    std::ofstream(Folder / "eight.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(Eight.data()),
+               static_cast<std::streamsize>(Eight.size()));
   }
   void TearDown() override { fs::remove_all(Folder); }
 
@@ -35,7 +37,8 @@ class LayoutTest : public ::testing::Test {
     const size_t At = Layout.find(From);
     EXPECT_NE(At, std::string::npos) << From;
     Layout.replace(At, From.size(), To);
-    return 1 + static_cast<int>(std::count(Layout.begin(), Layout.begin() + static_cast<long>(At), '\n'));
+    return 1 + static_cast<int>(
+                   std::count(Layout.begin(), Layout.begin() + static_cast<long>(At), '\n'));
   }
 
   // Reads the layout as the build's check does; returns the error, or "" when it was read.
@@ -85,19 +88,26 @@ TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
   };
   const TCase Cases[] = {
       {"Center = True", "Centre = True", "unknown property 'Centre' of TImage"},
-      {"State = ssNormal", "State = ssShiny", "expected one of ssNull, ssNormal, ssMoveOn, ssPress, found 'ssShiny'"},
+      {"State = ssNormal", "State = ssShiny",
+       "expected one of ssNull, ssNormal, ssMoveOn, ssPress, found 'ssShiny'"},
       {"Top = 299", "Top = 'high'", "expected a number"},
       {"Hint = 'Install driver'", "Hint = 42", "expected a quoted string"},
       {"ShowHint = True", "ShowHint = Yes", "expected one of False, True"},
-      {"'pictures/BmpBtn2-press.bmp'", "'pictures/BmpBtn2-pressed.bmp'", "pictures/BmpBtn2-pressed.bmp not found"},
-      {"'pictures/BmpBtn1-moveon.bmp'", "'pictures/heading.bmp'", "is 237 x 178, but BmpBtn1 is 237 x 60"},
-      {"'pictures/BmpBtn3-press.bmp'", "'eight.bmp'", "8 bits per pixel; only 24-bit pictures are supported"},
-      {"OnMouseUp = BmpBtn2MouseUp", "OnMouseUp = BmpBtn2Click", "TForm1 has no method BmpBtn2Click"},
+      {"'pictures/BmpBtn2-press.bmp'", "'pictures/BmpBtn2-pressed.bmp'",
+       "pictures/BmpBtn2-pressed.bmp not found"},
+      {"'pictures/BmpBtn1-moveon.bmp'", "'pictures/heading.bmp'",
+       "is 237 x 178, but BmpBtn1 is 237 x 60"},
+      {"'pictures/BmpBtn3-press.bmp'", "'eight.bmp'",
+       "8 bits per pixel; only 24-bit pictures are supported"},
+      {"OnMouseUp = BmpBtn2MouseUp", "OnMouseUp = BmpBtn2Click",
+       "TForm1 has no method BmpBtn2Click"},
       {"object Image2: TImage", "object Image3: TImage", "TForm1 has no field Image3"},
-      {"object Image2: TImage", "object Image2: TBmpBtn", "class TBmpBtn does not fit Image2, a TImage"},
+      {"object Image2: TImage", "object Image2: TBmpBtn",
+       "class TBmpBtn does not fit Image2, a TImage"},
       {"Caption = 'Veltrix'", "Caption = 'Veltrix", "unterminated string"},
       {"Picture = 'pictures/heading.bmp'", "Picture = {0A0B}", "binary data is not supported"},
-      {"BorderIcons = [biSystemMenu, biMinimize]", "BorderIcons = [biSystemMenu, biClose]", "found 'biClose'"},
+      {"BorderIcons = [biSystemMenu, biMinimize]", "BorderIcons = [biSystemMenu, biClose]",
+       "found 'biClose'"},
   };
   const std::string Original = Layout;
   for (const TCase& C : Cases) {
@@ -122,8 +132,10 @@ TEST_F(LayoutTest, StringsTakeQuotesCharacterCodesAndContinuations) {
 // Properties apply in stored order: a State read before the pictures finds none and stays
 // ssNull, so the button shows its placeholder.
 TEST_F(LayoutTest, PropertiesApplyInStoredOrder) {
-  Change("    State = ssNormal\n    FuncId = ssExeFile\n    OnMouseUp = BmpBtn1MouseUp", "    FuncId = ssExeFile\n    OnMouseUp = BmpBtn1MouseUp");
-  Change("    File = '.\\Tovarin Navigator\\Tovarin-Nav.exe'", "    State = ssNormal\n    File = '.\\Tovarin Navigator\\Tovarin-Nav.exe'");
+  Change("    State = ssNormal\n    FuncId = ssExeFile\n    OnMouseUp = BmpBtn1MouseUp",
+         "    FuncId = ssExeFile\n    OnMouseUp = BmpBtn1MouseUp");
+  Change("    File = '.\\Tovarin Navigator\\Tovarin-Nav.exe'",
+         "    State = ssNormal\n    File = '.\\Tovarin Navigator\\Tovarin-Nav.exe'");
   ASSERT_EQ(Read(), "");
   EXPECT_EQ(Form1->BmpBtn1->State(), ssNull);
   EXPECT_EQ(Backend.Screen.Pixel(1, 179), clRed);

@@ -11,14 +11,16 @@ using namespace vcl;
 namespace {
 
 int RunPreview(const std::string& Arguments) {
-  const int Status = std::system((std::string(VELTRIX_PREVIEW) + " " + Arguments + " 2>/dev/null").c_str());
+  const int Status =
+      std::system((std::string(VELTRIX_PREVIEW) + " " + Arguments + " 2>/dev/null").c_str());
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 }
 
 }  // namespace
 
 TEST(Preview, RendersTheButtonsPictureForEachPointerState) {
-  const std::string Out = (std::filesystem::temp_directory_path() / "veltrix-preview-test.bmp").string();
+  const std::string Out =
+      (std::filesystem::temp_directory_path() / "veltrix-preview-test.bmp").string();
   struct TCase {
     const char* Arguments;
     const char* Picture;

@@ -15,7 +15,8 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: veltrix-preview OUT.bmp [--hover BmpBtnN [--hint]] [--press BmpBtnN]\n");
+  std::fprintf(stderr,
+               "usage: veltrix-preview OUT.bmp [--hover BmpBtnN [--hint]] [--press BmpBtnN]\n");
   return 2;
 }
 
@@ -75,11 +76,13 @@ int main(int argc, char** argv) {
   vcl::TFramebuffer Image = Backend.Screen;
   if (Backend.HintVisible) {
     const vcl::TPoint Origin = Backend.ClientOrigin();
-    vcl::DrawHint(Image, Backend.HintText, {Backend.HintPos.X - Origin.X, Backend.HintPos.Y - Origin.Y});
+    vcl::DrawHint(Image, Backend.HintText,
+                  {Backend.HintPos.X - Origin.X, Backend.HintPos.Y - Origin.Y});
   }
   const auto Bytes = vcl::EncodeBmp(Image.Width, Image.Height, Image.Pixels.data(), Image.Stride);
   std::ofstream File(Out, std::ios::binary);
-  File.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  File.write(reinterpret_cast<const char*>(Bytes.data()),
+             static_cast<std::streamsize>(Bytes.size()));
   if (!File) {
     std::fprintf(stderr, "veltrix-preview: cannot write %s\n", Out);
     return 1;

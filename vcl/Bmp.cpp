@@ -12,13 +12,18 @@ constexpr int kMaxSide = 16384;
 
 std::uint32_t U16(TBytes D, std::size_t At) { return D[At] | (D[At + 1] << 8); }
 std::uint32_t U32(TBytes D, std::size_t At) {
-  return D[At] | (D[At + 1] << 8) | (D[At + 2] << 16) | (static_cast<std::uint32_t>(D[At + 3]) << 24);
+  return D[At] | (D[At + 1] << 8) | (D[At + 2] << 16) |
+         (static_cast<std::uint32_t>(D[At + 3]) << 24);
 }
 std::int32_t S32(TBytes D, std::size_t At) { return static_cast<std::int32_t>(U32(D, At)); }
 
-[[noreturn]] void Invalid(const std::string& Why) { throw EInvalidGraphic("Bitmap image is not valid: " + Why); }
+[[noreturn]] void Invalid(const std::string& Why) {
+  throw EInvalidGraphic("Bitmap image is not valid: " + Why);
+}
 
-std::size_t RowBytes(int Width, int Bits) { return ((static_cast<std::size_t>(Width) * Bits + 31) / 32) * 4; }
+std::size_t RowBytes(int Width, int Bits) {
+  return ((static_cast<std::size_t>(Width) * Bits + 31) / 32) * 4;
+}
 
 void Put16(std::vector<std::uint8_t>& O, std::uint32_t V) {
   O.push_back(V & 0xFF);
@@ -43,17 +48,23 @@ TDecodedBmp DecodeBmp(TBytes D) {
   const std::uint32_t Bits = U16(D, 28);
   const std::uint32_t Compression = U32(D, 30);
   if (U16(D, 26) != 1) Invalid("planes must be 1");
-  if (Bits != 24) Invalid(std::to_string(Bits) + " bits per pixel; only 24-bit pictures are supported");
-  if (Compression != 0) Invalid("compressed (method " + std::to_string(Compression) + "); only uncompressed pictures are supported");
-  if (Width <= 0 || Width > kMaxSide || RawHeight == 0 || RawHeight < -kMaxSide || RawHeight > kMaxSide)
-    Invalid("size " + std::to_string(Width) + " x " + std::to_string(RawHeight) + " is out of range");
+  if (Bits != 24)
+    Invalid(std::to_string(Bits) + " bits per pixel; only 24-bit pictures are supported");
+  if (Compression != 0)
+    Invalid("compressed (method " + std::to_string(Compression) +
+            "); only uncompressed pictures are supported");
+  if (Width <= 0 || Width > kMaxSide || RawHeight == 0 || RawHeight < -kMaxSide ||
+      RawHeight > kMaxSide)
+    Invalid("size " + std::to_string(Width) + " x " + std::to_string(RawHeight) +
+            " is out of range");
 
   const bool TopDown = RawHeight < 0;
   const int Height = TopDown ? -RawHeight : RawHeight;
   const std::size_t Stride = RowBytes(Width, 24);
   if (Offset > D.size() || D.size() - Offset < Stride * Height) Invalid("pixel data is truncated");
 
-  TDecodedBmp Out{Width, Height, std::vector<std::uint8_t>(static_cast<std::size_t>(Width) * Height * 3)};
+  TDecodedBmp Out{Width, Height,
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(Width) * Height * 3)};
   for (int Y = 0; Y < Height; ++Y) {
     const int SourceRow = TopDown ? Y : Height - 1 - Y;
     std::memcpy(Out.Pixels.data() + static_cast<std::size_t>(Y) * Width * 3,
@@ -92,7 +103,9 @@ std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* P
 }
 
 TDecodedIcon DecodeIcon(TBytes D) {
-  auto Bad = [](const std::string& Why) -> void { throw EInvalidGraphic("Icon image is not valid: " + Why); };
+  auto Bad = [](const std::string& Why) -> void {
+    throw EInvalidGraphic("Icon image is not valid: " + Why);
+  };
   if (D.size() < 6 + 16) Bad("too short");
   if (U16(D, 0) != 0 || U16(D, 2) != 1 || U16(D, 4) == 0) Bad("not an icon file");
   const std::uint32_t Size = U32(D, 6 + 8);
@@ -104,7 +117,8 @@ TDecodedIcon DecodeIcon(TBytes D) {
   const std::int32_t Height = S32(Image, 8) / 2;  // the colour bitmap over the mask
   const std::uint32_t Bits = U16(Image, 14);
   if (Width <= 0 || Width > 256 || Height <= 0 || Height > 256) Bad("size is out of range");
-  if (Bits != 4 && Bits != 8 && Bits != 24 && Bits != 32) Bad(std::to_string(Bits) + " bits per pixel is not supported");
+  if (Bits != 4 && Bits != 8 && Bits != 24 && Bits != 32)
+    Bad(std::to_string(Bits) + " bits per pixel is not supported");
   if (U32(Image, 16) != 0) Bad("compressed images are not supported");
 
   const std::uint32_t HeaderSize = U32(Image, 0);
@@ -117,14 +131,16 @@ TDecodedIcon DecodeIcon(TBytes D) {
   const std::size_t Mask = Pixels + ColourRow * Height;
   if (Mask + MaskRow * Height > Image.size()) Bad("image data is truncated");
 
-  TDecodedIcon Out{Width, Height, std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * Height)};
+  TDecodedIcon Out{Width, Height,
+                   std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * Height)};
   for (int Y = 0; Y < Height; ++Y) {
     const std::size_t Row = Pixels + (Height - 1 - Y) * ColourRow;
     const std::size_t MaskAt = Mask + (Height - 1 - Y) * MaskRow;
     for (int X = 0; X < Width; ++X) {
       std::uint32_t Argb = 0;
       if (Bits <= 8) {
-        std::uint32_t Index = Bits == 8 ? Image[Row + X] : (Image[Row + X / 2] >> (X % 2 ? 0 : 4)) & 0xF;
+        std::uint32_t Index =
+            Bits == 8 ? Image[Row + X] : (Image[Row + X / 2] >> (X % 2 ? 0 : 4)) & 0xF;
         if (Index >= Colours) Index = 0;
         const std::size_t P = Palette + Index * 4;
         Argb = 0xFF000000u | (Image[P + 2] << 16) | (Image[P + 1] << 8) | Image[P];

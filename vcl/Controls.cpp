@@ -10,17 +10,26 @@ namespace vcl {
 namespace {
 
 TControl& AsControl(TObject& I) { return static_cast<TControl&>(I); }
-int Coordinate(TReader& R, const TLayoutValue& V) { return static_cast<int>(R.Integer(V, -32768, 32767)); }
+int Coordinate(TReader& R, const TLayoutValue& V) {
+  return static_cast<int>(R.Integer(V, -32768, 32767));
+}
 int Extent(TReader& R, const TLayoutValue& V) { return static_cast<int>(R.Integer(V, 0, 16384)); }
 
 const TPropInfo kControlProps[] = {
-    {"Left", [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetLeft(Coordinate(R, V)); }},
-    {"Top", [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetTop(Coordinate(R, V)); }},
-    {"Width", [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetWidth(Extent(R, V)); }},
-    {"Height", [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetHeight(Extent(R, V)); }},
-    {"Hint", [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).Hint = R.String(V); }},
-    {"ShowHint", [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).ShowHint = R.Bool(V); }},
-    {"Visible", [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetVisible(R.Bool(V)); }},
+    {"Left",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetLeft(Coordinate(R, V)); }},
+    {"Top",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetTop(Coordinate(R, V)); }},
+    {"Width",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetWidth(Extent(R, V)); }},
+    {"Height",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetHeight(Extent(R, V)); }},
+    {"Hint",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).Hint = R.String(V); }},
+    {"ShowHint",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).ShowHint = R.Bool(V); }},
+    {"Visible",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetVisible(R.Bool(V)); }},
 };
 
 }  // namespace
@@ -83,18 +92,29 @@ void TControl::Dispatch(TMessage& Message) {
   const TWMMouse Mouse = TWMMouse::From(Message);
   switch (Message.Msg) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: MouseDown(mbLeft, Mouse); break;
+    case WM_LBUTTONDBLCLK:
+      MouseDown(mbLeft, Mouse);
+      break;
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK: MouseDown(mbRight, Mouse); break;
+    case WM_RBUTTONDBLCLK:
+      MouseDown(mbRight, Mouse);
+      break;
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK: MouseDown(mbMiddle, Mouse); break;
+    case WM_MBUTTONDBLCLK:
+      MouseDown(mbMiddle, Mouse);
+      break;
     case WM_LBUTTONUP:
       MouseUp(mbLeft, Mouse);
       if (OnClick) OnClick(this);
       break;
-    case WM_RBUTTONUP: MouseUp(mbRight, Mouse); break;
-    case WM_MBUTTONUP: MouseUp(mbMiddle, Mouse); break;
-    default: TComponent::Dispatch(Message);
+    case WM_RBUTTONUP:
+      MouseUp(mbRight, Mouse);
+      break;
+    case WM_MBUTTONUP:
+      MouseUp(mbMiddle, Mouse);
+      break;
+    default:
+      TComponent::Dispatch(Message);
   }
 }
 

@@ -6,9 +6,12 @@ namespace vcl {
 namespace {
 
 const TPropInfo kImageProps[] = {
-    {"AutoSize", [](TObject& I, TReader& R, const TLayoutValue& V) { static_cast<TImage&>(I).SetAutoSize(R.Bool(V)); }},
-    {"Center", [](TObject& I, TReader& R, const TLayoutValue& V) { static_cast<TImage&>(I).SetCenter(R.Bool(V)); }},
-    {"Picture", [](TObject& I, TReader& R, const TLayoutValue& V) {
+    {"AutoSize", [](TObject& I, TReader& R,
+                    const TLayoutValue& V) { static_cast<TImage&>(I).SetAutoSize(R.Bool(V)); }},
+    {"Center", [](TObject& I, TReader& R,
+                  const TLayoutValue& V) { static_cast<TImage&>(I).SetCenter(R.Bool(V)); }},
+    {"Picture",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
        auto& Image = static_cast<TImage&>(I);
        TBitmap Picture;
        R.ReadPicture(Picture, V, Image);

@@ -15,39 +15,52 @@ namespace {
 TForm& AsForm(TObject& I) { return static_cast<TForm&>(I); }
 
 const TPropInfo kFormProps[] = {
-    {"AutoSize", [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).SetAutoSize(R.Bool(V)); }},
-    {"BorderIcons", [](TObject& I, TReader& R, const TLayoutValue& V) {
+    {"AutoSize",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).SetAutoSize(R.Bool(V)); }},
+    {"BorderIcons",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
        AsForm(I).BorderIcons = R.Set(V, {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
      }},
-    {"BorderStyle", [](TObject& I, TReader& R, const TLayoutValue& V) {
-       AsForm(I).BorderStyle = static_cast<TFormBorderStyle>(
-           R.Enum(V, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}));
+    {"BorderStyle",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
+       AsForm(I).BorderStyle = static_cast<TFormBorderStyle>(R.Enum(
+           V, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}));
      }},
-    {"Caption", [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Caption = R.String(V); }},
-    {"ClientWidth", [](TObject& I, TReader& R, const TLayoutValue& V) {
+    {"Caption",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Caption = R.String(V); }},
+    {"ClientWidth",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
        AsForm(I).SetClientSize(static_cast<int>(R.Integer(V, 0, 16384)), AsForm(I).ClientHeight());
      }},
-    {"ClientHeight", [](TObject& I, TReader& R, const TLayoutValue& V) {
+    {"ClientHeight",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
        AsForm(I).SetClientSize(AsForm(I).ClientWidth(), static_cast<int>(R.Integer(V, 0, 16384)));
      }},
     {"Color", [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Color = R.Color(V); }},
-    {"Font.Charset", [](TObject& I, TReader& R, const TLayoutValue& V) {
+    {"Font.Charset",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
        AsForm(I).Font.Charset = V.Kind == TLayoutValue::vaInteger
                                     ? static_cast<int>(R.Integer(V, 0, 255))
                                     : R.Enum(V, {"ANSI_CHARSET", "DEFAULT_CHARSET"});
      }},
-    {"Font.Color", [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Font.Color = R.Color(V); }},
-    {"Font.Height", [](TObject& I, TReader& R, const TLayoutValue& V) {
+    {"Font.Color",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Font.Color = R.Color(V); }},
+    {"Font.Height",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
        AsForm(I).Font.Height = static_cast<int>(R.Integer(V, -1000, 1000));
      }},
-    {"Font.Name", [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Font.Name = R.String(V); }},
+    {"Font.Name",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Font.Name = R.String(V); }},
     {"Icon", [](TObject& I, TReader& R, const TLayoutValue& V) { R.ReadIcon(AsForm(I).Icon, V); }},
-    {"PixelsPerInch", [](TObject& I, TReader& R, const TLayoutValue& V) {
+    {"PixelsPerInch",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
        AsForm(I).PixelsPerInch = static_cast<int>(R.Integer(V, 1, 10000));
      }},
-    {"Position", [](TObject& I, TReader& R, const TLayoutValue& V) {
-       AsForm(I).Position = static_cast<TPosition>(R.Enum(
-           V, {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"}));
+    {"Position",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
+       AsForm(I).Position =
+           static_cast<TPosition>(R.Enum(V, {"poDesigned", "poDefault", "poDefaultPosOnly",
+                                             "poDefaultSizeOnly", "poScreenCenter"}));
      }},
 };
 
@@ -67,7 +80,10 @@ TRect Union(const TRect& A, const TRect& B) {
 }
 
 bool IsMouseButtonMessage(unsigned Msg) { return Msg >= WM_LBUTTONDOWN && Msg <= WM_MBUTTONDBLCLK; }
-bool IsButtonDown(unsigned Msg) { return IsMouseButtonMessage(Msg) && Msg != WM_LBUTTONUP && Msg != WM_RBUTTONUP && Msg != WM_MBUTTONUP; }
+bool IsButtonDown(unsigned Msg) {
+  return IsMouseButtonMessage(Msg) && Msg != WM_LBUTTONUP && Msg != WM_RBUTTONUP &&
+         Msg != WM_MBUTTONUP;
+}
 
 }  // namespace
 
@@ -128,13 +144,15 @@ void TForm::ControlBoundsChanged(TControl&) {
 
 TColor TForm::ColorToRGB(TColor C) {
   if (!(C & 0x80000000u)) return C;
-  return Application ? Application->Backend().SysColor(static_cast<int>(C & 0xFF)) : RGB(240, 240, 240);
+  return Application ? Application->Backend().SysColor(static_cast<int>(C & 0xFF))
+                     : RGB(240, 240, 240);
 }
 
 void TForm::Show() {
   if (FShowing) return;
   TBackend& Backend = Application->Backend();
-  TWindowSpec Spec{Caption, FClientWidth, FClientHeight, Icon.Width(), Icon.Height(), Icon.Pixels()};
+  TWindowSpec Spec{Caption,      FClientWidth,  FClientHeight,
+                   Icon.Width(), Icon.Height(), Icon.Pixels()};
   const TSize Screen = Backend.ScreenSize();
   SetBounds((Screen.Width - Width()) / 2, (Screen.Height - Height()) / 2, Width(), Height());
   Backend.OpenWindow(Spec, *Application);
@@ -159,7 +177,8 @@ void TForm::Repaint(const TRect& Rect) {
   try {
     Fill(FFrame, ClientRect(), ColorToRGB(Color));
     for (int I = 0; I < ControlCount(); ++I)
-      if (auto* Control = dynamic_cast<TGraphicControl*>(Controls(I)); Control && Control->Visible())
+      if (auto* Control = dynamic_cast<TGraphicControl*>(Controls(I));
+          Control && Control->Visible())
         Control->Paint();
   } catch (...) {
     FPainting = false;
@@ -174,7 +193,9 @@ void TForm::SurfaceChanged(const TRect& Rect) {
   if (!FPainting && FShowing) Application->Backend().Present(FFrame, Rect);
 }
 
-void TForm::InvalidateRect(const TRect& Rect) { FInvalid = Union(FInvalid, Rect.Intersect(ClientRect())); }
+void TForm::InvalidateRect(const TRect& Rect) {
+  FInvalid = Union(FInvalid, Rect.Intersect(ClientRect()));
+}
 
 void TForm::RepaintInvalidated() {
   if (!FInvalid.IsEmpty()) Repaint(FInvalid);
@@ -196,8 +217,8 @@ void TApplication::LoadForm(TForm& Form) {
   if (!Name) return;
   const TBytes Layout = FResources.Find(Name);
   if (!Layout.data()) throw EReadError("Resource " + FResources.Describe(Name) + " not found");
-  TReader Reader({reinterpret_cast<const char*>(Layout.data()), Layout.size()}, FResources.Describe(Name),
-                 FResources, FCheckLayouts);
+  TReader Reader({reinterpret_cast<const char*>(Layout.data()), Layout.size()},
+                 FResources.Describe(Name), FResources, FCheckLayouts);
   Reader.ReadRootComponent(Form);
 }
 
@@ -224,9 +245,15 @@ void TApplication::WindowMessage(TMessage& Message) {
       FCursorInWindow = FMainForm->ClientRect().Contains(FCursorPos);
       break;
     }
-    case WM_MOUSELEAVE: FCursorInWindow = false; break;
-    case WM_PAINT: FMainForm->Repaint(*reinterpret_cast<const TRect*>(Message.LParam)); break;
-    case WM_CLOSE: FMainForm->Close(); break;
+    case WM_MOUSELEAVE:
+      FCursorInWindow = false;
+      break;
+    case WM_PAINT:
+      FMainForm->Repaint(*reinterpret_cast<const TRect*>(Message.LParam));
+      break;
+    case WM_CLOSE:
+      FMainForm->Close();
+      break;
     default:
       if (IsMouseButtonMessage(Message.Msg)) RouteMouse(Message);
   }
@@ -247,7 +274,8 @@ void TApplication::RouteMouse(TMessage& Message) {
   if (!FCursorInWindow) return;
   TControl* Target = FMainForm->ControlAtPos(FCursorPos);
   if (!Target) return;
-  TMessage Local = MouseMessage(Message.Msg, Mouse.XPos - Target->Left(), Mouse.YPos - Target->Top(), Mouse.Keys);
+  TMessage Local = MouseMessage(Message.Msg, Mouse.XPos - Target->Left(),
+                                Mouse.YPos - Target->Top(), Mouse.Keys);
   Target->Dispatch(Local);
 }
 
@@ -260,7 +288,8 @@ void TApplication::Idle() {
 // Tells the control the pointer left, then the one it came onto, and starts that one's hint.
 void TApplication::UpdateMouseControl() {
   TControl* Target = nullptr;
-  if (FMainForm && FMainForm->Showing() && FCursorInWindow) Target = FMainForm->ControlAtPos(FCursorPos);
+  if (FMainForm && FMainForm->Showing() && FCursorInWindow)
+    Target = FMainForm->ControlAtPos(FCursorPos);
   if (Target == FMouseControl) return;
   TControl* Old = FMouseControl;
   FMouseControl = Target;
@@ -312,7 +341,8 @@ void TApplication::ShowException(const std::exception& E) {
 }
 
 void TApplication::StartProgram(const std::string& CommandLine) {
-  if (auto Request = ResolveCommandLine(CommandLine, FBackend.LauncherFolder(), FBackend.PathDelimiter()))
+  if (auto Request =
+          ResolveCommandLine(CommandLine, FBackend.LauncherFolder(), FBackend.PathDelimiter()))
     FBackend.StartProgram(*Request);
 }
 

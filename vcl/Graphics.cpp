@@ -78,7 +78,8 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
 void TCanvas::Draw(int X, int Y, const TBitmap& Picture) {
   if (Picture.Empty()) return;
   const TSurface S = AcquireSurface();
-  const TRect Placed = TRect{X, Y, X + Picture.Width(), Y + Picture.Height()}.Offset(S.Origin.X, S.Origin.Y);
+  const TRect Placed =
+      TRect{X, Y, X + Picture.Width(), Y + Picture.Height()}.Offset(S.Origin.X, S.Origin.Y);
   const TRect Area = Placed.Intersect(S.Clip);
   if (Area.IsEmpty()) return;
   const size_t RowBytes = static_cast<size_t>(Area.Width()) * 3;

@@ -17,12 +17,14 @@ std::string_view Trim(std::string_view S) {
 bool EndsWithExe(std::string_view Word) {
   if (Word.size() < 4) return false;
   std::string Tail(Word.substr(Word.size() - 4));
-  std::transform(Tail.begin(), Tail.end(), Tail.begin(), [](unsigned char C) { return std::tolower(C); });
+  std::transform(Tail.begin(), Tail.end(), Tail.begin(),
+                 [](unsigned char C) { return std::tolower(C); });
   return Tail == ".exe";
 }
 
 bool EqualsIgnoringCase(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
+  return A.size() == B.size() &&
+         std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
            return std::tolower(X) == std::tolower(Y);
          });
 }
@@ -64,7 +66,8 @@ TCommandLine SplitCommandLine(std::string_view Line) {
   size_t ProgramEnd = 0;  // where the arguments begin
   if (!Line.empty() && Line[0] == '"') {
     const size_t Close = Line.find('"', 1);
-    Result.Program = std::string(Line.substr(1, Close == std::string_view::npos ? std::string_view::npos : Close - 1));
+    Result.Program = std::string(
+        Line.substr(1, Close == std::string_view::npos ? std::string_view::npos : Close - 1));
     ProgramEnd = Close == std::string_view::npos ? Line.size() : Close + 1;
   } else {
     size_t FirstWordEnd = std::string_view::npos;
@@ -88,7 +91,8 @@ TCommandLine SplitCommandLine(std::string_view Line) {
   return Result;
 }
 
-std::optional<TStartRequest> ResolveCommandLine(std::string_view Line, const std::string& LauncherFolder,
+std::optional<TStartRequest> ResolveCommandLine(std::string_view Line,
+                                                const std::string& LauncherFolder,
                                                 char PathDelimiter) {
   TCommandLine Command = SplitCommandLine(Line);
   if (Command.Program.empty()) return std::nullopt;
@@ -96,7 +100,8 @@ std::optional<TStartRequest> ResolveCommandLine(std::string_view Line, const std
   TStartRequest Request;
   Request.Folder = LauncherFolder;
   Request.Parameters = ToNative(std::move(Command.Parameters), PathDelimiter);
-  for (std::string& Argument : Command.Arguments) Request.Arguments.push_back(ToNative(std::move(Argument), PathDelimiter));
+  for (std::string& Argument : Command.Arguments)
+    Request.Arguments.push_back(ToNative(std::move(Argument), PathDelimiter));
 
   if (EqualsIgnoringCase(Command.Program, "explorer.exe")) {
     Request.FileBrowser = true;

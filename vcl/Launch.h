@@ -26,7 +26,8 @@ struct TCommandLine {
 TCommandLine SplitCommandLine(std::string_view Line);
 
 // The request to start Line, or nothing for a line with no program.
-std::optional<TStartRequest> ResolveCommandLine(std::string_view Line, const std::string& LauncherFolder,
+std::optional<TStartRequest> ResolveCommandLine(std::string_view Line,
+                                                const std::string& LauncherFolder,
                                                 char PathDelimiter);
 
 }  // namespace vcl

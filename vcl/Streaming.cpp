@@ -37,10 +37,13 @@ class TReader::TLexer {
     if (C == '\0') return;
     if (std::isalpha(static_cast<unsigned char>(C)) || C == '_') {
       const size_t Start = FPos;
-      while (std::isalnum(static_cast<unsigned char>(At(FPos))) || At(FPos) == '_' || At(FPos) == '.') ++FPos;
+      while (std::isalnum(static_cast<unsigned char>(At(FPos))) || At(FPos) == '_' ||
+             At(FPos) == '.')
+        ++FPos;
       FCurrent.Kind = TToken::tkIdent;
       FCurrent.Text = std::string(FText.substr(Start, FPos - Start));
-    } else if (std::isdigit(static_cast<unsigned char>(C)) || (C == '-' && std::isdigit(static_cast<unsigned char>(At(FPos + 1))))) {
+    } else if (std::isdigit(static_cast<unsigned char>(C)) ||
+               (C == '-' && std::isdigit(static_cast<unsigned char>(At(FPos + 1))))) {
       const size_t Start = FPos++;
       while (std::isdigit(static_cast<unsigned char>(At(FPos)))) ++FPos;
       if (FPos - Start > 12) FOwner.Error(FLine, "number too large");
@@ -105,7 +108,9 @@ class TReader::TLexer {
 
 TReader::TReader(std::string_view Text, std::string FileName, const TResourceSource& Resources,
                  bool CheckPictureSizes)
-    : FFileName(std::move(FileName)), FResources(Resources), FCheckPictureSizes(CheckPictureSizes),
+    : FFileName(std::move(FileName)),
+      FResources(Resources),
+      FCheckPictureSizes(CheckPictureSizes),
       FLexer(std::make_unique<TLexer>(Text, *this)) {}
 
 TReader::~TReader() = default;
@@ -117,16 +122,19 @@ void TReader::Error(int Line, const std::string& Message) const {
 void TReader::ReadRootComponent(TForm& Root) {
   FRoot = &Root;
   TToken Keyword = FLexer->Take();
-  if (Keyword.Kind != TToken::tkIdent || Keyword.Text != "object") Error(Keyword.Line, "expected 'object'");
+  if (Keyword.Kind != TToken::tkIdent || Keyword.Text != "object")
+    Error(Keyword.Line, "expected 'object'");
   TToken Name = FLexer->Take();
   if (Name.Kind != TToken::tkIdent) Error(Name.Line, "expected the form's name");
   if (FLexer->Take().Text != ":") Error(Name.Line, "expected ':' after the form's name");
   TToken Class = FLexer->Take();
   if (Class.Text != Root.ClassName())
-    Error(Class.Line, "the layout is of class '" + Class.Text + "', the form is a " + Root.ClassName());
+    Error(Class.Line,
+          "the layout is of class '" + Class.Text + "', the form is a " + Root.ClassName());
   Root.SetName(Name.Text);
   ReadObject(Root, &Root);
-  if (FLexer->Peek().Kind != TToken::tkEnd) Error(FLexer->Peek().Line, "text after the form's 'end'");
+  if (FLexer->Peek().Kind != TToken::tkEnd)
+    Error(FLexer->Peek().Line, "text after the form's 'end'");
   Root.Loaded();
   for (TComponent* Component : FLoaded) Component->Loaded();
 }
@@ -136,7 +144,8 @@ void TReader::ReadObject(TComponent& Instance, TWinControl* Container) {
   for (;;) {
     const TToken& Next = FLexer->Peek();
     if (Next.Kind == TToken::tkEnd) Error(Next.Line, "missing 'end' of " + Instance.Name());
-    if (Next.Kind != TToken::tkIdent) Error(Next.Line, "expected a property name, found '" + Next.Text + "'");
+    if (Next.Kind != TToken::tkIdent)
+      Error(Next.Line, "expected a property name, found '" + Next.Text + "'");
     if (Next.Text == "end") {
       FLexer->Take();
       return;
@@ -168,12 +177,14 @@ void TReader::ReadChild(TWinControl* Container) {
   if (Name.Kind != TToken::tkIdent) Error(Line, "expected a control's name after 'object'");
   if (FLexer->Take().Text != ":") Error(Line, "expected ':' after " + Name.Text);
   TToken Class = FLexer->Take();
-  if (FRoot->FindComponent(Name.Text)) Error(Line, "a component named " + Name.Text + " already exists");
+  if (FRoot->FindComponent(Name.Text))
+    Error(Line, "a component named " + Name.Text + " already exists");
 
   const TFieldInfo* Field = FRoot->FindField(Name.Text);
   if (!Field) Error(Line, FRoot->ClassName() + std::string(" has no field ") + Name.Text);
   if (Class.Text != Field->Class->Name)
-    Error(Class.Line, "class " + Class.Text + " does not fit " + Name.Text + ", a " + Field->Class->Name);
+    Error(Class.Line,
+          "class " + Class.Text + " does not fit " + Name.Text + ", a " + Field->Class->Name);
 
   TComponent* Instance = Field->Class->Create(FRoot);
   Instance->SetName(Name.Text);
@@ -222,17 +233,21 @@ TLayoutValue TReader::ReadValue() {
           if (Separator.Text != ",") Error(Separator.Line, "expected ',' or ']' in a set");
         }
       }
-      if (First.Text == "{") Error(First.Line, "binary data is not supported: name the picture's file instead");
+      if (First.Text == "{")
+        Error(First.Line, "binary data is not supported: name the picture's file instead");
       break;
-    case TToken::tkEnd: Error(First.Line, "the layout ends in a property");
+    case TToken::tkEnd:
+      Error(First.Line, "the layout ends in a property");
   }
   Error(First.Line, "expected a value, found '" + First.Text + "'");
 }
 
 long long TReader::Integer(const TLayoutValue& Value, long long Min, long long Max) {
-  if (Value.Kind != TLayoutValue::vaInteger) Error(Value.Line, "expected a number, found '" + Value.Text + "'");
+  if (Value.Kind != TLayoutValue::vaInteger)
+    Error(Value.Line, "expected a number, found '" + Value.Text + "'");
   if (Value.Integer < Min || Value.Integer > Max)
-    Error(Value.Line, std::to_string(Value.Integer) + " is out of range " + std::to_string(Min) + ".." + std::to_string(Max));
+    Error(Value.Line, std::to_string(Value.Integer) + " is out of range " + std::to_string(Min) +
+                          ".." + std::to_string(Max));
   return Value.Integer;
 }
 
@@ -271,10 +286,11 @@ TColor TReader::Color(const TLayoutValue& Value) {
     const char* Name;
     TColor Color;
   };
-  static const TNamedColor kColors[] = {{"clBlack", clBlack},     {"clWhite", clWhite},
-                                        {"clRed", clRed},         {"clBtnFace", clBtnFace},
-                                        {"clWindow", clWindow},   {"clWindowText", clWindowText}};
-  if (Value.Kind == TLayoutValue::vaInteger) return static_cast<TColor>(Integer(Value, 0, 0xFFFFFFFFLL));
+  static const TNamedColor kColors[] = {{"clBlack", clBlack},   {"clWhite", clWhite},
+                                        {"clRed", clRed},       {"clBtnFace", clBtnFace},
+                                        {"clWindow", clWindow}, {"clWindowText", clWindowText}};
+  if (Value.Kind == TLayoutValue::vaInteger)
+    return static_cast<TColor>(Integer(Value, 0, 0xFFFFFFFFLL));
   if (Value.Kind == TLayoutValue::vaIdent)
     for (const TNamedColor& C : kColors)
       if (Value.Text == C.Name) return C.Color;
@@ -296,8 +312,8 @@ void TReader::ReadPicture(TBitmap& Into, const TLayoutValue& Value, const TContr
     Error(Value.Line, FResources.Describe(Value.Text) + ": " + E.Message());
   }
   if (FCheckPictureSizes && (Into.Width() != Owner.Width() || Into.Height() != Owner.Height()))
-    Error(Value.Line, FResources.Describe(Value.Text) + " is " + std::to_string(Into.Width()) + " x " +
-                          std::to_string(Into.Height()) + ", but " + Owner.Name() + " is " +
+    Error(Value.Line, FResources.Describe(Value.Text) + " is " + std::to_string(Into.Width()) +
+                          " x " + std::to_string(Into.Height()) + ", but " + Owner.Name() + " is " +
                           std::to_string(Owner.Width()) + " x " + std::to_string(Owner.Height()));
 }
 

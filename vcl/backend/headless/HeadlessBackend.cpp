@@ -11,14 +11,17 @@ THeadlessBackend::THeadlessBackend(TSize Screen) : FScreenSize(Screen) {
 
 void THeadlessBackend::Post(const TMessage& Message) { FQueue.push_back({Message, {}}); }
 
-void THeadlessBackend::PostPaint(const TRect& Rect) { FQueue.push_back({{WM_PAINT, 0, 0, 0}, Rect}); }
+void THeadlessBackend::PostPaint(const TRect& Rect) {
+  FQueue.push_back({{WM_PAINT, 0, 0, 0}, Rect});
+}
 
 void THeadlessBackend::OpenWindow(const TWindowSpec& Spec, TMessageSink& Sink) {
   Window = Spec;
   FSink = &Sink;
   WindowOpen = true;
   ++WindowsOpened;
-  Origin = {(FScreenSize.Width - Spec.ClientWidth) / 2, (FScreenSize.Height - Spec.ClientHeight) / 2};
+  Origin = {(FScreenSize.Width - Spec.ClientWidth) / 2,
+            (FScreenSize.Height - Spec.ClientHeight) / 2};
   Screen = TFramebuffer{Spec.ClientWidth, Spec.ClientHeight, (Spec.ClientWidth * 3 + 3) & ~3, {}};
   Screen.Pixels.assign(static_cast<size_t>(Screen.Stride) * Screen.Height, 0);
 }
@@ -30,14 +33,17 @@ void THeadlessBackend::CloseWindow() {
 
 void THeadlessBackend::Present(const TFramebuffer& Frame, const TRect& Rect) {
   Presents.push_back(Rect);
-  const TRect Area = Rect.Intersect({0, 0, Screen.Width, Screen.Height}).Intersect({0, 0, Frame.Width, Frame.Height});
+  const TRect Area = Rect.Intersect({0, 0, Screen.Width, Screen.Height})
+                         .Intersect({0, 0, Frame.Width, Frame.Height});
   for (int Y = Area.Top; Y < Area.Bottom; ++Y)
-    std::memcpy(Screen.At(Area.Left, Y), Frame.At(Area.Left, Y), static_cast<size_t>(Area.Width()) * 3);
+    std::memcpy(Screen.At(Area.Left, Y), Frame.At(Area.Left, Y),
+                static_cast<size_t>(Area.Width()) * 3);
 }
 
 void THeadlessBackend::WaitMessages(int TimeoutMs) {
   if (FQueue.empty()) {
-    if (TimeoutMs < 0) throw Exception("headless backend: waiting for a message that will never come");
+    if (TimeoutMs < 0)
+      throw Exception("headless backend: waiting for a message that will never come");
     FNow += static_cast<std::uint64_t>(TimeoutMs);
     return;
   }
@@ -57,7 +63,8 @@ void THeadlessBackend::ShowHint(const std::string& Text, TPoint ScreenPos) {
   ++HintsShown;
 }
 
-int THeadlessBackend::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
+int THeadlessBackend::MessageBox(const std::string& Text, const std::string& Caption,
+                                 unsigned Flags) {
   MessageBoxes.push_back({Text, Caption, Flags});
   if (MessageBoxAnswers.empty()) return IDCANCEL;
   const int Answer = MessageBoxAnswers.front();
@@ -71,10 +78,14 @@ void THeadlessBackend::ShowError(const std::string& Text, const std::string& Cap
 
 TColor THeadlessBackend::SysColor(int Index) {
   switch (Index) {
-    case COLOR_BTNFACE: return RGB(240, 240, 240);
-    case COLOR_INFOBK: return RGB(255, 255, 225);
-    case COLOR_WINDOW: return clWhite;
-    default: return clBlack;
+    case COLOR_BTNFACE:
+      return RGB(240, 240, 240);
+    case COLOR_INFOBK:
+      return RGB(255, 255, 225);
+    case COLOR_WINDOW:
+      return clWhite;
+    default:
+      return clBlack;
   }
 }
 

@@ -17,7 +17,9 @@ class THeadlessBackend : public TBackend {
 
   // What the caller does.
   void Post(const TMessage& Message);
-  void PostMouse(unsigned Msg, int X, int Y, WPARAM Keys = 0) { Post(MouseMessage(Msg, X, Y, Keys)); }
+  void PostMouse(unsigned Msg, int X, int Y, WPARAM Keys = 0) {
+    Post(MouseMessage(Msg, X, Y, Keys));
+  }
   void PostPaint(const TRect& Rect);
   void Advance(std::uint64_t Ms) { FNow += Ms; }
   // Answers for the next message boxes, in order; with none left a box answers IDCANCEL.
