@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test deps linux asan windows test-linux test-asan test-windows preview clean
+.PHONY: run test deps linux asan windows test-linux test-asan test-windows bench preview clean
 
 deps:
 	scripts/install-deps.sh all
@@ -32,6 +32,9 @@ test-asan: asan
 # Each Wine test has its own prefix copy, X server and wineserver, so they run side by side.
 test-windows: windows
 	ctest --preset windows --parallel 4
+
+bench: linux
+	build/linux/veltrix-bench
 
 preview: linux
 	build/linux/veltrix-preview build/preview.bmp

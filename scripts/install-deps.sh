@@ -4,7 +4,7 @@
 set -euo pipefail
 
 what=${1:-all}
-linux=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev fonts-dejavu-core
+linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev fonts-dejavu-core
        xvfb xdotool openbox x11-apps imagemagick wmctrl)
 # The host compiler and GoogleTest are for the layout checker, built for this machine.
 windows=(cmake make g++ libgtest-dev g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils

@@ -1,0 +1,53 @@
+// How long the launcher's own work takes, on the headless backend (no window system cost):
+// start-up to the first frame, one button event, and a whole-window repaint.
+#include <benchmark/benchmark.h>
+
+#include "launcher/Main.h"
+#include "vcl/backend/headless/HeadlessBackend.h"
+
+using namespace vcl;
+
+namespace {
+
+struct TLauncher {
+  THeadlessBackend Backend;
+  TApplication App{Backend, EmbeddedResources()};
+  TLauncher() {
+    App.CreateForm(Form1);
+    Form1->Show();
+  }
+};
+
+void StartUpToFirstFrame(benchmark::State& State) {
+  for (auto _ : State) {
+    TLauncher Launcher;
+    benchmark::DoNotOptimize(Launcher.Backend.Screen.Pixels.data());
+  }
+}
+BENCHMARK(StartUpToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// One enter and one leave of a button: two pictures drawn and presented.
+void EnterAndLeave(benchmark::State& State) {
+  TLauncher Launcher;
+  TBmpBtn& Button = *Form1->BmpBtn1;
+  for (auto _ : State) {
+    Button.Perform(CM_MOUSEENTER);
+    Button.Perform(CM_MOUSELEAVE);
+    Launcher.Backend.Presents.clear();
+  }
+}
+BENCHMARK(EnterAndLeave);
+
+// An expose of the whole window.
+void Repaint(benchmark::State& State) {
+  TLauncher Launcher;
+  for (auto _ : State) {
+    Form1->Repaint(Form1->ClientRect());
+    Launcher.Backend.Presents.clear();
+  }
+}
+BENCHMARK(Repaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
