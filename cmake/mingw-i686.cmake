@@ -4,10 +4,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(VELTRIX_MINGW i686-w64-mingw32)
-# The posix thread model gives the whole C++ standard library (std::thread, std::mutex); its
-# thread library is linked statically like the rest.
-find_program(CMAKE_C_COMPILER NAMES ${VELTRIX_MINGW}-gcc-posix ${VELTRIX_MINGW}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${VELTRIX_MINGW}-g++-posix ${VELTRIX_MINGW}-g++ REQUIRED)
+# The launcher has one thread, so the win32 thread model serves and needs no pthread library.
+# Should the program ever need std::thread or std::mutex, which that model lacks in GCC 12, name
+# the -posix compilers here instead; -static links their libwinpthread in as well.
+find_program(CMAKE_C_COMPILER NAMES ${VELTRIX_MINGW}-gcc-win32 ${VELTRIX_MINGW}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${VELTRIX_MINGW}-g++-win32 ${VELTRIX_MINGW}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${VELTRIX_MINGW}-windres REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${VELTRIX_MINGW})

@@ -248,7 +248,8 @@ case_window() {
 }
 
 # Hover shows each button's pointer-over picture; press and release show pressed and
-# pointer-over; leaving shows normal again; a press taken out of the window fires nothing.
+# pointer-over; leaving shows normal again; a press taken out of the window fires nothing; the
+# second press of a double click shows no pressed picture.
 case_pictures() {
   setup
   launch
@@ -288,6 +289,14 @@ case_pictures() {
   click_and_expect_start BmpBtn1 "Tovarin Navigator" 2
   sleep 2
   [ "$(start_count "USB Driver")" = 0 ] || fail "a release outside the window started BmpBtn2's program"
+
+  # In a double click the second press arrives as a double-click message: no pressed picture.
+  read -r x y < <(point_at BmpBtn2)
+  xdotool mousemove "$x" "$y" click 1 mousedown 1
+  sleep 0.5
+  expect_button BmpBtn2 moveon
+  xdotool mouseup 1
+  wait_for has_starts "USB Driver" 2 || fail "a double click on BmpBtn2 did not start it twice"
 }
 
 # Resting on a button opens its hint: a pale window of its own below the pointer, named by text.
