@@ -88,9 +88,16 @@ window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1;
 shown() { [ -n "$(window_named "$1")" ]; }
 gone() { [ -z "$(window_named "$1")" ]; }
 
+# Puts the disc in drive D:, as a disc drive would: the launcher then runs from a drive's root.
+disc_in_drive() {
+  ln -s "$DISC" "$WINEPREFIX/dosdevices/d:"
+  DISC_EXE='D:\Veltrix.exe'
+  DISC_WIN='D:\'
+}
+
 # Starts the launcher from another folder than the disc and finds its client area on the screen.
 launch() {
-  (cd / && exec wine "$DISC/Veltrix.exe") &
+  (cd / && exec wine "${DISC_EXE:-$DISC/Veltrix.exe}") &
   LAUNCHER_PID=$!
   wait_for shown '^Veltrix$' || fail "the launcher window did not appear"
   WINDOW=$(window_named '^Veltrix$')
@@ -322,10 +329,11 @@ case_tooltip() {
   done
 }
 
-# BmpBtn1 and BmpBtn2 start their installers in the disc folder, without arguments, once per
+# BmpBtn1 and BmpBtn2 start their installers in the disc's root, without arguments, once per
 # release (a double click releases twice); BmpBtn5 starts its installer after OK only.
 case_start() {
   setup
+  disc_in_drive
   launch
   click_and_expect_start BmpBtn1 "Tovarin Navigator" 1
   expect_log "Tovarin Navigator" "$DISC_WIN"

@@ -3,8 +3,11 @@
 #pragma once
 
 // clang-format off
-// The class library's headers come first: <windows.h> defines macros (WM_PAINT, MK_LBUTTON, RGB)
-// that would rewrite their declarations.
+// <windows.h> comes last: it defines macros (WM_PAINT, MK_LBUTTON, RGB) that would rewrite the
+// class library's declarations.
+#include <exception>
+#include <string>
+
 #include "vcl/backend/Backend.h"
 
 #include <windows.h>
@@ -53,6 +56,11 @@ class TWin32Backend final : public TBackend {
   void Paint();
   void CreateHintWindow();
   void PaintHint();
+
+  // An exception thrown by the sink inside a window procedure, rethrown once the system has
+  // returned: it cannot unwind through the system's own frames.
+  void RethrowPending();
+  std::exception_ptr Pending;
 
   HINSTANCE Instance;
   bool ComStarted = false;

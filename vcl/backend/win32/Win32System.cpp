@@ -23,6 +23,7 @@ TWin32Backend::~TWin32Backend() {
 
 int TWin32Backend::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
   const int Answer = MessageBoxA(Window, Text.c_str(), Caption.c_str(), Flags);
+  RethrowPending();  // from a repaint while the box was open
   return Answer == IDOK ? IDOK : IDCANCEL;
 }
 

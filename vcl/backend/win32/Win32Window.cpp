@@ -1,4 +1,6 @@
 // The launcher's window: creation, painting by framebuffer rectangles, and its messages.
+#include <utility>
+
 #include "vcl/backend/win32/Win32Backend.h"
 
 namespace vcl {
@@ -83,7 +85,12 @@ void TWin32Backend::WaitMessages(int TimeoutMs) {
   while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
+    RethrowPending();
   }
+}
+
+void TWin32Backend::RethrowPending() {
+  if (Pending) std::rethrow_exception(std::exchange(Pending, nullptr));
 }
 
 TPoint TWin32Backend::ClientOrigin() {
@@ -164,9 +171,13 @@ TSize TWin32Backend::ScreenSize() {
 }
 
 void TWin32Backend::Deliver(UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
-  if (!Sink) return;
+  if (!Sink || Pending) return;
   TMessage Message{Msg, static_cast<vcl::WPARAM>(WParam), static_cast<vcl::LPARAM>(LParam), 0};
-  Sink->WindowMessage(Message);
+  try {
+    Sink->WindowMessage(Message);
+  } catch (...) {
+    Pending = std::current_exception();
+  }
 }
 
 void TWin32Backend::Paint() {
