@@ -151,11 +151,11 @@ TColor TForm::ColorToRGB(TColor C) {
 void TForm::Show() {
   if (FShowing) return;
   TBackend& Backend = Application->Backend();
-  TWindowSpec Spec{Caption,      FClientWidth,  FClientHeight,
+  TWindowSettings Settings{Caption,      FClientWidth,  FClientHeight,
                    Icon.Width(), Icon.Height(), Icon.Pixels()};
   const TSize Screen = Backend.ScreenSize();
   SetBounds((Screen.Width - Width()) / 2, (Screen.Height - Height()) / 2, Width(), Height());
-  Backend.OpenWindow(Spec, *Application);
+  Backend.OpenWindow(Settings, *Application);
   FShowing = true;
   Repaint(ClientRect());
 }

@@ -30,7 +30,7 @@ struct TFramebuffer {
   }
 };
 
-struct TWindowSpec {
+struct TWindowSettings {
   std::string Title;
   int ClientWidth = 0;
   int ClientHeight = 0;
@@ -59,6 +59,17 @@ class TMessageSink {
   ~TMessageSink() = default;
 };
 
+// The system colours where the window system has no scheme of its own: a light button face,
+// black text, pale yellow hints.
+inline TColor DefaultSysColor(int Index) {
+  switch (Index) {
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    case COLOR_INFOBK: return RGB(255, 255, 225);
+    case COLOR_WINDOW: return clWhite;
+    default: return clBlack;
+  }
+}
+
 class TBackend {
  public:
   virtual ~TBackend() = default;
@@ -66,7 +77,7 @@ class TBackend {
   // Opens the top-level window: title, client size, icon, centred on the screen, minimise and
   // close but no maximise, not resizable. Shown at once. Every message of the window, from now
   // on and also while a message box is open, goes to Sink.
-  virtual void OpenWindow(const TWindowSpec& Spec, TMessageSink& Sink) = 0;
+  virtual void OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) = 0;
   virtual void CloseWindow() = 0;
   // Copies one rectangle of the framebuffer to the same place of the window, at once.
   virtual void Present(const TFramebuffer& Frame, const TRect& Rect) = 0;

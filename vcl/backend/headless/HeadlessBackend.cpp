@@ -15,14 +15,14 @@ void THeadlessBackend::PostPaint(const TRect& Rect) {
   FQueue.push_back({{WM_PAINT, 0, 0, 0}, Rect});
 }
 
-void THeadlessBackend::OpenWindow(const TWindowSpec& Spec, TMessageSink& Sink) {
-  Window = Spec;
+void THeadlessBackend::OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) {
+  Window = Settings;
   FSink = &Sink;
   WindowOpen = true;
   ++WindowsOpened;
-  Origin = {(FScreenSize.Width - Spec.ClientWidth) / 2,
-            (FScreenSize.Height - Spec.ClientHeight) / 2};
-  Screen = TFramebuffer{Spec.ClientWidth, Spec.ClientHeight, (Spec.ClientWidth * 3 + 3) & ~3, {}};
+  Origin = {(FScreenSize.Width - Settings.ClientWidth) / 2,
+            (FScreenSize.Height - Settings.ClientHeight) / 2};
+  Screen = TFramebuffer{Settings.ClientWidth, Settings.ClientHeight, (Settings.ClientWidth * 3 + 3) & ~3, {}};
   Screen.Pixels.assign(static_cast<size_t>(Screen.Stride) * Screen.Height, 0);
 }
 
@@ -76,17 +76,5 @@ void THeadlessBackend::ShowError(const std::string& Text, const std::string& Cap
   Errors.push_back({Text, Caption});
 }
 
-TColor THeadlessBackend::SysColor(int Index) {
-  switch (Index) {
-    case COLOR_BTNFACE:
-      return RGB(240, 240, 240);
-    case COLOR_INFOBK:
-      return RGB(255, 255, 225);
-    case COLOR_WINDOW:
-      return clWhite;
-    default:
-      return clBlack;
-  }
-}
 
 }  // namespace vcl

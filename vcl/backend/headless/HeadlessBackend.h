@@ -39,7 +39,7 @@ class THeadlessBackend : public TBackend {
   };
   bool WindowOpen = false;
   int WindowsOpened = 0;
-  TWindowSpec Window;
+  TWindowSettings Window;
   TFramebuffer Screen;          // the window's client area as last presented
   std::vector<TRect> Presents;  // every rectangle presented, in order
   std::vector<TStartRequest> Starts;
@@ -51,7 +51,7 @@ class THeadlessBackend : public TBackend {
   int HintsShown = 0;
   TPoint Origin;  // where the client area sits on the screen: centred
 
-  void OpenWindow(const TWindowSpec& Spec, TMessageSink& Sink) override;
+  void OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) override;
   void CloseWindow() override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   // Delivers every posted message; with none, lets TimeoutMs pass on the clock. Waiting with no
@@ -66,7 +66,7 @@ class THeadlessBackend : public TBackend {
   void StartProgram(const TStartRequest& Request) override { Starts.push_back(Request); }
   std::string LauncherFolder() override { return Folder; }
   char PathDelimiter() override { return Delimiter; }
-  TColor SysColor(int Index) override;
+  TColor SysColor(int Index) override { return DefaultSysColor(Index); }
   std::uint64_t NowMs() override { return FNow; }
 
  private:

@@ -24,7 +24,7 @@ class TWin32Backend final : public TBackend {
   TWin32Backend(const TWin32Backend&) = delete;
   TWin32Backend& operator=(const TWin32Backend&) = delete;
 
-  void OpenWindow(const TWindowSpec& Spec, TMessageSink& Sink) override;
+  void OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) override;
   void CloseWindow() override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   void WaitMessages(int TimeoutMs) override;

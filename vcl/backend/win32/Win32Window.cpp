@@ -32,11 +32,11 @@ void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
 
 }  // namespace
 
-void TWin32Backend::OpenWindow(const TWindowSpec& Spec, TMessageSink& MessageSink) {
+void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TMessageSink& MessageSink) {
   Sink = &MessageSink;
   RegisterWindowClass(Instance, MainProc);
 
-  RECT Outer{0, 0, Spec.ClientWidth, Spec.ClientHeight};
+  RECT Outer{0, 0, Settings.ClientWidth, Settings.ClientHeight};
   AdjustWindowRectEx(&Outer, kWindowStyle, FALSE, 0);
   OuterSize = {Outer.right - Outer.left, Outer.bottom - Outer.top};
 
@@ -45,8 +45,8 @@ void TWin32Backend::OpenWindow(const TWindowSpec& Spec, TMessageSink& MessageSin
   const int X = Work.left + (Work.right - Work.left - OuterSize.cx) / 2;
   const int Y = Work.top + (Work.bottom - Work.top - OuterSize.cy) / 2;
 
-  // The icon comes from the executable's resources, not from Spec's pixels.
-  Window = CreateWindowExA(0, kWindowClass, Spec.Title.c_str(), kWindowStyle, X, Y, OuterSize.cx,
+  // The icon comes from the executable's resources, not from the settings' pixels.
+  Window = CreateWindowExA(0, kWindowClass, Settings.Title.c_str(), kWindowStyle, X, Y, OuterSize.cx,
                            OuterSize.cy, nullptr, nullptr, Instance, this);
   if (!Window) throw Exception("Cannot create the window");
   ShowWindow(Window, SW_SHOWNORMAL);

@@ -132,12 +132,12 @@ TX11Backend::~TX11Backend() {
   XCloseDisplay(Dpy);
 }
 
-void TX11Backend::OpenWindow(const TWindowSpec& Spec, TMessageSink& MessageSink) {
+void TX11Backend::OpenWindow(const TWindowSettings& Settings, TMessageSink& MessageSink) {
   Sink = &MessageSink;
-  ClientSize = {Spec.ClientWidth, Spec.ClientHeight};
+  ClientSize = {Settings.ClientWidth, Settings.ClientHeight};
   const TSize ScreenArea = ScreenSize();
-  const int X = (ScreenArea.Width - Spec.ClientWidth) / 2;
-  const int Y = (ScreenArea.Height - Spec.ClientHeight) / 2;
+  const int X = (ScreenArea.Width - Settings.ClientWidth) / 2;
+  const int Y = (ScreenArea.Height - Settings.ClientHeight) / 2;
 
   XSetWindowAttributes Attrs{};
   Attrs.colormap = Cmap;
@@ -146,14 +146,14 @@ void TX11Backend::OpenWindow(const TWindowSpec& Spec, TMessageSink& MessageSink)
   Attrs.bit_gravity = NorthWestGravity;
   Attrs.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
                      EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
-  Main = XCreateWindow(Dpy, Root, X, Y, Spec.ClientWidth, Spec.ClientHeight, 0, Depth, InputOutput,
+  Main = XCreateWindow(Dpy, Root, X, Y, Settings.ClientWidth, Settings.ClientHeight, 0, Depth, InputOutput,
                        Vis, CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWEventMask,
                        &Attrs);
 
-  SetTitle(Main, Spec.Title);
-  std::string ResName = Spec.Title;
+  SetTitle(Main, Settings.Title);
+  std::string ResName = Settings.Title;
   for (char& C : ResName) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  XClassHint Class{ResName.data(), const_cast<char*>(Spec.Title.c_str())};
+  XClassHint Class{ResName.data(), const_cast<char*>(Settings.Title.c_str())};
   XSetClassHint(Dpy, Main, &Class);
   XWMHints WmHints{};
   WmHints.flags = InputHint | StateHint;
@@ -162,7 +162,7 @@ void TX11Backend::OpenWindow(const TWindowSpec& Spec, TMessageSink& MessageSink)
   XSetWMHints(Dpy, Main, &WmHints);
   // Static gravity: the window manager puts the client area itself at the asked position, so
   // the client area is centred exactly, with or without a frame around it.
-  SetFixedSize(Main, X, Y, Spec.ClientWidth, Spec.ClientHeight, StaticGravity);
+  SetFixedSize(Main, X, Y, Settings.ClientWidth, Settings.ClientHeight, StaticGravity);
 
   unsigned long Motif[5] = {MwmHintsFunctions | MwmHintsDecorations,
                             MwmFuncMove | MwmFuncMinimize | MwmFuncClose,
@@ -170,12 +170,12 @@ void TX11Backend::OpenWindow(const TWindowSpec& Spec, TMessageSink& MessageSink)
   XChangeProperty(Dpy, Main, Atoms.MotifWmHints, Atoms.MotifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(Motif), 5);
   XSetWMProtocols(Dpy, Main, &Atoms.WmDeleteWindow, 1);
-  SetIcon(Spec);
+  SetIcon(Settings);
 
   XGCValues GcValues{};
   GcValues.graphics_exposures = False;
   Gc = XCreateGC(Dpy, Main, GCGraphicsExposures, &GcValues);
-  CreateScreenImage(Spec.ClientWidth, Spec.ClientHeight);
+  CreateScreenImage(Settings.ClientWidth, Settings.ClientHeight);
 
   XMapWindow(Dpy, Main);
   XFlush(Dpy);
@@ -221,14 +221,14 @@ void TX11Backend::SetWindowType(Window W, Atom Type) {
                   reinterpret_cast<unsigned char*>(&Type), 1);
 }
 
-void TX11Backend::SetIcon(const TWindowSpec& Spec) {
-  if (Spec.IconArgb.empty()) return;
+void TX11Backend::SetIcon(const TWindowSettings& Settings) {
+  if (Settings.IconArgb.empty()) return;
   // Format-32 properties travel as longs, whatever their size.
   std::vector<unsigned long> Data;
-  Data.reserve(2 + Spec.IconArgb.size());
-  Data.push_back(static_cast<unsigned long>(Spec.IconWidth));
-  Data.push_back(static_cast<unsigned long>(Spec.IconHeight));
-  Data.insert(Data.end(), Spec.IconArgb.begin(), Spec.IconArgb.end());
+  Data.reserve(2 + Settings.IconArgb.size());
+  Data.push_back(static_cast<unsigned long>(Settings.IconWidth));
+  Data.push_back(static_cast<unsigned long>(Settings.IconHeight));
+  Data.insert(Data.end(), Settings.IconArgb.begin(), Settings.IconArgb.end());
   XChangeProperty(Dpy, Main, Atoms.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(Data.data()), static_cast<int>(Data.size()));
 }
@@ -379,20 +379,7 @@ TSize TX11Backend::ScreenSize() {
   return {DisplayWidth(Dpy, ScreenNo), DisplayHeight(Dpy, ScreenNo)};
 }
 
-TColor TX11Backend::SysColor(int Index) {
-  switch (Index) {
-    case COLOR_BTNFACE:
-      return RGB(240, 240, 240);
-    case COLOR_INFOBK:
-      return RGB(255, 255, 225);
-    case COLOR_WINDOW:
-      return clWhite;
-    case COLOR_WINDOWTEXT:
-    case COLOR_INFOTEXT:
-    default:
-      return clBlack;
-  }
-}
+TColor TX11Backend::SysColor(int Index) { return DefaultSysColor(Index); }
 
 std::uint64_t TX11Backend::NowMs() {
   timespec Now{};

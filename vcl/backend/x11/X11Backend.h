@@ -23,7 +23,7 @@ class TX11Backend : public TBackend {
   TX11Backend(const TX11Backend&) = delete;
   TX11Backend& operator=(const TX11Backend&) = delete;
 
-  void OpenWindow(const TWindowSpec& Spec, TMessageSink& Sink) override;
+  void OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) override;
   void CloseWindow() override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   void WaitMessages(int TimeoutMs) override;
@@ -94,7 +94,7 @@ class TX11Backend : public TBackend {
   void SetTitle(Window W, const std::string& Title);
   void SetFixedSize(Window W, int X, int Y, int Width, int Height, int Gravity);
   void SetWindowType(Window W, Atom Type);
-  void SetIcon(const TWindowSpec& Spec);
+  void SetIcon(const TWindowSettings& Settings);
   unsigned long PixelOf(TColor Color);
 
   // The screen image.
