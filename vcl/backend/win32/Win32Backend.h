@@ -49,6 +49,9 @@ class TWin32Backend final : public TBackend {
   // Window procedures find their backend through GWLP_USERDATA, set from the creation parameter.
   static ::LRESULT CALLBACK MainProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
   static ::LRESULT CALLBACK HintProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
+  // The backend a window belongs to: handed over as the creation parameter, then kept with the
+  // window; on creation the window's handle is also stored in Slot.
+  static TWin32Backend* OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam, HWND TWin32Backend::*Slot);
   ::LRESULT MainMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
   ::LRESULT HintMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
 

@@ -67,15 +67,8 @@ void TWin32Backend::HideHint() {
 }
 
 ::LRESULT CALLBACK TWin32Backend::HintProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
-  if (Msg == WM_NCCREATE) {
-    auto* Self =
-        static_cast<TWin32Backend*>(reinterpret_cast<CREATESTRUCTA*>(LParam)->lpCreateParams);
-    Self->Hint = Wnd;
-    SetWindowLongPtrA(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
-  }
-  auto* Self = reinterpret_cast<TWin32Backend*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
-  if (!Self) return DefWindowProcA(Wnd, Msg, WParam, LParam);
-  return Self->HintMessage(Msg, WParam, LParam);
+  TWin32Backend* Self = OwnerOf(Wnd, Msg, LParam, &TWin32Backend::Hint);
+  return Self ? Self->HintMessage(Msg, WParam, LParam) : DefWindowProcA(Wnd, Msg, WParam, LParam);
 }
 
 ::LRESULT TWin32Backend::HintMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {

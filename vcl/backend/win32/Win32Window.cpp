@@ -103,16 +103,20 @@ TSize TWin32Backend::ScreenSize() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-::LRESULT CALLBACK TWin32Backend::MainProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
+TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
+                                      HWND TWin32Backend::*Slot) {
   if (Msg == WM_NCCREATE) {
     auto* Self =
         static_cast<TWin32Backend*>(reinterpret_cast<CREATESTRUCTA*>(LParam)->lpCreateParams);
-    Self->Window = Wnd;
+    Self->*Slot = Wnd;
     SetWindowLongPtrA(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
   }
-  auto* Self = reinterpret_cast<TWin32Backend*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
-  if (!Self) return DefWindowProcA(Wnd, Msg, WParam, LParam);
-  return Self->MainMessage(Msg, WParam, LParam);
+  return reinterpret_cast<TWin32Backend*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
+}
+
+::LRESULT CALLBACK TWin32Backend::MainProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
+  TWin32Backend* Self = OwnerOf(Wnd, Msg, LParam, &TWin32Backend::Window);
+  return Self ? Self->MainMessage(Msg, WParam, LParam) : DefWindowProcA(Wnd, Msg, WParam, LParam);
 }
 
 ::LRESULT TWin32Backend::MainMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
