@@ -17,7 +17,9 @@ windows:
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
-run: deps linux
+run:
+	scripts/install-deps.sh linux
+	$(MAKE) linux
 	scripts/run.sh
 
 test: deps
