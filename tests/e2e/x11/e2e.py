@@ -102,9 +102,18 @@ class Session:
              *server_args], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL))
         os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 20)
-        number = os.read(read_end, 64).decode().strip() if ready else ""
+        # The server writes the number and then a newline; closing the pipe between the two
+        # would kill it, so read the whole line.
+        line = b""
+        deadline = time.monotonic() + 20
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 64) if ready else b""
+            if not chunk:
+                break
+            line += chunk
         os.close(read_end)
+        number = line.decode().strip()
         check(number.isdigit(), "Xvfb did not start")
         return ":" + number
 
@@ -136,10 +145,16 @@ class Session:
             self.launcher = subprocess.Popen([os.path.join(self.disc, "veltrix"), *args],
                                              cwd=self.elsewhere, env=self.env,
                                              stdout=subprocess.DEVNULL, stderr=err)
-        self.window = wait_for(lambda: self.find_window("^Veltrix$"), "the launcher window")
+        self.window = wait_for(self._launcher_window, "the launcher window", timeout=30)
         # Two whole frames: the one drawn on opening and the one the first expose asks for.
         wait_for(lambda: self.presents().count((0, 0, WIDTH, HEIGHT)) >= 2, "the first frame")
         return self.window
+
+    def _launcher_window(self):
+        if self.launcher.poll() is not None:
+            with open(self.trace) as f:
+                raise Failure(f"the launcher ended with {self.launcher.returncode}: {f.read()[-2000:]}")
+        return self.find_window("^Veltrix$")
 
     def find_window(self, name):
         out = self.x("xdotool", "search", "--onlyvisible", "--name", name, check_rc=False)
