@@ -19,10 +19,10 @@ fail() {
   exit 1
 }
 
-# Waits up to about ten seconds for a command to succeed.
+# Waits up to WAIT_SECONDS (ten by default) for a command to succeed.
 wait_for() {
   local i
-  for i in $(seq 100); do
+  for i in $(seq $((${WAIT_SECONDS:-10} * 10))); do
     if "$@"; then return 0; fi
     sleep 0.1
   done
@@ -99,7 +99,8 @@ disc_in_drive() {
 launch() {
   (cd / && exec wine "${DISC_EXE:-$DISC/Veltrix.exe}") &
   LAUNCHER_PID=$!
-  wait_for shown '^Veltrix$' || fail "the launcher window did not appear"
+  # A fresh prefix's first program also starts Wine's own services: give it longer.
+  WAIT_SECONDS=60 wait_for shown '^Veltrix$' || fail "the launcher window did not appear"
   WINDOW=$(window_named '^Veltrix$')
   local info
   info=$(xwininfo -id "$WINDOW")
