@@ -12,12 +12,6 @@ const TPropInfo* TClassInfo::FindProp(const std::string& PropName) const {
   return nullptr;
 }
 
-bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
-  for (const TClassInfo* C = this; C; C = C->Parent)
-    if (C == &Other) return true;
-  return false;
-}
-
 const TClassInfo TObject::Info{"TObject", nullptr, nullptr, 0, nullptr};
 
 void TObject::Dispatch(TMessage&) {}

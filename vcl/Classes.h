@@ -32,7 +32,6 @@ struct TClassInfo {
 
   // The property of this class or of an ancestor, or nullptr.
   const TPropInfo* FindProp(const std::string& Name) const;
-  bool InheritsFrom(const TClassInfo& Other) const;
 };
 
 template <std::size_t N>
@@ -75,8 +74,6 @@ class TComponent : public TObject {
   TComponent* Owner() const { return FOwner; }
   const std::string& Name() const { return FName; }
   void SetName(const std::string& Value) { FName = Value; }
-  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
-  TComponent* Components(int Index) const { return FComponents[Index]; }
   TComponent* FindComponent(const std::string& Name) const;
 
   // Called once the layout reader has applied all stored properties.

@@ -64,14 +64,6 @@ const TPropInfo kFormProps[] = {
      }},
 };
 
-void Fill(TFramebuffer& Frame, const TRect& Rect, TColor Rgb) {
-  const std::uint8_t Bgr[3] = {GetBValue(Rgb), GetGValue(Rgb), GetRValue(Rgb)};
-  for (int Y = Rect.Top; Y < Rect.Bottom; ++Y) {
-    std::uint8_t* P = Frame.At(Rect.Left, Y);
-    for (int X = Rect.Left; X < Rect.Right; ++X, P += 3) std::memcpy(P, Bgr, 3);
-  }
-}
-
 TRect Union(const TRect& A, const TRect& B) {
   if (A.IsEmpty()) return B;
   if (B.IsEmpty()) return A;
@@ -120,7 +112,7 @@ void TForm::SetClientSize(int Width, int Height) {
   FFrame.Pixels.resize(static_cast<size_t>(FFrame.Stride) * Height);
   FClientWidth = Width;
   FClientHeight = Height;
-  Fill(FFrame, ClientRect(), ColorToRGB(Color));
+  FillFrame(FFrame, ClientRect(), ColorToRGB(Color));
   // Keep what was drawn where the old and new areas meet.
   const int KeepWidth = std::min(Old.Width, Width);
   for (int Y = 0; Y < std::min(Old.Height, Height); ++Y)
@@ -152,7 +144,7 @@ void TForm::Show() {
   if (FShowing) return;
   TBackend& Backend = Application->Backend();
   TWindowSettings Settings{Caption,      FClientWidth,  FClientHeight,
-                   Icon.Width(), Icon.Height(), Icon.Pixels()};
+                           Icon.Width(), Icon.Height(), Icon.Pixels()};
   const TSize Screen = Backend.ScreenSize();
   SetBounds((Screen.Width - Width()) / 2, (Screen.Height - Height()) / 2, Width(), Height());
   Backend.OpenWindow(Settings, *Application);
@@ -175,7 +167,7 @@ void TForm::Repaint(const TRect& Rect) {
   // right everywhere; only the asked-for area is presented.
   FPainting = true;
   try {
-    Fill(FFrame, ClientRect(), ColorToRGB(Color));
+    FillFrame(FFrame, ClientRect(), ColorToRGB(Color));
     for (int I = 0; I < ControlCount(); ++I)
       if (auto* Control = dynamic_cast<TGraphicControl*>(Controls(I));
           Control && Control->Visible())

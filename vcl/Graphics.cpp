@@ -39,21 +39,13 @@ void TIcon::LoadFromBytes(TBytes Data) {
   FPixels = std::move(Decoded.Argb);
 }
 
-void TCanvas::Fill(const TSurface& Surface, const TRect& FrameRect, TColor Color) {
-  const TColor Rgb = ColorToRGB(Color);
+void FillFrame(TFramebuffer& Frame, const TRect& Rect, TColor Rgb) {
+  const TRect Area = Rect.Intersect({0, 0, Frame.Width, Frame.Height});
   const std::uint8_t Bgr[3] = {GetBValue(Rgb), GetGValue(Rgb), GetRValue(Rgb)};
-  for (int Y = FrameRect.Top; Y < FrameRect.Bottom; ++Y) {
-    std::uint8_t* P = Surface.Frame->At(FrameRect.Left, Y);
-    for (int X = FrameRect.Left; X < FrameRect.Right; ++X, P += 3) std::memcpy(P, Bgr, 3);
+  for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
+    std::uint8_t* P = Frame.At(Area.Left, Y);
+    for (int X = Area.Left; X < Area.Right; ++X, P += 3) std::memcpy(P, Bgr, 3);
   }
-}
-
-void TCanvas::FillRect(const TRect& Rect) {
-  const TSurface S = AcquireSurface();
-  const TRect Area = Rect.Offset(S.Origin.X, S.Origin.Y).Intersect(S.Clip);
-  if (Area.IsEmpty()) return;
-  Fill(S, Area, Brush.Color);
-  Changed(Area);
 }
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
@@ -61,7 +53,7 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
   const TRect Outer = TRect{X1, Y1, X2, Y2}.Offset(S.Origin.X, S.Origin.Y);
   const TRect Area = Outer.Intersect(S.Clip);
   if (Area.IsEmpty()) return;
-  Fill(S, Area, Brush.Color);
+  FillFrame(*S.Frame, Area, ColorToRGB(Brush.Color));
   const TRect Edges[] = {
       {Outer.Left, Outer.Top, Outer.Right, Outer.Top + 1},        // top
       {Outer.Left, Outer.Bottom - 1, Outer.Right, Outer.Bottom},  // bottom
@@ -70,7 +62,7 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
   };
   for (const TRect& Edge : Edges) {
     const TRect Visible = Edge.Intersect(S.Clip);
-    if (!Visible.IsEmpty()) Fill(S, Visible, Pen.Color);
+    if (!Visible.IsEmpty()) FillFrame(*S.Frame, Visible, ColorToRGB(Pen.Color));
   }
   Changed(Area);
 }

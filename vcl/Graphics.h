@@ -57,6 +57,9 @@ class TIcon {
   std::vector<std::uint32_t> FPixels;
 };
 
+// Fills Rect of Frame (clipped to it) with an RGB colour.
+void FillFrame(TFramebuffer& Frame, const TRect& Rect, TColor Rgb);
+
 struct TPen {
   TColor Color = clBlack;
 };
@@ -85,7 +88,6 @@ class TCanvas {
   // As the Windows API draws it: the pen outlines X1..X2-1 by Y1..Y2-1 one pixel wide, the
   // brush fills the inside.
   void Rectangle(int X1, int Y1, int X2, int Y2);
-  void FillRect(const TRect& Rect);
   // Draws the picture unscaled with its top-left corner at (X, Y); an empty one draws nothing.
   void Draw(int X, int Y, const TBitmap& Picture);
 
@@ -94,9 +96,6 @@ class TCanvas {
   virtual TColor ColorToRGB(TColor Color) = 0;
   // A drawing changed this rectangle of the framebuffer.
   virtual void Changed(const TRect& FrameRect) = 0;
-
- private:
-  void Fill(const TSurface& Surface, const TRect& FrameRect, TColor Color);
 };
 
 }  // namespace vcl

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "vcl/Graphics.h"
+
 namespace vcl {
 
 namespace {
@@ -132,11 +134,6 @@ void PutPixel(TFramebuffer& Frame, int X, int Y, TColor Color) {
   P[2] = GetRValue(Color);
 }
 
-void FillRect(TFramebuffer& Frame, const TRect& Rect, TColor Color) {
-  for (int Y = Rect.Top; Y < Rect.Bottom; ++Y)
-    for (int X = Rect.Left; X < Rect.Right; ++X) PutPixel(Frame, X, Y, Color);
-}
-
 // A UTF-8 continuation byte belongs to the character before it, so each missing character
 // shows as one box.
 bool StartsCharacter(char C) { return (static_cast<unsigned char>(C) & 0xC0) != 0x80; }
@@ -163,9 +160,9 @@ void DrawHint(TFramebuffer& Frame, const std::string& Text, TPoint Pos) {
   const int Left = std::max(0, std::min(Pos.X, Frame.Width - Width));
   const int Top = std::max(0, std::min(Pos.Y, Frame.Height - Height));
 
-  FillRect(Frame, {Left, Top, Left + Width, Top + Height}, HintInk);
-  FillRect(Frame, {Left + Border, Top + Border, Left + Width - Border, Top + Height - Border},
-           HintBackground);
+  FillFrame(Frame, {Left, Top, Left + Width, Top + Height}, HintInk);
+  FillFrame(Frame, {Left + Border, Top + Border, Left + Width - Border, Top + Height - Border},
+            HintBackground);
 
   int X = Left + Border + Padding;
   const int Y = Top + Border + Padding;
