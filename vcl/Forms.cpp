@@ -231,12 +231,9 @@ void TApplication::ProcessMessages() {
 void TApplication::WindowMessage(TMessage& Message) {
   if (!FMainForm || !FMainForm->Showing()) return;
   switch (Message.Msg) {
-    case WM_MOUSEMOVE: {
-      const TWMMouse Mouse = TWMMouse::From(Message);
-      FCursorPos = {Mouse.XPos, Mouse.YPos};
-      FCursorInWindow = FMainForm->ClientRect().Contains(FCursorPos);
+    case WM_MOUSEMOVE:
+      TrackCursor(TWMMouse::From(Message));
       break;
-    }
     case WM_MOUSELEAVE:
       FCursorInWindow = false;
       break;
@@ -256,19 +253,20 @@ void TApplication::WindowMessage(TMessage& Message) {
 // motion before it finds the control already entered.
 void TApplication::RouteMouse(TMessage& Message) {
   const TWMMouse Mouse = TWMMouse::From(Message);
-  FCursorPos = {Mouse.XPos, Mouse.YPos};
-  FCursorInWindow = FMainForm->ClientRect().Contains(FCursorPos);
+  TrackCursor(Mouse);
   UpdateMouseControl();
-  if (IsButtonDown(Message.Msg)) {
-    CancelHint();
-    FHintState = hsDone;
-  }
+  if (IsButtonDown(Message.Msg)) PutHintAway();
   if (!FCursorInWindow) return;
   TControl* Target = FMainForm->ControlAtPos(FCursorPos);
   if (!Target) return;
   TMessage Local = MouseMessage(Message.Msg, Mouse.XPos - Target->Left(),
                                 Mouse.YPos - Target->Top(), Mouse.Keys);
   Target->Dispatch(Local);
+}
+
+void TApplication::TrackCursor(const TWMMouse& Mouse) {
+  FCursorPos = {Mouse.XPos, Mouse.YPos};
+  FCursorInWindow = FMainForm->ClientRect().Contains(FCursorPos);
 }
 
 void TApplication::Idle() {
@@ -314,6 +312,12 @@ void TApplication::CancelHint() {
   FHintState = hsNone;
 }
 
+// Hides the hint, and it stays away until the pointer comes onto another control.
+void TApplication::PutHintAway() {
+  CancelHint();
+  FHintState = hsDone;
+}
+
 int TApplication::NextTimeout() const {
   if (FHintState != hsWaiting && FHintState != hsShowing) return -1;
   const std::uint64_t Now = FBackend.NowMs();
@@ -321,8 +325,7 @@ int TApplication::NextTimeout() const {
 }
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
-  CancelHint();
-  FHintState = hsDone;
+  PutHintAway();
   return FBackend.MessageBox(Text, Caption, Flags);
 }
 

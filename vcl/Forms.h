@@ -158,10 +158,12 @@ class TApplication : public TComponent, public TMessageSink {
  private:
   void LoadForm(TForm& Form);
   void RouteMouse(TMessage& Message);
+  void TrackCursor(const TWMMouse& Mouse);
   void Idle();
   void UpdateMouseControl();
   void UpdateHint();
   void CancelHint();
+  void PutHintAway();
   int NextTimeout() const;
 
   TBackend& FBackend;
