@@ -23,11 +23,7 @@ constexpr int BoxHeight = 16;
 constexpr int TextInset = 4;
 
 TFramebuffer MakeFrame(int Width, int Height) {
-  TFramebuffer F;
-  F.Width = Width;
-  F.Height = Height;
-  F.Stride = (Width * 3 + 3) & ~3;
-  F.Pixels.resize(static_cast<size_t>(F.Stride) * Height);
+  TFramebuffer F(Width, Height);
   for (int Y = 0; Y < Height; ++Y)
     for (int X = 0; X < Width; ++X) {
       std::uint8_t* P = F.At(X, Y);

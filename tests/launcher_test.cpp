@@ -36,8 +36,7 @@ TEST_F(LauncherTest, FirstFrameIsThePicturesAtTheirPlaces) {
                             {"BmpBtn1-normal.bmp", 1, 179}, {"BmpBtn2-normal.bmp", 1, 299},
                             {"BmpBtn3-normal.bmp", 1, 360}, {"BmpBtn4-normal.bmp", 0, 421},
                             {"BmpBtn5-normal.bmp", 1, 239}};
-  TFramebuffer Expected{641, 481, (641 * 3 + 3) & ~3, {}};
-  Expected.Pixels.resize(static_cast<size_t>(Expected.Stride) * 481);
+  TFramebuffer Expected(641, 481);
   for (int Y = 0; Y < 481; ++Y)
     for (int X = 0; X < 641; ++X) {
       std::uint8_t* P = Expected.At(X, Y);

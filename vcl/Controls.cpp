@@ -141,8 +141,7 @@ TSurface TControlCanvas::AcquireSurface() {
   TWinControl* Parent = FControl.Parent();
   TFramebuffer* Frame = Parent ? Parent->Surface() : nullptr;
   if (!Frame) throw EInvalidOperation("Control '" + FControl.Name() + "' has no parent window");
-  const TRect Whole{0, 0, Frame->Width, Frame->Height};
-  return {Frame, {FControl.Left(), FControl.Top()}, FControl.BoundsRect().Intersect(Whole)};
+  return {Frame, {FControl.Left(), FControl.Top()}, FControl.BoundsRect().Intersect(Frame->Bounds())};
 }
 
 TColor TControlCanvas::ColorToRGB(TColor Color) {

@@ -64,13 +64,6 @@ const TPropInfo kFormProps[] = {
      }},
 };
 
-TRect Union(const TRect& A, const TRect& B) {
-  if (A.IsEmpty()) return B;
-  if (B.IsEmpty()) return A;
-  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-          std::max(A.Bottom, B.Bottom)};
-}
-
 bool IsMouseButtonMessage(unsigned Msg) { return Msg >= WM_LBUTTONDOWN && Msg <= WM_MBUTTONDBLCLK; }
 bool IsButtonDown(unsigned Msg) {
   return IsMouseButtonMessage(Msg) && Msg != WM_LBUTTONUP && Msg != WM_RBUTTONUP &&
@@ -108,8 +101,7 @@ void TForm::SetAutoSize(bool Value) {
 void TForm::SetClientSize(int Width, int Height) {
   if (Width == FClientWidth && Height == FClientHeight) return;
   TFramebuffer Old = std::move(FFrame);
-  FFrame = TFramebuffer{Width, Height, (Width * 3 + 3) & ~3, {}};
-  FFrame.Pixels.resize(static_cast<size_t>(FFrame.Stride) * Height);
+  FFrame = TFramebuffer(Width, Height);
   FClientWidth = Width;
   FClientHeight = Height;
   FillFrame(FFrame, ClientRect(), ColorToRGB(Color));
@@ -145,8 +137,6 @@ void TForm::Show() {
   TBackend& Backend = Application->Backend();
   TWindowSettings Settings{Caption,      FClientWidth,  FClientHeight,
                            Icon.Width(), Icon.Height(), Icon.Pixels()};
-  const TSize Screen = Backend.ScreenSize();
-  SetBounds((Screen.Width - Width()) / 2, (Screen.Height - Height()) / 2, Width(), Height());
   Backend.OpenWindow(Settings, *Application);
   FShowing = true;
   Repaint(ClientRect());
@@ -186,7 +176,7 @@ void TForm::SurfaceChanged(const TRect& Rect) {
 }
 
 void TForm::InvalidateRect(const TRect& Rect) {
-  FInvalid = Union(FInvalid, Rect.Intersect(ClientRect()));
+  FInvalid = FInvalid.Union(Rect.Intersect(ClientRect()));
 }
 
 void TForm::RepaintInvalidated() {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "vcl/Bmp.h"
-#include "vcl/backend/Backend.h"
+#include "vcl/Framebuffer.h"
 
 namespace vcl {
 
@@ -40,7 +40,7 @@ void TIcon::LoadFromBytes(TBytes Data) {
 }
 
 void FillFrame(TFramebuffer& Frame, const TRect& Rect, TColor Rgb) {
-  const TRect Area = Rect.Intersect({0, 0, Frame.Width, Frame.Height});
+  const TRect Area = Rect.Intersect(Frame.Bounds());
   const std::uint8_t Bgr[3] = {GetBValue(Rgb), GetGValue(Rgb), GetRValue(Rgb)};
   for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
     std::uint8_t* P = Frame.At(Area.Left, Y);

@@ -13,9 +13,16 @@
 #include <string_view>
 #include <vector>
 
-#include "vcl/backend/Backend.h"
-
 namespace vcl {
+
+// A program to start, resolved by the rule above.
+struct TStartRequest {
+  std::string Program;                 // full path with native separators, or "explorer.exe"
+  std::string Parameters;              // the rest of the command line, as one string
+  std::vector<std::string> Arguments;  // the same, split into words
+  std::string Folder;                  // working folder: the launcher's own
+  bool FileBrowser = false;            // a bare "explorer.exe": the system's file browser
+};
 
 struct TCommandLine {
   std::string Program;

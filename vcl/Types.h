@@ -31,6 +31,8 @@ struct TRect {
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   bool Contains(TPoint P) const { return P.X >= Left && P.X < Right && P.Y >= Top && P.Y < Bottom; }
   TRect Intersect(const TRect& O) const;
+  // The smallest rectangle that holds both; an empty one adds nothing.
+  TRect Union(const TRect& O) const;
   TRect Offset(int DX, int DY) const { return {Left + DX, Top + DY, Right + DX, Bottom + DY}; }
   bool operator==(const TRect&) const = default;
 };
@@ -40,6 +42,13 @@ inline TRect TRect::Intersect(const TRect& O) const {
           Right < O.Right ? Right : O.Right, Bottom < O.Bottom ? Bottom : O.Bottom};
   if (R.IsEmpty()) return {};
   return R;
+}
+
+inline TRect TRect::Union(const TRect& O) const {
+  if (IsEmpty()) return O;
+  if (O.IsEmpty()) return *this;
+  return {Left < O.Left ? Left : O.Left, Top < O.Top ? Top : O.Top,
+          Right > O.Right ? Right : O.Right, Bottom > O.Bottom ? Bottom : O.Bottom};
 }
 
 // 0x00BBGGRR, or a system colour: the high bit set and the colour's index in the low byte.

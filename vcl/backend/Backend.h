@@ -5,49 +5,14 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "vcl/Framebuffer.h"
+#include "vcl/Launch.h"
 #include "vcl/Messages.h"
 #include "vcl/Types.h"
+#include "vcl/WindowSettings.h"
 
 namespace vcl {
-
-// A form's client area: 24-bit pixels, rows top-down, bytes blue, green, red, each row padded to
-// four bytes (Stride), as a top-down device-independent bitmap lays them out.
-struct TFramebuffer {
-  int Width = 0;
-  int Height = 0;
-  int Stride = 0;
-  std::vector<std::uint8_t> Pixels;
-
-  std::uint8_t* At(int X, int Y) { return Pixels.data() + static_cast<size_t>(Y) * Stride + X * 3; }
-  const std::uint8_t* At(int X, int Y) const {
-    return Pixels.data() + static_cast<size_t>(Y) * Stride + X * 3;
-  }
-  TColor Pixel(int X, int Y) const {
-    const std::uint8_t* P = At(X, Y);
-    return RGB(P[2], P[1], P[0]);
-  }
-};
-
-struct TWindowSettings {
-  std::string Title;
-  int ClientWidth = 0;
-  int ClientHeight = 0;
-  // The window's icon as 0xAARRGGBB pixels, rows top-down; empty when there is none.
-  int IconWidth = 0;
-  int IconHeight = 0;
-  std::vector<std::uint32_t> IconArgb;
-};
-
-// A program to start, already resolved by the core's one rule (see vcl/Launch.h).
-struct TStartRequest {
-  std::string Program;                 // full path with native separators, or "explorer.exe"
-  std::string Parameters;              // the rest of the command line, as one string
-  std::vector<std::string> Arguments;  // the same, split into words
-  std::string Folder;                  // working folder: the launcher's own
-  bool FileBrowser = false;            // a bare "explorer.exe": the system's file browser
-};
 
 // Where a backend delivers its window's messages (mouse messages in client coordinates,
 // WM_MOUSELEAVE, WM_PAINT with the rectangle to repaint, WM_CLOSE).

@@ -20,10 +20,9 @@ void THeadlessBackend::OpenWindow(const TWindowSettings& Settings, TMessageSink&
   FSink = &Sink;
   WindowOpen = true;
   ++WindowsOpened;
-  Origin = {(FScreenSize.Width - Settings.ClientWidth) / 2,
-            (FScreenSize.Height - Settings.ClientHeight) / 2};
-  Screen = TFramebuffer{Settings.ClientWidth, Settings.ClientHeight, (Settings.ClientWidth * 3 + 3) & ~3, {}};
-  Screen.Pixels.assign(static_cast<size_t>(Screen.Stride) * Screen.Height, 0);
+  Origin = CentredIn({0, 0, FScreenSize.Width, FScreenSize.Height},
+                     {Settings.ClientWidth, Settings.ClientHeight});
+  Screen = TFramebuffer(Settings.ClientWidth, Settings.ClientHeight);
 }
 
 void THeadlessBackend::CloseWindow() {
@@ -33,8 +32,7 @@ void THeadlessBackend::CloseWindow() {
 
 void THeadlessBackend::Present(const TFramebuffer& Frame, const TRect& Rect) {
   Presents.push_back(Rect);
-  const TRect Area = Rect.Intersect({0, 0, Screen.Width, Screen.Height})
-                         .Intersect({0, 0, Frame.Width, Frame.Height});
+  const TRect Area = Rect.Intersect(Screen.Bounds()).Intersect(Frame.Bounds());
   for (int Y = Area.Top; Y < Area.Bottom; ++Y)
     std::memcpy(Screen.At(Area.Left, Y), Frame.At(Area.Left, Y),
                 static_cast<size_t>(Area.Width()) * 3);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vcl/backend/Backend.h"
+#include "vcl/Framebuffer.h"
 
 namespace vcl {
 

@@ -42,8 +42,8 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TMessageSink& Me
 
   RECT Work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &Work, 0);
-  const int X = Work.left + (Work.right - Work.left - OuterSize.cx) / 2;
-  const int Y = Work.top + (Work.bottom - Work.top - OuterSize.cy) / 2;
+  const auto [X, Y] = CentredIn({Work.left, Work.top, Work.right, Work.bottom},
+                                {OuterSize.cx, OuterSize.cy});
 
   // The icon comes from the executable's resources, not from the settings' pixels.
   Window = CreateWindowExA(0, kWindowClass, Settings.Title.c_str(), kWindowStyle, X, Y, OuterSize.cx,
@@ -58,7 +58,7 @@ void TWin32Backend::CloseWindow() {
 }
 
 void TWin32Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
-  const TRect R = Rect.Intersect({0, 0, Frame.Width, Frame.Height});
+  const TRect R = Rect.Intersect(Frame.Bounds());
   if (!Window || R.IsEmpty()) return;
 
   // The framebuffer is laid out as a top-down 24-bit DIB; describe just the rows of R, so the

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -30,7 +31,7 @@ constexpr unsigned long MwmDecorTitle = 1 << 3;
 constexpr unsigned long MwmDecorMenu = 1 << 4;
 constexpr unsigned long MwmDecorMinimize = 1 << 5;
 
-int ShiftOf(unsigned long Mask) { return Mask ? __builtin_ctzl(Mask) : 0; }
+int ShiftOf(unsigned long Mask) { return Mask ? std::countr_zero(Mask) : 0; }
 
 WPARAM KeysOf(unsigned State) {
   WPARAM Keys = 0;
@@ -53,13 +54,6 @@ unsigned ButtonMaskOf(unsigned Button) {
     default:
       return 0;
   }
-}
-
-TRect Union(const TRect& A, const TRect& B) {
-  if (A.IsEmpty()) return B;
-  if (B.IsEmpty()) return A;
-  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-          std::max(A.Bottom, B.Bottom)};
 }
 
 }  // namespace
@@ -136,8 +130,7 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TMessageSink& Mess
   Sink = &MessageSink;
   ClientSize = {Settings.ClientWidth, Settings.ClientHeight};
   const TSize ScreenArea = ScreenSize();
-  const int X = (ScreenArea.Width - Settings.ClientWidth) / 2;
-  const int Y = (ScreenArea.Height - Settings.ClientHeight) / 2;
+  const auto [X, Y] = CentredIn({0, 0, ScreenArea.Width, ScreenArea.Height}, ClientSize);
 
   XSetWindowAttributes Attrs{};
   Attrs.colormap = Cmap;
@@ -354,7 +347,7 @@ void TX11Backend::OnButtonRelease(const XButtonEvent& Event) {
 // An expose series (count > 0 means more follow) becomes one paint of its bounding box.
 void TX11Backend::OnExpose(const XExposeEvent& Event) {
   PendingExpose =
-      Union(PendingExpose, {Event.x, Event.y, Event.x + Event.width, Event.y + Event.height});
+      PendingExpose.Union({Event.x, Event.y, Event.x + Event.width, Event.y + Event.height});
   if (Event.count > 0 || !Sink) return;
   TRect Area = PendingExpose;
   PendingExpose = {};
