@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "vcl/Framebuffer.h"
@@ -73,5 +74,10 @@ class TBackend {
   // A monotonic clock in milliseconds.
   virtual std::uint64_t NowMs() = 0;
 };
+
+// Makes the backend of the window system this program is linked with: each backend library
+// defines it, and a program links exactly one. Returns null, and says why in Error, when the
+// window system cannot be reached.
+std::unique_ptr<TBackend> CreateBackend(std::string& Error);
 
 }  // namespace vcl

@@ -4,6 +4,10 @@
 
 namespace vcl {
 
+std::unique_ptr<TBackend> CreateBackend(std::string&) {
+  return std::make_unique<THeadlessBackend>();
+}
+
 THeadlessBackend::THeadlessBackend(TSize Screen) : FScreenSize(Screen) {
   // Room enough that recording a present does not allocate on the way.
   Presents.reserve(4096);

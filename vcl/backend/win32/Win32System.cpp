@@ -8,6 +8,8 @@
 
 namespace vcl {
 
+std::unique_ptr<TBackend> CreateBackend(std::string&) { return std::make_unique<TWin32Backend>(); }
+
 TWin32Backend::TWin32Backend() : Instance(GetModuleHandleA(nullptr)) {
   // ShellExecuteEx may hand the start to a shell extension, which wants COM on this thread.
   ComStarted =

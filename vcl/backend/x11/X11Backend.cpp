@@ -75,6 +75,8 @@ std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
   return std::unique_ptr<TX11Backend>(new TX11Backend(Dpy, Info.visual, Info.depth));
 }
 
+std::unique_ptr<TBackend> CreateBackend(std::string& Error) { return TX11Backend::Connect(Error); }
+
 TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
     : Dpy(Dpy),
       ScreenNo(DefaultScreen(Dpy)),

@@ -1,12 +1,12 @@
-// The Linux program: the launcher on the X11 backend. Its arguments are ignored.
+// The program's entry, the same on every platform: the launcher on the backend the program is
+// linked with. Its arguments are ignored.
 #include <cstdio>
 
 #include "launcher/Veltrix.h"
-#include "vcl/backend/x11/X11Backend.h"
 
 int main() {
   std::string Error;
-  std::unique_ptr<vcl::TX11Backend> Backend = vcl::TX11Backend::Connect(Error);
+  std::unique_ptr<vcl::TBackend> Backend = vcl::CreateBackend(Error);
   if (!Backend) {
     std::fprintf(stderr, "veltrix: %s\n", Error.c_str());
     return 1;

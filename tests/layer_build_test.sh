@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Code that includes a header of a layer above its own does not build: a backend cannot include
+# the launcher or the button, the core neither, the button not the launcher.
+# Usage: layer_build_test.sh SOURCE_DIR
+set -euo pipefail
+src=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$work" -xf -
+cmake -S "$work" -B "$work/build" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF >/dev/null
+
+# file that gets the include | the header it reaches for | the target that must then fail
+cases=(
+  "vcl/backend/headless/HeadlessBackend.cpp|launcher/Main.h|veltrix_headless"
+  "vcl/backend/headless/HeadlessBackend.cpp|controls/BmpBtn.h|veltrix_headless"
+  "vcl/Forms.cpp|launcher/Veltrix.h|veltrix_core"
+  "vcl/Controls.cpp|controls/BmpBtn.h|veltrix_core"
+  "controls/BmpBtn.cpp|launcher/Main.h|veltrix_controls"
+)
+if grep -q '^veltrix_x11' <(cmake --build "$work/build" --target help | sed 's/^\.\.\. //'); then
+  cases+=("vcl/backend/x11/X11Backend.cpp|launcher/Veltrix.h|veltrix_x11")
+fi
+
+for case in "${cases[@]}"; do
+  IFS='|' read -r file header target <<<"$case"
+  # Builds as it is, so what fails below is the planted include alone.
+  if ! cmake --build "$work/build" --target "$target" -j 8 >"$work/log" 2>&1; then
+    echo "$target does not build even before the change"
+    tail -20 "$work/log"
+    exit 1
+  fi
+  cp "$work/$file" "$work/saved"
+  sed -i "1i #include \"$header\"" "$work/$file"
+  if cmake --build "$work/build" --target "$target" -j 8 >"$work/log" 2>&1; then
+    echo "$target built with $file including $header"
+    exit 1
+  fi
+  if ! grep -qF "$header: No such file or directory" "$work/log"; then
+    echo "$target failed, but not for want of $header:"
+    tail -20 "$work/log"
+    exit 1
+  fi
+  cp "$work/saved" "$work/$file"
+  echo "refused: $file including $header ($target)"
+done
