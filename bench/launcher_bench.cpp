@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "launcher/Main.h"
+#include "vcl/Application.h"
 #include "vcl/backend/headless/HeadlessBackend.h"
 
 using namespace vcl;

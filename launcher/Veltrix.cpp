@@ -1,6 +1,7 @@
 #include "launcher/Veltrix.h"
 
 #include "launcher/Main.h"
+#include "vcl/Application.h"
 
 namespace launcher {
 
@@ -12,6 +13,10 @@ int RunLauncher(vcl::TBackend& Backend, const vcl::TResourceSource& Resources) {
     Application->Title = "Veltrix";
     Application->CreateForm(Form1);
     Application->Run();
+  } catch (const vcl::EWindowSystemError& E) {
+    // Without its window the launcher has not run: say so, and fail.
+    Application->ShowException(E);
+    return 1;
   } catch (const std::exception& E) {
     // The class library's own exceptions and any standard one alike get the error box.
     Application->ShowException(E);

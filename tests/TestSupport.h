@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/Main.h"
+#include "vcl/Application.h"
 #include "vcl/backend/headless/HeadlessBackend.h"
 
 namespace testing_support {
@@ -36,6 +37,39 @@ inline int Mismatches(const vcl::TFramebuffer& Frame, const vcl::TBitmap& Pic, i
   return Count;
 }
 
+// Posts to Backend what a window system reports when Windows would send the mouse message Msg
+// at P with the key state flags Keys.
+inline void PostMouse(vcl::THeadlessBackend& Backend, unsigned Msg, vcl::TPoint P,
+                      vcl::WPARAM Keys = 0) {
+  using namespace vcl;
+  TShiftState Shift;
+  if (Keys & MK_LBUTTON) Shift << ssLeft;
+  if (Keys & MK_RBUTTON) Shift << ssRight;
+  if (Keys & MK_MBUTTON) Shift << ssMiddle;
+  if (Keys & MK_SHIFT) Shift << ssShift;
+  if (Keys & MK_CONTROL) Shift << ssCtrl;
+  struct TButtonMessage {
+    unsigned Msg;
+    TMouseButton Button;
+    void (THeadlessBackend::*Post)(TMouseButton, TPoint, TShiftState);
+  };
+  const TButtonMessage Buttons[] = {
+      {WM_LBUTTONDOWN, mbLeft, &THeadlessBackend::PostButtonDown},
+      {WM_LBUTTONUP, mbLeft, &THeadlessBackend::PostButtonUp},
+      {WM_LBUTTONDBLCLK, mbLeft, &THeadlessBackend::PostButtonDouble},
+      {WM_RBUTTONDOWN, mbRight, &THeadlessBackend::PostButtonDown},
+      {WM_RBUTTONUP, mbRight, &THeadlessBackend::PostButtonUp},
+      {WM_RBUTTONDBLCLK, mbRight, &THeadlessBackend::PostButtonDouble},
+      {WM_MBUTTONDOWN, mbMiddle, &THeadlessBackend::PostButtonDown},
+      {WM_MBUTTONUP, mbMiddle, &THeadlessBackend::PostButtonUp},
+      {WM_MBUTTONDBLCLK, mbMiddle, &THeadlessBackend::PostButtonDouble},
+  };
+  if (Msg == WM_MOUSEMOVE) return Backend.PostPointerMove(P, Shift);
+  for (const TButtonMessage& B : Buttons)
+    if (B.Msg == Msg) return (Backend.*B.Post)(B.Button, P, Shift);
+  ADD_FAILURE() << "not a mouse message: " << Msg;
+}
+
 // The launcher window shown on a headless backend.
 class LauncherTest : public ::testing::Test {
  protected:
@@ -58,7 +92,7 @@ class LauncherTest : public ::testing::Test {
   }
 
   void Send(unsigned Msg, vcl::TPoint P, vcl::WPARAM Keys = 0) {
-    Backend.PostMouse(Msg, P.X, P.Y, Keys);
+    testing_support::PostMouse(Backend, Msg, P, Keys);
     App->ProcessMessages();
   }
   void MoveTo(vcl::TPoint P) { Send(vcl::WM_MOUSEMOVE, P); }

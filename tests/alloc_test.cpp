@@ -30,7 +30,7 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
   for (int Round = 0; Round < 3; ++Round)
     for (const auto& Step : Steps) {
       const TPoint At = Step[1] ? On : Off;
-      Backend.PostMouse(Step[0], At.X, At.Y);  // posting is the test's own work
+      testing_support::PostMouse(Backend, Step[0], At);  // posting is the test's own work
       Backend.Presents.clear();
       const long Before = Allocations;
       App->ProcessMessages();
@@ -40,7 +40,7 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
 
   // The count is live: the release handler that starts a program does allocate.
   B.FuncId = ssExeFile;
-  Backend.PostMouse(WM_LBUTTONUP, On.X, On.Y);
+  testing_support::PostMouse(Backend, WM_LBUTTONUP, On);
   const long Before = Allocations;
   App->ProcessMessages();
   EXPECT_GT(Allocations, Before);

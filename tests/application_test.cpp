@@ -23,8 +23,8 @@ TEST_F(LauncherTest, PointerOverAButtonShowsItsPicturesInTurn) {
 
 TEST_F(LauncherTest, PressAndReleaseWithoutAMoveFirstStillEnterTheButton) {
   TBmpBtn& B = Button(2);
-  Backend.PostMouse(WM_MOUSEMOVE, Centre(B).X, Centre(B).Y);
-  Backend.PostMouse(WM_LBUTTONDOWN, Centre(B).X, Centre(B).Y, MK_LBUTTON);
+  testing_support::PostMouse(Backend, WM_MOUSEMOVE, Centre(B));
+  testing_support::PostMouse(Backend, WM_LBUTTONDOWN, Centre(B), MK_LBUTTON);
   App->ProcessMessages();  // both in one batch, before any idle step
   EXPECT_EQ(B.State(), ssPress);
   EXPECT_EQ(ScreenMismatches("BmpBtn2-press.bmp", B), 0);
@@ -68,7 +68,7 @@ TEST_F(LauncherTest, RightAndMiddleButtonsDoNothing) {
 TEST_F(LauncherTest, LeavingTheWindowLeavesTheButton) {
   TBmpBtn& B = Button(3);
   MoveTo(Centre(B));
-  Backend.Post({WM_MOUSELEAVE, 0, 0, 0});
+  Backend.PostPointerLeave();
   App->ProcessMessages();
   EXPECT_EQ(App->MouseControl(), nullptr);
   EXPECT_EQ(B.State(), ssNormal);
@@ -160,4 +160,138 @@ TEST_F(LauncherTest, ExposeRepaintsAndPresentsWhatItUncovers) {
   EXPECT_EQ(Backend.Screen.Pixel(100, 50), Before.Pixel(100, 50));
   EXPECT_EQ(Backend.Screen.Pixel(299, 199), Before.Pixel(299, 199));
   EXPECT_EQ(Backend.Screen.Pixel(300, 200), clBlack);
+}
+
+namespace {
+
+// A bare form that writes down every message it is sent, and those of its one control.
+class TRecordingForm : public TForm {
+ public:
+  using TForm::TForm;
+  void Dispatch(TMessage& Message) override { Log.push_back(Message); }
+  std::vector<TMessage> Log;
+};
+
+class TRecordingControl : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg != CM_MOUSEENTER && Message.Msg != CM_MOUSELEAVE)
+      static_cast<TRecordingForm*>(Parent())->Log.push_back(Message);
+  }
+};
+
+class WindowEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App.CreateForm(Form);
+    Form->SetClientSize(100, 100);
+    auto* Control = new TRecordingControl(Form);
+    Control->SetParent(Form);
+    Control->SetBounds(10, 20, 30, 30);
+    Form->Show();
+  }
+  // The one message the events posted so far came to.
+  TMessage Delivered() {
+    Form->Log.clear();
+    App.ProcessMessages();
+    EXPECT_EQ(Form->Log.size(), 1u);
+    return Form->Log.empty() ? TMessage{} : Form->Log.front();
+  }
+
+  THeadlessBackend Backend;
+  TApplication App{Backend, EmbeddedResources()};
+  TRecordingForm* Form = nullptr;
+};
+
+TShiftState Held(std::initializer_list<TShiftFlag> Flags) {
+  TShiftState Shift;
+  for (TShiftFlag F : Flags) Shift << F;
+  return Shift;
+}
+
+}  // namespace
+
+// Keys reach the form as the Windows API numbers them: the key code in WParam, and in LParam a
+// repeat count of one, Alt (bit 29), "was down" (bit 30) and "released" (bit 31).
+TEST_F(WindowEventsTest, KeysComeToTheFormAsKeyMessages) {
+  struct TCase {
+    const char* Name;
+    bool Down;
+    TKeyCode Key;
+    TShiftState Shift;
+    bool Repeat;
+    unsigned Msg;
+    std::uint32_t KeyData;
+  };
+  const TCase Cases[] = {
+      {"press", true, VK_A, {}, false, WM_KEYDOWN, 0x00000001},
+      {"auto-repeat", true, VK_A, {}, true, WM_KEYDOWN, 0x40000001},
+      {"release", false, VK_A, {}, false, WM_KEYUP, 0xC0000001},
+      {"Shift+Tab", true, VK_TAB, Held({ssShift}), false, WM_KEYDOWN, 0x00000001},
+      {"Alt+F4", true, VK_F4, Held({ssAlt}), false, WM_SYSKEYDOWN, 0x20000001},
+      {"Alt released", false, VK_MENU, {}, false, WM_KEYUP, 0xC0000001},
+      {"F4 up with Alt", false, VK_F4, Held({ssAlt}), false, WM_SYSKEYUP, 0xE0000001},
+  };
+  for (const TCase& C : Cases) {
+    if (C.Down)
+      Backend.PostKeyDown(C.Key, C.Shift, C.Repeat);
+    else
+      Backend.PostKeyUp(C.Key, C.Shift);
+    const TMessage M = Delivered();
+    EXPECT_EQ(M.Msg, C.Msg) << C.Name;
+    EXPECT_EQ(M.WParam, C.Key) << C.Name;
+    EXPECT_EQ(static_cast<std::uint32_t>(M.LParam), C.KeyData) << C.Name;
+    EXPECT_EQ(App.ShiftState(), C.Shift) << C.Name;
+  }
+}
+
+// The control under the point gets the button's message in its own coordinates, with the held
+// buttons and modifiers as key state flags.
+TEST_F(WindowEventsTest, ButtonsComeToTheControlAsMouseMessages) {
+  struct TCase {
+    const char* Name;
+    void (THeadlessBackend::*Post)(TMouseButton, TPoint, TShiftState);
+    TMouseButton Button;
+    TShiftState Shift;
+    unsigned Msg;
+    WPARAM Keys;
+  };
+  const TCase Cases[] = {
+      {"left down", &THeadlessBackend::PostButtonDown, mbLeft, Held({ssLeft}), WM_LBUTTONDOWN,
+       MK_LBUTTON},
+      {"left up", &THeadlessBackend::PostButtonUp, mbLeft, {}, WM_LBUTTONUP, 0},
+      {"left double", &THeadlessBackend::PostButtonDouble, mbLeft, Held({ssLeft}), WM_LBUTTONDBLCLK,
+       MK_LBUTTON},
+      {"right down with Shift", &THeadlessBackend::PostButtonDown, mbRight,
+       Held({ssRight, ssShift}), WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT},
+      {"middle up with Ctrl and left held", &THeadlessBackend::PostButtonUp, mbMiddle,
+       Held({ssCtrl, ssLeft}), WM_MBUTTONUP, MK_CONTROL | MK_LBUTTON},
+  };
+  for (const TCase& C : Cases) {
+    (Backend.*C.Post)(C.Button, {15, 27}, C.Shift);
+    const TMessage M = Delivered();
+    const TWMMouse Mouse = TWMMouse::From(M);
+    EXPECT_EQ(Mouse.Msg, C.Msg) << C.Name;
+    EXPECT_EQ(Mouse.Keys, C.Keys) << C.Name;
+    EXPECT_EQ(Mouse.XPos, 5) << C.Name;
+    EXPECT_EQ(Mouse.YPos, 7) << C.Name;
+  }
+}
+
+TEST_F(WindowEventsTest, AClosedWindowHearsNothing) {
+  Backend.PostClose();
+  App.ProcessMessages();
+  EXPECT_FALSE(Backend.WindowOpen);
+  EXPECT_TRUE(App.Terminated());
+  // Events a window system still has on the way when its window goes.
+  Form->Log.clear();
+  Backend.Presents.clear();
+  TWindowEvents& Events = App;
+  Events.KeyDown(VK_A, {}, false);
+  Events.ButtonDown(mbLeft, {15, 27}, Held({ssLeft}));
+  Events.Paint({0, 0, 100, 100});
+  Events.CloseRequested();
+  EXPECT_TRUE(Form->Log.empty());
+  EXPECT_TRUE(Backend.Presents.empty());
 }

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "vcl/Forms.h"
+#include "vcl/Application.h"
 #include "vcl/backend/headless/HeadlessBackend.h"
 
 using namespace vcl;

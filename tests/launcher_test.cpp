@@ -167,15 +167,15 @@ TEST_F(LauncherTest, ConfirmRule) {
 
 TEST_F(LauncherTest, ExitAndTheWindowsCloseEndRun) {
   const TPoint Exit = Centre(Button(4));
-  Backend.PostMouse(WM_MOUSEMOVE, Exit.X, Exit.Y);
-  Backend.PostMouse(WM_LBUTTONDOWN, Exit.X, Exit.Y, MK_LBUTTON);
-  Backend.PostMouse(WM_LBUTTONUP, Exit.X, Exit.Y);
+  testing_support::PostMouse(Backend, WM_MOUSEMOVE, Exit);
+  testing_support::PostMouse(Backend, WM_LBUTTONDOWN, Exit, MK_LBUTTON);
+  testing_support::PostMouse(Backend, WM_LBUTTONUP, Exit);
   App->Run();  // returns: the headless backend would raise if it waited with nothing to come
   EXPECT_FALSE(Backend.WindowOpen);
   EXPECT_TRUE(Backend.Starts.empty());
 
   SetUp();
-  Backend.Post({WM_CLOSE, 0, 0, 0});
+  Backend.PostClose();
   App->Run();
   EXPECT_FALSE(Backend.WindowOpen);
 }
@@ -197,4 +197,13 @@ TEST(Entry, ShowsAnyExceptionInTheErrorBoxAndReturnsZero) {
   EXPECT_EQ(launcher::RunLauncher(Backend, TFailing()), 0);
   ASSERT_EQ(Backend.Errors.size(), 2u);
   EXPECT_EQ(Backend.Errors[1].Text, "layout too long.");
+}
+
+TEST(Entry, AWindowTheSystemRefusesIsShownAndEndsWithStatusOne) {
+  THeadlessBackend Backend;
+  Backend.RefuseWindow = true;
+  EXPECT_EQ(launcher::RunLauncher(Backend, EmbeddedResources()), 1);
+  ASSERT_EQ(Backend.Errors.size(), 1u);
+  EXPECT_EQ(Backend.Errors[0].Text, "Cannot create the window.");
+  EXPECT_FALSE(Backend.WindowOpen);
 }

@@ -142,3 +142,43 @@ TEST_F(LayoutTest, PropertiesApplyInStoredOrder) {
   EXPECT_EQ(Backend.Screen.Pixel(2, 180), clWhite);
   EXPECT_EQ(Form1->BmpBtn2->State(), ssNormal);
 }
+
+// The window's frame, its title bar's buttons and its place follow the layout.
+TEST_F(LayoutTest, TheWindowIsAsTheLayoutDescribesIt) {
+  struct TCase {
+    const char* Change;  // what replaces the form's BorderIcons line
+    bool SystemMenu, MinimizeBox, MaximizeBox;
+    TWindowFrame Frame;
+    bool Centred;  // with poScreenCenter, else poDesigned
+  };
+  const TCase Cases[] = {
+      {"BorderIcons = [biSystemMenu, biMinimize]", true, true, false, wfSizeable, true},
+      {"BorderIcons = [biSystemMenu, biMinimize, biMaximize]", true, true, true, wfSizeable, true},
+      {"BorderIcons = [biSystemMenu]\n  BorderStyle = bsSingle", true, false, false, wfThin, true},
+      // Neither box shows without the window menu, nor on a dialog's frame.
+      {"BorderIcons = [biMinimize, biMaximize]", false, false, false, wfSizeable, true},
+      {"BorderIcons = [biSystemMenu, biMinimize]\n  BorderStyle = bsDialog", true, false, false,
+       wfThin, true},
+      {"BorderIcons = [biSystemMenu, biMinimize]\n  BorderStyle = bsNone", false, false, false,
+       wfNone, true},
+      {"BorderIcons = [biSystemMenu, biMinimize]", true, true, false, wfSizeable, false},
+  };
+  const std::string Original = Layout;
+  for (const TCase& C : Cases) {
+    Layout = Original;
+    Change("BorderIcons = [biSystemMenu, biMinimize]", C.Change);
+    if (!C.Centred) Change("Position = poScreenCenter", "Position = poDesigned");
+    ASSERT_EQ(Read(), "") << C.Change;
+    const TWindowSettings& W = Backend.Window;
+    EXPECT_EQ(W.Caption, C.Frame != wfNone) << C.Change;
+    EXPECT_EQ(W.SystemMenu, C.SystemMenu) << C.Change;
+    EXPECT_EQ(W.MinimizeBox, C.MinimizeBox) << C.Change;
+    EXPECT_EQ(W.MaximizeBox, C.MaximizeBox) << C.Change;
+    EXPECT_EQ(W.Frame, C.Frame) << C.Change;
+    EXPECT_EQ(W.Centred, C.Centred) << C.Change;
+    // Centred on the 1024 x 768 screen, or where the layout's Left and Top put it.
+    EXPECT_EQ(Backend.Origin,
+              C.Centred ? (TPoint{(1024 - 641) / 2, (768 - 481) / 2}) : (TPoint{226, 181}))
+        << C.Change;
+  }
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "launcher/Main.h"
+#include "vcl/Application.h"
 #include "vcl/backend/headless/HeadlessBackend.h"
 
 namespace {

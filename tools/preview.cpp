@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/Main.h"
+#include "vcl/Application.h"
 #include "vcl/Bmp.h"
 #include "vcl/backend/headless/HeadlessBackend.h"
 #include "vcl/backend/headless/HintRenderer.h"
@@ -55,12 +56,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veltrix-preview: no button named '%s'\n", Target.c_str());
         return 2;
       }
-      const int X = Button->Left() + Button->Width() / 2;
-      const int Y = Button->Top() + Button->Height() / 2;
-      Backend.PostMouse(vcl::WM_MOUSEMOVE, X, Y);
+      const vcl::TPoint Centre{Button->Left() + Button->Width() / 2,
+                               Button->Top() + Button->Height() / 2};
+      Backend.PostPointerMove(Centre);
       App.ProcessMessages();
       if (!Press.empty()) {
-        Backend.PostMouse(vcl::WM_LBUTTONDOWN, X, Y, vcl::MK_LBUTTON);
+        Backend.PostButtonDown(vcl::mbLeft, Centre, vcl::TShiftState() << vcl::ssLeft);
         App.ProcessMessages();
       }
       if (Hint) {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "vcl/Forms.h"
+#include "vcl/Framebuffer.h"
 #include "vcl/Streaming.h"
-#include "vcl/backend/Backend.h"
 
 namespace vcl {
 namespace {
@@ -40,16 +39,14 @@ const TClassInfo TGraphicControl::Info{"TGraphicControl", &TControl::Info, nullp
 
 TControl::TControl(TComponent* Owner) : TComponent(Owner) {}
 
-TControl::~TControl() {
-  if (Application) Application->ControlDestroyed(*this);
-  SetParent(nullptr);
-}
+TControl::~TControl() { SetParent(nullptr); }
 
 void TControl::SetParent(TWinControl* Value) {
   if (Value == FParent) return;
   if (FParent) {
     auto& Siblings = FParent->FControls;
     Siblings.erase(std::remove(Siblings.begin(), Siblings.end(), this), Siblings.end());
+    FParent->ControlRemoved(*this);
     FParent->ControlBoundsChanged(*this);
   }
   FParent = Value;
@@ -141,7 +138,8 @@ TSurface TControlCanvas::AcquireSurface() {
   TWinControl* Parent = FControl.Parent();
   TFramebuffer* Frame = Parent ? Parent->Surface() : nullptr;
   if (!Frame) throw EInvalidOperation("Control '" + FControl.Name() + "' has no parent window");
-  return {Frame, {FControl.Left(), FControl.Top()}, FControl.BoundsRect().Intersect(Frame->Bounds())};
+  return {
+      Frame, {FControl.Left(), FControl.Top()}, FControl.BoundsRect().Intersect(Frame->Bounds())};
 }
 
 TColor TControlCanvas::ColorToRGB(TColor Color) {

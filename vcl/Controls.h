@@ -8,29 +8,11 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include "vcl/Input.h"
 
 namespace vcl {
 
 class TWinControl;
-
-enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
-
-enum TShiftFlag : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-
-class TShiftState {
- public:
-  TShiftState() = default;
-  TShiftState& operator<<(TShiftFlag Flag) {
-    FBits |= 1u << Flag;
-    return *this;
-  }
-  bool Contains(TShiftFlag Flag) const { return FBits & (1u << Flag); }
-  bool Empty() const { return FBits == 0; }
-  bool operator==(const TShiftState&) const = default;
-
- private:
-  std::uint8_t FBits = 0;
-};
 
 // A mouse event bound to a target object, as a method pointer is: the object and the code.
 struct TMouseEvent {
@@ -100,6 +82,9 @@ class TControl : public TComponent {
   void Dispatch(TMessage& Message) override;
   // Asks the parent to repaint this control's area later.
   void Invalidate();
+  // Draws the control on its parent's surface; the base draws nothing, nor does a control with
+  // a surface of its own.
+  virtual void Paint() {}
 
  private:
   void MouseDown(TMouseButton Button, const TWMMouse& Message);
@@ -134,6 +119,10 @@ class TWinControl : public TControl {
   virtual void SurfaceChanged(const TRect&) {}
   virtual void InvalidateRect(const TRect&) {}
   virtual void ControlBoundsChanged(TControl&) {}
+  // Control is leaving this one, or a control inside it: the parent passes the news up.
+  virtual void ControlRemoved(TControl& Control) {
+    if (Parent()) Parent()->ControlRemoved(Control);
+  }
 
  private:
   friend class TControl;
@@ -163,8 +152,6 @@ class TGraphicControl : public TControl {
   const TClassInfo& ClassType() const override { return Info; }
 
   TCanvas* Canvas() { return &FCanvas; }
-  // Draws the control on its canvas; the base draws nothing.
-  virtual void Paint() {}
 
  private:
   TControlCanvas FCanvas{*this};

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vcl/Launch.h"
+#include "vcl/Application.h"
 #include "vcl/Streaming.h"
 
 namespace vcl {
-
-TApplication* Application = nullptr;
 
 namespace {
 
@@ -64,21 +62,17 @@ const TPropInfo kFormProps[] = {
      }},
 };
 
-bool IsMouseButtonMessage(unsigned Msg) { return Msg >= WM_LBUTTONDOWN && Msg <= WM_MBUTTONDBLCLK; }
-bool IsButtonDown(unsigned Msg) {
-  return IsMouseButtonMessage(Msg) && Msg != WM_LBUTTONUP && Msg != WM_RBUTTONUP &&
-         Msg != WM_MBUTTONUP;
-}
-
 }  // namespace
 
 const TClassInfo TForm::Info = MakeClassInfo("TForm", &TWinControl::Info, kFormProps);
 
-TForm::TForm(TComponent* Owner) : TWinControl(Owner) {}
+TForm::TForm(TComponent* Owner)
+    : TWinControl(Owner), FApplication(dynamic_cast<TApplication*>(Owner)) {}
 
 TForm::~TForm() {
   // The controls go first, while the surface they may touch still stands.
   DestroyComponents();
+  if (FApplication) FApplication->ControlRemoved(*this);
 }
 
 const TFieldInfo* TForm::FindField(const std::string& FieldName) const {
@@ -126,18 +120,53 @@ void TForm::ControlBoundsChanged(TControl&) {
   if (FAutoSize) FitClientToControls();
 }
 
+void TForm::ControlRemoved(TControl& Control) {
+  if (FApplication) FApplication->ControlRemoved(Control);
+}
+
 TColor TForm::ColorToRGB(TColor C) {
   if (!(C & 0x80000000u)) return C;
-  return Application ? Application->Backend().SysColor(static_cast<int>(C & 0xFF))
-                     : RGB(240, 240, 240);
+  const int Index = static_cast<int>(C & 0xFF);
+  return FApplication ? FApplication->Backend().SysColor(Index) : DefaultSysColor(Index);
+}
+
+TWindowSettings TForm::WindowSettings() const {
+  TWindowSettings S;
+  S.Title = Caption;
+  S.ClientWidth = FClientWidth;
+  S.ClientHeight = FClientHeight;
+  S.IconWidth = Icon.Width();
+  S.IconHeight = Icon.Height();
+  S.IconArgb = Icon.Pixels();
+
+  auto Has = [this](TBorderIcon I) { return (BorderIcons & (1u << I)) != 0; };
+  S.Caption = BorderStyle != bsNone;
+  S.SystemMenu = S.Caption && Has(biSystemMenu);
+  // Dialog and tool windows have neither box, and neither shows without the window menu.
+  const bool Boxes = S.SystemMenu && (BorderStyle == bsSingle || BorderStyle == bsSizeable);
+  S.MinimizeBox = Boxes && Has(biMinimize);
+  S.MaximizeBox = Boxes && Has(biMaximize);
+  switch (BorderStyle) {
+    case bsNone:
+      S.Frame = wfNone;
+      break;
+    case bsSizeable:
+    case bsSizeToolWin:
+      S.Frame = wfSizeable;
+      break;
+    default:
+      S.Frame = wfThin;
+  }
+  // The default positions are the designed one: this class library has no cascade of its own.
+  S.Centred = Position == poScreenCenter;
+  S.Position = {Left(), Top()};
+  return S;
 }
 
 void TForm::Show() {
   if (FShowing) return;
-  TBackend& Backend = Application->Backend();
-  TWindowSettings Settings{Caption,      FClientWidth,  FClientHeight,
-                           Icon.Width(), Icon.Height(), Icon.Pixels()};
-  Backend.OpenWindow(Settings, *Application);
+  if (!FApplication) throw EInvalidOperation("Form '" + Name() + "' has no application");
+  FApplication->Backend().OpenWindow(WindowSettings(), *FApplication);
   FShowing = true;
   Repaint(ClientRect());
 }
@@ -145,34 +174,28 @@ void TForm::Show() {
 void TForm::Close() {
   if (!FShowing) return;
   FShowing = false;
-  TBackend& Backend = Application->Backend();
+  TBackend& Backend = FApplication->Backend();
   Backend.HideHint();
   Backend.CloseWindow();
-  if (Application->MainForm() == this) Application->Terminate();
+  if (FApplication->MainForm() == this) FApplication->Terminate();
 }
 
 void TForm::Repaint(const TRect& Rect) {
   const TRect Area = Rect.Intersect(ClientRect());
   // The whole frame is painted again (it is small), so that controls overlapping each other stay
-  // right everywhere; only the asked-for area is presented.
-  FPainting = true;
-  try {
+  // right everywhere; only the asked-for area is presented, once.
+  {
+    TScopedValue Painting(FPainting, true);
     FillFrame(FFrame, ClientRect(), ColorToRGB(Color));
     for (int I = 0; I < ControlCount(); ++I)
-      if (auto* Control = dynamic_cast<TGraphicControl*>(Controls(I));
-          Control && Control->Visible())
-        Control->Paint();
-  } catch (...) {
-    FPainting = false;
-    throw;
+      if (Controls(I)->Visible()) Controls(I)->Paint();
   }
-  FPainting = false;
   FInvalid = {};
-  if (FShowing && !Area.IsEmpty()) Application->Backend().Present(FFrame, Area);
+  if (FShowing && !Area.IsEmpty()) FApplication->Backend().Present(FFrame, Area);
 }
 
 void TForm::SurfaceChanged(const TRect& Rect) {
-  if (!FPainting && FShowing) Application->Backend().Present(FFrame, Rect);
+  if (!FPainting && FShowing) FApplication->Backend().Present(FFrame, Rect);
 }
 
 void TForm::InvalidateRect(const TRect& Rect) {
@@ -181,162 +204,6 @@ void TForm::InvalidateRect(const TRect& Rect) {
 
 void TForm::RepaintInvalidated() {
   if (!FInvalid.IsEmpty()) Repaint(FInvalid);
-}
-
-TApplication::TApplication(TBackend& Backend, const TResourceSource& Resources, bool CheckLayouts)
-    : TComponent(nullptr), FBackend(Backend), FResources(Resources), FCheckLayouts(CheckLayouts) {
-  Application = this;
-}
-
-TApplication::~TApplication() {
-  DestroyComponents();
-  if (Application == this) Application = nullptr;
-}
-
-void TApplication::LoadForm(TForm& Form) {
-  if (!FMainForm) FMainForm = &Form;
-  const char* Name = Form.LayoutResource();
-  if (!Name) return;
-  const TBytes Layout = FResources.Find(Name);
-  if (!Layout.data()) throw EReadError("Resource " + FResources.Describe(Name) + " not found");
-  TReader Reader({reinterpret_cast<const char*>(Layout.data()), Layout.size()},
-                 FResources.Describe(Name), FResources, FCheckLayouts);
-  Reader.ReadRootComponent(Form);
-}
-
-void TApplication::Run() {
-  if (!FMainForm) return;
-  FMainForm->Show();
-  while (!FTerminated) {
-    FBackend.WaitMessages(NextTimeout());
-    Idle();
-  }
-}
-
-void TApplication::ProcessMessages() {
-  FBackend.WaitMessages(0);
-  Idle();
-}
-
-void TApplication::WindowMessage(TMessage& Message) {
-  if (!FMainForm || !FMainForm->Showing()) return;
-  switch (Message.Msg) {
-    case WM_MOUSEMOVE:
-      TrackCursor(TWMMouse::From(Message));
-      break;
-    case WM_MOUSELEAVE:
-      FCursorInWindow = false;
-      break;
-    case WM_PAINT:
-      FMainForm->Repaint(*reinterpret_cast<const TRect*>(Message.LParam));
-      break;
-    case WM_CLOSE:
-      FMainForm->Close();
-      break;
-    default:
-      if (IsMouseButtonMessage(Message.Msg)) RouteMouse(Message);
-  }
-}
-
-// A button message goes to the control under the point, in that control's coordinates. The
-// pointer's enter and leave are brought up to date first, so that a press that comes with the
-// motion before it finds the control already entered.
-void TApplication::RouteMouse(TMessage& Message) {
-  const TWMMouse Mouse = TWMMouse::From(Message);
-  TrackCursor(Mouse);
-  UpdateMouseControl();
-  if (IsButtonDown(Message.Msg)) PutHintAway();
-  if (!FCursorInWindow) return;
-  TControl* Target = FMainForm->ControlAtPos(FCursorPos);
-  if (!Target) return;
-  TMessage Local = MouseMessage(Message.Msg, Mouse.XPos - Target->Left(),
-                                Mouse.YPos - Target->Top(), Mouse.Keys);
-  Target->Dispatch(Local);
-}
-
-void TApplication::TrackCursor(const TWMMouse& Mouse) {
-  FCursorPos = {Mouse.XPos, Mouse.YPos};
-  FCursorInWindow = FMainForm->ClientRect().Contains(FCursorPos);
-}
-
-void TApplication::Idle() {
-  UpdateMouseControl();
-  UpdateHint();
-  if (FMainForm && FMainForm->Showing()) FMainForm->RepaintInvalidated();
-}
-
-// Tells the control the pointer left, then the one it came onto, and starts that one's hint.
-void TApplication::UpdateMouseControl() {
-  TControl* Target = nullptr;
-  if (FMainForm && FMainForm->Showing() && FCursorInWindow)
-    Target = FMainForm->ControlAtPos(FCursorPos);
-  if (Target == FMouseControl) return;
-  TControl* Old = FMouseControl;
-  FMouseControl = Target;
-  CancelHint();
-  if (Old) Old->Perform(CM_MOUSELEAVE);
-  if (Target && Target->ShowHint && !Target->Hint.empty()) {
-    FHintState = hsWaiting;
-    FHintDeadline = FBackend.NowMs() + HintPause;
-  }
-  if (Target) Target->Perform(CM_MOUSEENTER);
-}
-
-void TApplication::UpdateHint() {
-  if (FHintState != hsWaiting && FHintState != hsShowing) return;
-  const std::uint64_t Now = FBackend.NowMs();
-  if (Now < FHintDeadline) return;
-  if (FHintState == hsWaiting && FMouseControl) {
-    const TPoint Origin = FBackend.ClientOrigin();
-    FBackend.ShowHint(FMouseControl->Hint, {Origin.X + FCursorPos.X, Origin.Y + FCursorPos.Y + 20});
-    FHintState = hsShowing;
-    FHintDeadline = Now + HintHidePause;
-  } else {
-    FBackend.HideHint();
-    FHintState = hsDone;
-  }
-}
-
-void TApplication::CancelHint() {
-  if (FHintState == hsShowing) FBackend.HideHint();
-  FHintState = hsNone;
-}
-
-// Hides the hint, and it stays away until the pointer comes onto another control.
-void TApplication::PutHintAway() {
-  CancelHint();
-  FHintState = hsDone;
-}
-
-int TApplication::NextTimeout() const {
-  if (FHintState != hsWaiting && FHintState != hsShowing) return -1;
-  const std::uint64_t Now = FBackend.NowMs();
-  return FHintDeadline > Now ? static_cast<int>(FHintDeadline - Now) : 0;
-}
-
-int TApplication::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
-  PutHintAway();
-  return FBackend.MessageBox(Text, Caption, Flags);
-}
-
-void TApplication::ShowException(const std::exception& E) {
-  std::string Text = E.what();
-  if (!Text.empty() && Text.back() != '.') Text += '.';
-  FBackend.ShowError(Text, Title);
-}
-
-void TApplication::StartProgram(const std::string& CommandLine) {
-  if (auto Request =
-          ResolveCommandLine(CommandLine, FBackend.LauncherFolder(), FBackend.PathDelimiter()))
-    FBackend.StartProgram(*Request);
-}
-
-void TApplication::ControlDestroyed(TControl& Control) {
-  if (FMouseControl == &Control) {
-    CancelHint();
-    FMouseControl = nullptr;
-  }
-  if (FMainForm == &Control) FMainForm = nullptr;
 }
 
 }  // namespace vcl

@@ -1,5 +1,5 @@
-// The form (the launcher's window) and the application object with its message loop, idle
-// processing and hints.
+// The form: the launcher's window, its layout's settings, and the framebuffer its controls draw
+// into.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,12 @@
 #include <string>
 
 #include "vcl/Controls.h"
-#include "vcl/backend/Backend.h"
+#include "vcl/Framebuffer.h"
+#include "vcl/WindowSettings.h"
 
 namespace vcl {
 
+class TApplication;
 class TForm;
 
 // A published field of a form: the layout reader creates the component of that name with its
@@ -53,6 +55,7 @@ struct TFont {
 
 class TForm : public TWinControl {
  public:
+  // A form owned by the application shows its window through that application's backend.
   explicit TForm(TComponent* Owner);
   ~TForm() override;
 
@@ -82,7 +85,12 @@ class TForm : public TWinControl {
   int ClientHeight() const { return FClientHeight; }
   void SetClientSize(int Width, int Height);
 
-  // Opens the window (centred on the screen) and paints it.
+  // The application that owns the form, or nullptr.
+  TApplication* Application() const { return FApplication; }
+  // The window the layout describes: its title, size, icon, borders, buttons and place.
+  TWindowSettings WindowSettings() const;
+
+  // Opens the window and paints it.
   void Show();
   // Closes the window; closing the main form ends the application's message loop.
   void Close();
@@ -98,12 +106,14 @@ class TForm : public TWinControl {
   void SurfaceChanged(const TRect& Rect) override;
   void InvalidateRect(const TRect& Rect) override;
   void ControlBoundsChanged(TControl& Control) override;
+  void ControlRemoved(TControl& Control) override;
   // Repaints what was invalidated since the last time.
   void RepaintInvalidated();
 
  private:
   void FitClientToControls();
 
+  TApplication* FApplication;
   TFramebuffer FFrame;
   bool FAutoSize = false;
   int FClientWidth = 0;
@@ -112,75 +122,5 @@ class TForm : public TWinControl {
   bool FPainting = false;
   TRect FInvalid;
 };
-
-class TApplication : public TComponent, public TMessageSink {
- public:
-  // Becomes the global Application while it lives. Forms read their layouts from Resources;
-  // with CheckLayouts, pictures must fit the controls they belong to.
-  TApplication(TBackend& Backend, const TResourceSource& Resources, bool CheckLayouts = false);
-  ~TApplication() override;
-
-  void Initialize() {}
-  std::string Title;
-  int HintPause = 500;
-  int HintHidePause = 2500;
-
-  // Creates a form of class T owned by the application, sets Reference to it before its
-  // layout is read, and makes the first one the main form.
-  template <class T>
-  void CreateForm(T*& Reference) {
-    T* Instance = new T(this);
-    Reference = Instance;
-    LoadForm(*Instance);
-  }
-  TForm* MainForm() const { return FMainForm; }
-
-  // Shows the main form and handles messages until it closes.
-  void Run();
-  // Handles the messages waiting now, then the idle step.
-  void ProcessMessages();
-  void Terminate() { FTerminated = true; }
-  bool Terminated() const { return FTerminated; }
-
-  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags = MB_OK);
-  void ShowException(const std::exception& E);
-  // Starts a command line by the one rule of vcl/Launch.h; an empty one, or one that fails, is
-  // ignored.
-  void StartProgram(const std::string& CommandLine);
-
-  TBackend& Backend() const { return FBackend; }
-  TControl* MouseControl() const { return FMouseControl; }
-  void ControlDestroyed(TControl& Control);
-
-  // The one entry of the window's messages (TMessageSink).
-  void WindowMessage(TMessage& Message) override;
-
- private:
-  void LoadForm(TForm& Form);
-  void RouteMouse(TMessage& Message);
-  void TrackCursor(const TWMMouse& Mouse);
-  void Idle();
-  void UpdateMouseControl();
-  void UpdateHint();
-  void CancelHint();
-  void PutHintAway();
-  int NextTimeout() const;
-
-  TBackend& FBackend;
-  const TResourceSource& FResources;
-  bool FCheckLayouts;
-  TForm* FMainForm = nullptr;
-  bool FTerminated = false;
-
-  TPoint FCursorPos;
-  bool FCursorInWindow = false;
-  TControl* FMouseControl = nullptr;
-
-  enum THintState { hsNone, hsWaiting, hsShowing, hsDone } FHintState = hsNone;
-  std::uint64_t FHintDeadline = 0;
-};
-
-// The one application object, set while it lives.
-extern TApplication* Application;
 
 }  // namespace vcl

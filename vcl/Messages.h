@@ -9,8 +9,10 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 
-constexpr unsigned WM_PAINT = 0x000F;  // LParam: const TRect* of the client area to repaint
-constexpr unsigned WM_CLOSE = 0x0010;
+constexpr unsigned WM_KEYDOWN = 0x0100;
+constexpr unsigned WM_KEYUP = 0x0101;
+constexpr unsigned WM_SYSKEYDOWN = 0x0104;  // a key pressed with Alt held
+constexpr unsigned WM_SYSKEYUP = 0x0105;
 constexpr unsigned WM_MOUSEMOVE = 0x0200;
 constexpr unsigned WM_LBUTTONDOWN = 0x0201;
 constexpr unsigned WM_LBUTTONUP = 0x0202;
@@ -21,7 +23,6 @@ constexpr unsigned WM_RBUTTONDBLCLK = 0x0206;
 constexpr unsigned WM_MBUTTONDOWN = 0x0207;
 constexpr unsigned WM_MBUTTONUP = 0x0208;
 constexpr unsigned WM_MBUTTONDBLCLK = 0x0209;
-constexpr unsigned WM_MOUSELEAVE = 0x02A3;  // the pointer left the client area
 constexpr unsigned CM_MOUSEENTER = 0xB013;
 constexpr unsigned CM_MOUSELEAVE = 0xB014;
 
@@ -61,6 +62,26 @@ constexpr LPARAM MakeMouseLParam(int X, int Y) {
 
 constexpr TMessage MouseMessage(unsigned Msg, int X, int Y, WPARAM Keys = 0) {
   return {Msg, Keys, MakeMouseLParam(X, Y), 0};
+}
+
+// A key message: WParam is the key code; LParam holds a repeat count of one, bit 29 when Alt is
+// down, bit 30 when the key was down before (always so on release), bit 31 on release.
+struct TWMKey {
+  unsigned Msg = 0;
+  std::uint16_t CharCode = 0;
+  std::uint32_t KeyData = 0;
+  LRESULT Result = 0;
+
+  static TWMKey From(const TMessage& M) {
+    return {M.Msg, static_cast<std::uint16_t>(M.WParam), static_cast<std::uint32_t>(M.LParam),
+            M.Result};
+  }
+  bool AltDown() const { return KeyData & (1u << 29); }
+  bool WasDown() const { return KeyData & (1u << 30); }
+};
+
+constexpr std::uint32_t MakeKeyData(bool Alt, bool WasDown, bool Released) {
+  return 1u | (Alt ? 1u << 29 : 0u) | (WasDown ? 1u << 30 : 0u) | (Released ? 1u << 31 : 0u);
 }
 
 }  // namespace vcl

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vcl {
 
@@ -76,6 +77,21 @@ constexpr TColor clBtnFace = SystemColor(COLOR_BTNFACE);
 constexpr TColor clWindowText = SystemColor(COLOR_WINDOWTEXT);
 constexpr TColor clWindow = SystemColor(COLOR_WINDOW);
 
+// Gives Variable a value for the rest of the scope and puts the old one back at its end, however
+// the scope is left.
+template <class T>
+class TScopedValue {
+ public:
+  TScopedValue(T& Variable, T Value) : FVariable(Variable), FOld(std::exchange(Variable, Value)) {}
+  ~TScopedValue() { FVariable = FOld; }
+  TScopedValue(const TScopedValue&) = delete;
+  TScopedValue& operator=(const TScopedValue&) = delete;
+
+ private:
+  T& FVariable;
+  T FOld;
+};
+
 // The class library's exception class; everything it raises derives from it.
 class Exception : public std::runtime_error {
  public:
@@ -88,6 +104,12 @@ class EInvalidOperation : public Exception {
 };
 
 class EInvalidGraphic : public Exception {
+  using Exception::Exception;
+};
+
+// The window system refused what the program needs to run, such as its window: the program
+// cannot go on.
+class EWindowSystemError : public Exception {
   using Exception::Exception;
 };
 

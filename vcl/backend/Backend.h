@@ -1,6 +1,7 @@
 // The seam between the class library and a window system. The core owns the pixels and decides
 // everything; a backend opens the one window, copies framebuffer rectangles to the screen, reports
-// native events as message records, and performs the few system services below.
+// what happens to the window through the few typed calls of TWindowEvents, and performs the
+// system services of TBackend.
 #pragma once
 
 #include <cstdint>
@@ -8,31 +9,49 @@
 #include <string>
 
 #include "vcl/Framebuffer.h"
+#include "vcl/Input.h"
 #include "vcl/Launch.h"
-#include "vcl/Messages.h"
 #include "vcl/Types.h"
 #include "vcl/WindowSettings.h"
 
 namespace vcl {
 
-// Where a backend delivers its window's messages (mouse messages in client coordinates,
-// WM_MOUSELEAVE, WM_PAINT with the rectangle to repaint, WM_CLOSE).
-class TMessageSink {
+// What a backend reports about its window, as it happens: points in client coordinates, and
+// Shift the modifier keys and mouse buttons held once the event has taken place (a press of the
+// left button comes with ssLeft, its release without).
+class TWindowEvents {
  public:
-  virtual void WindowMessage(TMessage& Message) = 0;
+  virtual void PointerMoved(TPoint At, TShiftState Shift) = 0;
+  virtual void ButtonDown(TMouseButton Button, TPoint At, TShiftState Shift) = 0;
+  // The second press of a double click, in place of its ButtonDown.
+  virtual void ButtonDouble(TMouseButton Button, TPoint At, TShiftState Shift) = 0;
+  virtual void ButtonUp(TMouseButton Button, TPoint At, TShiftState Shift) = 0;
+  // The pointer left the client area.
+  virtual void PointerLeft() = 0;
+  // Repeat: the key was down already, and this press is the keyboard's auto-repeat.
+  virtual void KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) = 0;
+  virtual void KeyUp(TKeyCode Key, TShiftState Shift) = 0;
+  // This part of the client area must be drawn again.
+  virtual void Paint(const TRect& Area) = 0;
+  // The user asks to close the window: its close button, its window menu, Alt+F4.
+  virtual void CloseRequested() = 0;
 
  protected:
-  ~TMessageSink() = default;
+  ~TWindowEvents() = default;
 };
 
 // The system colours where the window system has no scheme of its own: a light button face,
 // black text, pale yellow hints.
 inline TColor DefaultSysColor(int Index) {
   switch (Index) {
-    case COLOR_BTNFACE: return RGB(240, 240, 240);
-    case COLOR_INFOBK: return RGB(255, 255, 225);
-    case COLOR_WINDOW: return clWhite;
-    default: return clBlack;
+    case COLOR_BTNFACE:
+      return RGB(240, 240, 240);
+    case COLOR_INFOBK:
+      return RGB(255, 255, 225);
+    case COLOR_WINDOW:
+      return clWhite;
+    default:
+      return clBlack;
   }
 }
 
@@ -40,14 +59,14 @@ class TBackend {
  public:
   virtual ~TBackend() = default;
 
-  // Opens the top-level window: title, client size, icon, centred on the screen, minimise and
-  // close but no maximise, not resizable. Shown at once. Every message of the window, from now
-  // on and also while a message box is open, goes to Sink.
-  virtual void OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) = 0;
+  // Opens the top-level window as Settings describe it, its size fixed, and shows it at once.
+  // Every event of the window, from now on and also while a message box is open, goes to
+  // Events.
+  virtual void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) = 0;
   virtual void CloseWindow() = 0;
   // Copies one rectangle of the framebuffer to the same place of the window, at once.
   virtual void Present(const TFramebuffer& Frame, const TRect& Rect) = 0;
-  // Waits up to TimeoutMs (-1: no limit) for native events and delivers all that came to the sink.
+  // Waits up to TimeoutMs (-1: no limit) for native events and reports all that came.
   virtual void WaitMessages(int TimeoutMs) = 0;
 
   // Screen position of the client area's top-left corner.

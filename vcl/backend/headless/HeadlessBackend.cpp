@@ -13,19 +13,38 @@ THeadlessBackend::THeadlessBackend(TSize Screen) : FScreenSize(Screen) {
   Presents.reserve(4096);
 }
 
-void THeadlessBackend::Post(const TMessage& Message) { FQueue.push_back({Message, {}}); }
-
-void THeadlessBackend::PostPaint(const TRect& Rect) {
-  FQueue.push_back({{WM_PAINT, 0, 0, 0}, Rect});
+void THeadlessBackend::PostPointerMove(TPoint At, TShiftState Shift) {
+  FQueue.push_back({.Kind = TPosted::Move, .At = At, .Shift = Shift});
 }
+void THeadlessBackend::PostButtonDown(TMouseButton Button, TPoint At, TShiftState Shift) {
+  FQueue.push_back({.Kind = TPosted::Down, .At = At, .Button = Button, .Shift = Shift});
+}
+void THeadlessBackend::PostButtonDouble(TMouseButton Button, TPoint At, TShiftState Shift) {
+  FQueue.push_back({.Kind = TPosted::Double, .At = At, .Button = Button, .Shift = Shift});
+}
+void THeadlessBackend::PostButtonUp(TMouseButton Button, TPoint At, TShiftState Shift) {
+  FQueue.push_back({.Kind = TPosted::Up, .At = At, .Button = Button, .Shift = Shift});
+}
+void THeadlessBackend::PostPointerLeave() { FQueue.push_back({.Kind = TPosted::Leave}); }
+void THeadlessBackend::PostKeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) {
+  FQueue.push_back({.Kind = TPosted::KeyDown, .Shift = Shift, .Key = Key, .Repeat = Repeat});
+}
+void THeadlessBackend::PostKeyUp(TKeyCode Key, TShiftState Shift) {
+  FQueue.push_back({.Kind = TPosted::KeyUp, .Shift = Shift, .Key = Key});
+}
+void THeadlessBackend::PostPaint(const TRect& Area) {
+  FQueue.push_back({.Kind = TPosted::Paint, .Area = Area});
+}
+void THeadlessBackend::PostClose() { FQueue.push_back({.Kind = TPosted::Close}); }
 
-void THeadlessBackend::OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) {
+void THeadlessBackend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) {
+  if (RefuseWindow) throw EWindowSystemError("Cannot create the window");
   Window = Settings;
-  FSink = &Sink;
+  FEvents = &Events;
   WindowOpen = true;
   ++WindowsOpened;
-  Origin = CentredIn({0, 0, FScreenSize.Width, FScreenSize.Height},
-                     {Settings.ClientWidth, Settings.ClientHeight});
+  Origin = PlaceWindow(Settings, {0, 0, FScreenSize.Width, FScreenSize.Height},
+                       {Settings.ClientWidth, Settings.ClientHeight});
   Screen = TFramebuffer(Settings.ClientWidth, Settings.ClientHeight);
 }
 
@@ -50,11 +69,38 @@ void THeadlessBackend::WaitMessages(int TimeoutMs) {
     return;
   }
   while (!FQueue.empty()) {
-    TPosted Next = FQueue.front();
+    const TPosted E = FQueue.front();
     FQueue.pop_front();
-    if (!FSink || !WindowOpen) continue;
-    if (Next.Message.Msg == WM_PAINT) Next.Message.LParam = reinterpret_cast<LPARAM>(&Next.Paint);
-    FSink->WindowMessage(Next.Message);
+    if (!FEvents || !WindowOpen) continue;
+    switch (E.Kind) {
+      case TPosted::Move:
+        FEvents->PointerMoved(E.At, E.Shift);
+        break;
+      case TPosted::Down:
+        FEvents->ButtonDown(E.Button, E.At, E.Shift);
+        break;
+      case TPosted::Double:
+        FEvents->ButtonDouble(E.Button, E.At, E.Shift);
+        break;
+      case TPosted::Up:
+        FEvents->ButtonUp(E.Button, E.At, E.Shift);
+        break;
+      case TPosted::Leave:
+        FEvents->PointerLeft();
+        break;
+      case TPosted::KeyDown:
+        FEvents->KeyDown(E.Key, E.Shift, E.Repeat);
+        break;
+      case TPosted::KeyUp:
+        FEvents->KeyUp(E.Key, E.Shift);
+        break;
+      case TPosted::Paint:
+        FEvents->Paint(E.Area);
+        break;
+      case TPosted::Close:
+        FEvents->CloseRequested();
+        break;
+    }
   }
 }
 
@@ -77,6 +123,5 @@ int THeadlessBackend::MessageBox(const std::string& Text, const std::string& Cap
 void THeadlessBackend::ShowError(const std::string& Text, const std::string& Caption) {
   Errors.push_back({Text, Caption});
 }
-
 
 }  // namespace vcl

@@ -1,6 +1,6 @@
-// A backend with no display: the screen is a framebuffer in memory, messages are pushed by the
-// caller, the clock moves only when told (or when the loop waits with a timeout), programs are
-// recorded instead of started, and message boxes take scripted answers.
+// A backend with no display: the screen is a framebuffer in memory, the window's events are
+// posted by the caller, the clock moves only when told (or when the loop waits with a timeout),
+// programs are recorded instead of started, and message boxes take scripted answers.
 #pragma once
 
 #include <deque>
@@ -15,15 +15,21 @@ class THeadlessBackend : public TBackend {
  public:
   explicit THeadlessBackend(TSize Screen = {1024, 768});
 
-  // What the caller does.
-  void Post(const TMessage& Message);
-  void PostMouse(unsigned Msg, int X, int Y, WPARAM Keys = 0) {
-    Post(MouseMessage(Msg, X, Y, Keys));
-  }
-  void PostPaint(const TRect& Rect);
+  // What the caller does: events for the window, reported on the next wait, in order.
+  void PostPointerMove(TPoint At, TShiftState Shift = {});
+  void PostButtonDown(TMouseButton Button, TPoint At, TShiftState Shift = {});
+  void PostButtonDouble(TMouseButton Button, TPoint At, TShiftState Shift = {});
+  void PostButtonUp(TMouseButton Button, TPoint At, TShiftState Shift = {});
+  void PostPointerLeave();
+  void PostKeyDown(TKeyCode Key, TShiftState Shift = {}, bool Repeat = false);
+  void PostKeyUp(TKeyCode Key, TShiftState Shift = {});
+  void PostPaint(const TRect& Area);
+  void PostClose();
   void Advance(std::uint64_t Ms) { FNow += Ms; }
   // Answers for the next message boxes, in order; with none left a box answers IDCANCEL.
   std::deque<int> MessageBoxAnswers;
+  // OpenWindow fails, as a window system that refuses the window does.
+  bool RefuseWindow = false;
   std::string Folder = "/disc";
   char Delimiter = '/';
 
@@ -49,13 +55,13 @@ class THeadlessBackend : public TBackend {
   std::string HintText;
   TPoint HintPos;
   int HintsShown = 0;
-  TPoint Origin;  // where the client area sits on the screen: centred
+  TPoint Origin;  // where the client area sits on the screen, as the window settings place it
 
-  void OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) override;
+  void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
   void CloseWindow() override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
-  // Delivers every posted message; with none, lets TimeoutMs pass on the clock. Waiting with no
-  // message and no timeout would wait forever, so it raises instead.
+  // Reports every posted event; with none, lets TimeoutMs pass on the clock. Waiting with no
+  // event and no timeout would wait forever, so it raises instead.
   void WaitMessages(int TimeoutMs) override;
   TPoint ClientOrigin() override { return Origin; }
   TSize ScreenSize() override { return FScreenSize; }
@@ -70,13 +76,19 @@ class THeadlessBackend : public TBackend {
   std::uint64_t NowMs() override { return FNow; }
 
  private:
+  // One posted event: its kind and what it carries.
   struct TPosted {
-    TMessage Message;
-    TRect Paint;
+    enum TKind { Move, Down, Double, Up, Leave, KeyDown, KeyUp, Paint, Close } Kind = Move;
+    TPoint At{};
+    TMouseButton Button = mbLeft;
+    TShiftState Shift{};
+    TKeyCode Key = TKeyCode(0);
+    bool Repeat = false;
+    TRect Area{};
   };
   TSize FScreenSize;
   std::uint64_t FNow = 1000;
-  TMessageSink* FSink = nullptr;
+  TWindowEvents* FEvents = nullptr;
   std::deque<TPosted> FQueue;
 };
 

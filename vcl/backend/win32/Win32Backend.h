@@ -1,5 +1,6 @@
 // The Windows backend: one top-level window that shows framebuffer rectangles and reports its
-// mouse messages, a hint popup of its own, and the system's boxes and program starting.
+// mouse, key, paint and close messages; a hint popup of its own; the system's boxes and the
+// starting of programs.
 #pragma once
 
 // clang-format off
@@ -24,7 +25,7 @@ class TWin32Backend final : public TBackend {
   TWin32Backend(const TWin32Backend&) = delete;
   TWin32Backend& operator=(const TWin32Backend&) = delete;
 
-  void OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) override;
+  void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
   void CloseWindow() override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   void WaitMessages(int TimeoutMs) override;
@@ -55,7 +56,11 @@ class TWin32Backend final : public TBackend {
   ::LRESULT MainMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
   ::LRESULT HintMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
 
-  void Deliver(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
+  // Reports one event to the core by calling Report with it.
+  template <class TReport>
+  void Deliver(TReport Report);
+  void DeliverMouse(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
+  void DeliverKey(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
   void Paint();
   void CreateHintWindow();
   void PaintHint();
@@ -69,7 +74,7 @@ class TWin32Backend final : public TBackend {
   bool ComStarted = false;
 
   HWND Window = nullptr;
-  TMessageSink* Sink = nullptr;
+  TWindowEvents* Events = nullptr;
   SIZE OuterSize{};            // the window with its frame, which the frame may not change
   bool TrackingLeave = false;  // a TME_LEAVE request is pending
 

@@ -8,11 +8,44 @@ namespace vcl {
 namespace {
 
 constexpr char kWindowClass[] = "VeltrixWindow";
-// Caption, system menu and minimise box; the sizeable frame is kept for its look, but its size
-// is pinned by WM_GETMINMAXINFO.
-constexpr DWORD kWindowStyle =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
 constexpr int kMainIcon = 1;
+
+// The window's style as its settings ask. A sizeable frame is kept for its look only: the size
+// is pinned by WM_GETMINMAXINFO.
+DWORD StyleOf(const TWindowSettings& Settings) {
+  DWORD Style = Settings.Caption ? WS_OVERLAPPED | WS_CAPTION : WS_POPUP;
+  if (Settings.SystemMenu) Style |= WS_SYSMENU;
+  if (Settings.MinimizeBox) Style |= WS_MINIMIZEBOX;
+  if (Settings.MaximizeBox) Style |= WS_MAXIMIZEBOX;
+  if (Settings.Frame == wfSizeable) Style |= WS_THICKFRAME;
+  if (Settings.Frame == wfThin) Style |= WS_BORDER;  // a caption has it already
+  return Style;
+}
+
+TShiftState ShiftOfKeys() {
+  TShiftState Shift;
+  if (GetKeyState(VK_SHIFT) < 0) Shift << ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) Shift << ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) Shift << ssAlt;
+  return Shift;
+}
+
+// The buttons and modifiers a mouse message's WParam holds, with Alt, which it does not.
+TShiftState ShiftOfMouse(::WPARAM Keys) {
+  TShiftState Shift;
+  if (Keys & MK_SHIFT) Shift << ssShift;
+  if (Keys & MK_CONTROL) Shift << ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) Shift << ssAlt;
+  if (Keys & MK_LBUTTON) Shift << ssLeft;
+  if (Keys & MK_RBUTTON) Shift << ssRight;
+  if (Keys & MK_MBUTTON) Shift << ssMiddle;
+  return Shift;
+}
+
+// Client coordinates: signed 16-bit halves of the LParam.
+TPoint PointOf(::LPARAM LParam) {
+  return {static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
+}
 
 void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
   WNDCLASSEXA Class{};
@@ -32,23 +65,24 @@ void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
 
 }  // namespace
 
-void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TMessageSink& MessageSink) {
-  Sink = &MessageSink;
+void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& WindowEvents) {
+  Events = &WindowEvents;
   RegisterWindowClass(Instance, MainProc);
 
+  const DWORD Style = StyleOf(Settings);
   RECT Outer{0, 0, Settings.ClientWidth, Settings.ClientHeight};
-  AdjustWindowRectEx(&Outer, kWindowStyle, FALSE, 0);
+  AdjustWindowRectEx(&Outer, Style, FALSE, 0);
   OuterSize = {Outer.right - Outer.left, Outer.bottom - Outer.top};
 
   RECT Work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &Work, 0);
-  const auto [X, Y] = CentredIn({Work.left, Work.top, Work.right, Work.bottom},
-                                {OuterSize.cx, OuterSize.cy});
+  const auto [X, Y] = PlaceWindow(Settings, {Work.left, Work.top, Work.right, Work.bottom},
+                                  {OuterSize.cx, OuterSize.cy});
 
   // The icon comes from the executable's resources, not from the settings' pixels.
-  Window = CreateWindowExA(0, kWindowClass, Settings.Title.c_str(), kWindowStyle, X, Y, OuterSize.cx,
+  Window = CreateWindowExA(0, kWindowClass, Settings.Title.c_str(), Style, X, Y, OuterSize.cx,
                            OuterSize.cy, nullptr, nullptr, Instance, this);
-  if (!Window) throw Exception("Cannot create the window");
+  if (!Window) throw EWindowSystemError("Cannot create the window");
   ShowWindow(Window, SW_SHOWNORMAL);
 }
 
@@ -126,11 +160,11 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
         TRACKMOUSEEVENT Track{sizeof Track, TME_LEAVE, Window, 0};
         TrackingLeave = TrackMouseEvent(&Track);
       }
-      Deliver(Msg, WParam, LParam);
+      DeliverMouse(Msg, WParam, LParam);
       return 0;
     case WM_MOUSELEAVE:
       TrackingLeave = false;
-      Deliver(Msg, WParam, LParam);
+      Deliver([](TWindowEvents& E) { E.PointerLeft(); });
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -141,10 +175,17 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
-      // LParam already holds the client coordinates as signed 16-bit halves, as the core reads
-      // them.
-      Deliver(Msg, WParam, LParam);
+      DeliverMouse(Msg, WParam, LParam);
       return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      DeliverKey(Msg, WParam, LParam);
+      return 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      // The system still has them: Alt+F4 closes, Alt+Space opens the window menu.
+      DeliverKey(Msg, WParam, LParam);
+      return DefWindowProcA(Window, Msg, WParam, LParam);
     case WM_PAINT:
       Paint();
       return 0;
@@ -152,11 +193,11 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
       return 1;  // the paint covers the whole update region
     case WM_CLOSE:
       // The core closes the form, which calls CloseWindow.
-      Deliver(Msg, WParam, LParam);
+      Deliver([](TWindowEvents& E) { E.CloseRequested(); });
       return 0;
     case WM_GETMINMAXINFO: {
       auto* Info = reinterpret_cast<MINMAXINFO*>(LParam);
-      Info->ptMinTrackSize = Info->ptMaxTrackSize = {OuterSize.cx, OuterSize.cy};
+      Info->ptMinTrackSize = Info->ptMaxTrackSize = Info->ptMaxSize = {OuterSize.cx, OuterSize.cy};
       return 0;
     }
     case WM_NCHITTEST: {
@@ -174,14 +215,47 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
   }
 }
 
-void TWin32Backend::Deliver(UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
-  if (!Sink || Pending) return;
-  TMessage Message{Msg, static_cast<vcl::WPARAM>(WParam), static_cast<vcl::LPARAM>(LParam), 0};
+template <class TReport>
+void TWin32Backend::Deliver(TReport Report) {
+  if (!Events || Pending) return;
   try {
-    Sink->WindowMessage(Message);
+    Report(*Events);
   } catch (...) {
     Pending = std::current_exception();
   }
+}
+
+void TWin32Backend::DeliverMouse(UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
+  const TPoint At = PointOf(LParam);
+  const TShiftState Shift = ShiftOfMouse(WParam);
+  // Each button's messages come as down, up, double click: WM_LBUTTONDOWN, WM_LBUTTONUP, ...
+  const UINT Index = Msg - WM_LBUTTONDOWN;
+  const TMouseButton Buttons[] = {mbLeft, mbRight, mbMiddle};
+  Deliver([&](TWindowEvents& E) {
+    if (Msg == WM_MOUSEMOVE) return E.PointerMoved(At, Shift);
+    const TMouseButton Button = Buttons[Index / 3];
+    switch (Index % 3) {
+      case 0:
+        return E.ButtonDown(Button, At, Shift);
+      case 1:
+        return E.ButtonUp(Button, At, Shift);
+      default:
+        return E.ButtonDouble(Button, At, Shift);
+    }
+  });
+}
+
+// Bit 30 of LParam: the key was down already, so this press is the keyboard's auto-repeat.
+void TWin32Backend::DeliverKey(UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
+  const TKeyCode Key = static_cast<TKeyCode>(WParam & 0xFF);
+  const TShiftState Shift = ShiftOfKeys();
+  const bool Repeat = (LParam & (1 << 30)) != 0;
+  Deliver([&](TWindowEvents& E) {
+    if (Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN)
+      E.KeyDown(Key, Shift, Repeat);
+    else
+      E.KeyUp(Key, Shift);
+  });
 }
 
 void TWin32Backend::Paint() {
@@ -189,8 +263,8 @@ void TWin32Backend::Paint() {
   PAINTSTRUCT Ps;
   BeginPaint(Wnd, &Ps);
   // The core repaints the rectangle into its framebuffer and presents it through Present.
-  TRect Dirty{Ps.rcPaint.left, Ps.rcPaint.top, Ps.rcPaint.right, Ps.rcPaint.bottom};
-  if (!Dirty.IsEmpty()) Deliver(WM_PAINT, 0, reinterpret_cast<::LPARAM>(&Dirty));
+  const TRect Dirty{Ps.rcPaint.left, Ps.rcPaint.top, Ps.rcPaint.right, Ps.rcPaint.bottom};
+  if (!Dirty.IsEmpty()) Deliver([&](TWindowEvents& E) { E.Paint(Dirty); });
   EndPaint(Wnd, &Ps);
 }
 

@@ -1,7 +1,9 @@
 // The launcher window: set-up, events and the small system services.
 #include "vcl/backend/x11/X11Backend.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <time.h>
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace vcl {
 
@@ -31,29 +34,98 @@ constexpr unsigned long MwmDecorTitle = 1 << 3;
 constexpr unsigned long MwmDecorMenu = 1 << 4;
 constexpr unsigned long MwmDecorMinimize = 1 << 5;
 
-int ShiftOf(unsigned long Mask) { return Mask ? std::countr_zero(Mask) : 0; }
+constexpr unsigned long MwmFuncMaximize = 1 << 4;
+constexpr unsigned long MwmDecorMaximize = 1 << 6;
 
-WPARAM KeysOf(unsigned State) {
-  WPARAM Keys = 0;
-  if (State & Button1Mask) Keys |= MK_LBUTTON;
-  if (State & Button2Mask) Keys |= MK_MBUTTON;
-  if (State & Button3Mask) Keys |= MK_RBUTTON;
-  if (State & ShiftMask) Keys |= MK_SHIFT;
-  if (State & ControlMask) Keys |= MK_CONTROL;
-  return Keys;
+int ChannelShift(unsigned long Mask) { return Mask ? std::countr_zero(Mask) : 0; }
+
+TShiftState ShiftOf(unsigned State) {
+  TShiftState Shift;
+  if (State & ShiftMask) Shift << ssShift;
+  if (State & ControlMask) Shift << ssCtrl;
+  if (State & Mod1Mask) Shift << ssAlt;
+  if (State & Button1Mask) Shift << ssLeft;
+  if (State & Button2Mask) Shift << ssMiddle;
+  if (State & Button3Mask) Shift << ssRight;
+  return Shift;
 }
 
-unsigned ButtonMaskOf(unsigned Button) {
-  switch (Button) {
+// The mouse button of an X button number; the wheel's and the others' have none.
+bool MouseButtonOf(unsigned XButton, TMouseButton& Button, unsigned& Mask) {
+  switch (XButton) {
     case Button1:
-      return Button1Mask;
+      Button = mbLeft, Mask = Button1Mask;
+      return true;
     case Button2:
-      return Button2Mask;
+      Button = mbMiddle, Mask = Button2Mask;
+      return true;
     case Button3:
-      return Button3Mask;
+      Button = mbRight, Mask = Button3Mask;
+      return true;
     default:
-      return 0;
+      return false;
   }
+}
+
+// The key code of a key's unshifted symbol, or 0 for a key that has none.
+TKeyCode KeyCodeOf(KeySym Sym) {
+  if (Sym >= XK_a && Sym <= XK_z) return TKeyCode(VK_A + (Sym - XK_a));
+  if (Sym >= XK_0 && Sym <= XK_9) return TKeyCode(VK_0 + (Sym - XK_0));
+  if (Sym >= XK_F1 && Sym <= XK_F12) return TKeyCode(VK_F1 + (Sym - XK_F1));
+  switch (Sym) {
+    case XK_BackSpace:
+      return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+      return VK_TAB;
+    case XK_Return:
+    case XK_KP_Enter:
+      return VK_RETURN;
+    case XK_Shift_L:
+    case XK_Shift_R:
+      return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+      return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+      return VK_MENU;
+    case XK_Pause:
+      return VK_PAUSE;
+    case XK_Escape:
+      return VK_ESCAPE;
+    case XK_space:
+      return VK_SPACE;
+    case XK_Prior:
+      return VK_PRIOR;
+    case XK_Next:
+      return VK_NEXT;
+    case XK_End:
+      return VK_END;
+    case XK_Home:
+      return VK_HOME;
+    case XK_Left:
+      return VK_LEFT;
+    case XK_Up:
+      return VK_UP;
+    case XK_Right:
+      return VK_RIGHT;
+    case XK_Down:
+      return VK_DOWN;
+    case XK_Insert:
+      return VK_INSERT;
+    case XK_Delete:
+      return VK_DELETE;
+    default:
+      return TKeyCode(0);
+  }
+}
+
+// X reports the modifiers held before a key event; the core wants them as the event leaves them.
+TShiftState ShiftAfterKey(TShiftState Shift, TKeyCode Key, bool Press) {
+  const TShiftFlag Flag = Key == VK_SHIFT ? ssShift : Key == VK_CONTROL ? ssCtrl : ssAlt;
+  if (Key != VK_SHIFT && Key != VK_CONTROL && Key != VK_MENU) return Shift;
+  return Press ? Shift << Flag : Shift >> Flag;
 }
 
 }  // namespace
@@ -85,9 +157,11 @@ TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
       Depth(Depth) {
   Cmap = Vis == DefaultVisual(Dpy, ScreenNo) ? DefaultColormap(Dpy, ScreenNo)
                                              : XCreateColormap(Dpy, Root, Vis, AllocNone);
-  RedShift = ShiftOf(Vis->red_mask);
-  GreenShift = ShiftOf(Vis->green_mask);
-  BlueShift = ShiftOf(Vis->blue_mask);
+  RedShift = ChannelShift(Vis->red_mask);
+  GreenShift = ChannelShift(Vis->green_mask);
+  BlueShift = ChannelShift(Vis->blue_mask);
+  // A held key then repeats as presses with one release at the end, not as release-press pairs.
+  XkbSetDetectableAutoRepeat(Dpy, True, nullptr);
 
   const char* Names[] = {"WM_PROTOCOLS",
                          "WM_DELETE_WINDOW",
@@ -128,11 +202,14 @@ TX11Backend::~TX11Backend() {
   XCloseDisplay(Dpy);
 }
 
-void TX11Backend::OpenWindow(const TWindowSettings& Settings, TMessageSink& MessageSink) {
-  Sink = &MessageSink;
+void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& WindowEvents) {
+  Events = &WindowEvents;
   ClientSize = {Settings.ClientWidth, Settings.ClientHeight};
+  // The window manager puts the client area itself at the place asked for (static gravity),
+  // so that is what is placed, frame or no frame.
   const TSize ScreenArea = ScreenSize();
-  const auto [X, Y] = CentredIn({0, 0, ScreenArea.Width, ScreenArea.Height}, ClientSize);
+  const auto [X, Y] =
+      PlaceWindow(Settings, {0, 0, ScreenArea.Width, ScreenArea.Height}, ClientSize);
 
   XSetWindowAttributes Attrs{};
   Attrs.colormap = Cmap;
@@ -140,10 +217,20 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TMessageSink& Mess
   Attrs.background_pixel = PixelOf(SysColor(COLOR_BTNFACE));
   Attrs.bit_gravity = NorthWestGravity;
   Attrs.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
-                     EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
-  Main = XCreateWindow(Dpy, Root, X, Y, Settings.ClientWidth, Settings.ClientHeight, 0, Depth, InputOutput,
-                       Vis, CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWEventMask,
-                       &Attrs);
+                     EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                     FocusChangeMask | StructureNotifyMask;
+  {
+    TXErrorTrap Trap(Dpy);
+    Main = XCreateWindow(
+        Dpy, Root, X, Y, Settings.ClientWidth, Settings.ClientHeight, 0, Depth, InputOutput, Vis,
+        CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWEventMask, &Attrs);
+    if (Trap.Failed()) {
+      Main = 0;
+      throw EWindowSystemError("The X server cannot create a window of " +
+                               std::to_string(Settings.ClientWidth) + " x " +
+                               std::to_string(Settings.ClientHeight) + " pixels");
+    }
+  }
 
   SetTitle(Main, Settings.Title);
   std::string ResName = Settings.Title;
@@ -155,25 +242,49 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TMessageSink& Mess
   WmHints.input = True;
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, Main, &WmHints);
-  // Static gravity: the window manager puts the client area itself at the asked position, so
-  // the client area is centred exactly, with or without a frame around it.
   SetFixedSize(Main, X, Y, Settings.ClientWidth, Settings.ClientHeight, StaticGravity);
-
-  unsigned long Motif[5] = {MwmHintsFunctions | MwmHintsDecorations,
-                            MwmFuncMove | MwmFuncMinimize | MwmFuncClose,
-                            MwmDecorBorder | MwmDecorTitle | MwmDecorMenu | MwmDecorMinimize, 0, 0};
-  XChangeProperty(Dpy, Main, Atoms.MotifWmHints, Atoms.MotifWmHints, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(Motif), 5);
+  SetDecorations(Settings);
   XSetWMProtocols(Dpy, Main, &Atoms.WmDeleteWindow, 1);
   SetIcon(Settings);
 
   XGCValues GcValues{};
   GcValues.graphics_exposures = False;
   Gc = XCreateGC(Dpy, Main, GCGraphicsExposures, &GcValues);
-  CreateScreenImage(Settings.ClientWidth, Settings.ClientHeight);
+  if (!CreateScreenImage(Settings.ClientWidth, Settings.ClientHeight)) {
+    CloseWindow();
+    throw EWindowSystemError("Cannot make the window's image of " +
+                             std::to_string(Settings.ClientWidth) + " x " +
+                             std::to_string(Settings.ClientHeight) + " pixels");
+  }
 
   XMapWindow(Dpy, Main);
   XFlush(Dpy);
+}
+
+// What the window manager offers on the window's frame. Its size is fixed, so no frame offers
+// resizing.
+void TX11Backend::SetDecorations(const TWindowSettings& Settings) {
+  unsigned long Functions = 0, Decorations = 0;
+  if (Settings.Caption) {
+    Functions |= MwmFuncMove;
+    Decorations |= MwmDecorTitle;
+  }
+  if (Settings.Frame != wfNone) Decorations |= MwmDecorBorder;
+  if (Settings.SystemMenu) {
+    Functions |= MwmFuncClose;
+    Decorations |= MwmDecorMenu;
+  }
+  if (Settings.MinimizeBox) {
+    Functions |= MwmFuncMinimize;
+    Decorations |= MwmDecorMinimize;
+  }
+  if (Settings.MaximizeBox) {
+    Functions |= MwmFuncMaximize;
+    Decorations |= MwmDecorMaximize;
+  }
+  unsigned long Motif[5] = {MwmHintsFunctions | MwmHintsDecorations, Functions, Decorations, 0, 0};
+  XChangeProperty(Dpy, Main, Atoms.MotifWmHints, Atoms.MotifWmHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(Motif), 5);
 }
 
 void TX11Backend::CloseWindow() {
@@ -257,28 +368,30 @@ void TX11Backend::DispatchEvent(XEvent& Event) {
   }
 }
 
-// While a modal box is open the launcher only repaints: its pointer input and its close button
-// are dropped, as they are for a disabled owner window on Windows.
+// While a modal box is open the launcher only repaints: its pointer and key input and its close
+// button are dropped, as they are for a disabled owner window on Windows.
 void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
-  if (Event.type == Expose) {
-    OnExpose(Event.xexpose);
-    return;
+  switch (Event.type) {
+    case Expose:
+      OnExpose(Event.xexpose);
+      return;
+    case FocusOut:
+      KeysDown.reset();  // their releases go to another window
+      return;
   }
-  if (Modal || !Sink) return;
+  if (Modal || !Events) return;
   switch (Event.type) {
     case MotionNotify:
-      SendMouse(WM_MOUSEMOVE, Event.xmotion.x, Event.xmotion.y, Event.xmotion.state);
+      Events->PointerMoved({Event.xmotion.x, Event.xmotion.y}, ShiftOf(Event.xmotion.state));
       break;
     case EnterNotify:
       // The window appearing under a still pointer should light the button there.
       if (Event.xcrossing.mode == NotifyNormal)
-        SendMouse(WM_MOUSEMOVE, Event.xcrossing.x, Event.xcrossing.y, Event.xcrossing.state);
+        Events->PointerMoved({Event.xcrossing.x, Event.xcrossing.y},
+                             ShiftOf(Event.xcrossing.state));
       break;
     case LeaveNotify:
-      if (Event.xcrossing.mode == NotifyNormal) {
-        TMessage Leave{WM_MOUSELEAVE, 0, 0, 0};
-        Sink->WindowMessage(Leave);
-      }
+      if (Event.xcrossing.mode == NotifyNormal) Events->PointerLeft();
       break;
     case ButtonPress:
       OnButtonPress(Event.xbutton);
@@ -286,75 +399,69 @@ void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
     case ButtonRelease:
       OnButtonRelease(Event.xbutton);
       break;
+    case KeyPress:
+    case KeyRelease:
+      OnKey(Event.xkey, Event.type == KeyPress);
+      break;
     case ClientMessage:
-      if (IsDeleteRequest(Event)) {
-        TMessage Close{WM_CLOSE, 0, 0, 0};
-        Sink->WindowMessage(Close);
-      }
+      if (IsDeleteRequest(Event)) Events->CloseRequested();
       break;
   }
-}
-
-void TX11Backend::SendMouse(unsigned Msg, int X, int Y, unsigned State) {
-  TMessage Message = MouseMessage(Msg, X, Y, KeysOf(State));
-  Sink->WindowMessage(Message);
 }
 
 void TX11Backend::OnButtonPress(const XButtonEvent& Event) {
-  const unsigned After = Event.state | ButtonMaskOf(Event.button);
-  switch (Event.button) {
-    case Button1: {
-      const bool Double = HavePrevPress && Event.time - PrevPressTime <= DoubleClickMs &&
-                          std::abs(Event.x - PrevPressX) <= DoubleClickDistance &&
-                          std::abs(Event.y - PrevPressY) <= DoubleClickDistance;
-      HavePrevPress = !Double;
-      PrevPressTime = Event.time;
-      PrevPressX = Event.x;
-      PrevPressY = Event.y;
-      SendMouse(Double ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, Event.x, Event.y, After);
-      break;
-    }
-    case Button2:
-      HavePrevPress = false;
-      SendMouse(WM_MBUTTONDOWN, Event.x, Event.y, After);
-      break;
-    case Button3:
-      HavePrevPress = false;
-      SendMouse(WM_RBUTTONDOWN, Event.x, Event.y, After);
-      break;
-    default:  // the wheel
-      break;
+  TMouseButton Button;
+  unsigned Mask;
+  if (!MouseButtonOf(Event.button, Button, Mask)) return;  // the wheel
+  const TPoint At{Event.x, Event.y};
+  const TShiftState Shift = ShiftOf(Event.state | Mask);
+  if (Button != mbLeft) {
+    HavePrevPress = false;
+    Events->ButtonDown(Button, At, Shift);
+    return;
   }
+  const bool Double = HavePrevPress && Event.time - PrevPressTime <= DoubleClickMs &&
+                      std::abs(Event.x - PrevPressX) <= DoubleClickDistance &&
+                      std::abs(Event.y - PrevPressY) <= DoubleClickDistance;
+  HavePrevPress = !Double;
+  PrevPressTime = Event.time;
+  PrevPressX = Event.x;
+  PrevPressY = Event.y;
+  if (Double)
+    Events->ButtonDouble(Button, At, Shift);
+  else
+    Events->ButtonDown(Button, At, Shift);
 }
 
 // The implicit grab brings the release here even when the pointer has left the window; it goes
 // on with its true client coordinates and the core finds no control there.
 void TX11Backend::OnButtonRelease(const XButtonEvent& Event) {
-  const unsigned After = Event.state & ~ButtonMaskOf(Event.button);
-  switch (Event.button) {
-    case Button1:
-      SendMouse(WM_LBUTTONUP, Event.x, Event.y, After);
-      break;
-    case Button2:
-      SendMouse(WM_MBUTTONUP, Event.x, Event.y, After);
-      break;
-    case Button3:
-      SendMouse(WM_RBUTTONUP, Event.x, Event.y, After);
-      break;
-    default:
-      break;
-  }
+  TMouseButton Button;
+  unsigned Mask;
+  if (MouseButtonOf(Event.button, Button, Mask))
+    Events->ButtonUp(Button, {Event.x, Event.y}, ShiftOf(Event.state & ~Mask));
+}
+
+// A press of a key that is down already is the keyboard's auto-repeat.
+void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
+  const bool WasDown = KeysDown.test(Event.keycode);
+  KeysDown.set(Event.keycode, Press);
+  XKeyEvent Copy = Event;  // XLookupKeysym takes a non-const event
+  const TKeyCode Key = KeyCodeOf(XLookupKeysym(&Copy, 0));
+  if (!Key) return;
+  const TShiftState Shift = ShiftAfterKey(ShiftOf(Event.state), Key, Press);
+  if (Press)
+    Events->KeyDown(Key, Shift, WasDown);
+  else
+    Events->KeyUp(Key, Shift);
 }
 
 // An expose series (count > 0 means more follow) becomes one paint of its bounding box.
 void TX11Backend::OnExpose(const XExposeEvent& Event) {
   PendingExpose =
       PendingExpose.Union({Event.x, Event.y, Event.x + Event.width, Event.y + Event.height});
-  if (Event.count > 0 || !Sink) return;
-  TRect Area = PendingExpose;
-  PendingExpose = {};
-  TMessage Paint{WM_PAINT, 0, reinterpret_cast<LPARAM>(&Area), 0};
-  Sink->WindowMessage(Paint);
+  if (Event.count > 0 || !Events) return;
+  Events->Paint(std::exchange(PendingExpose, {}));
 }
 
 bool TX11Backend::IsDeleteRequest(const XEvent& Event) const {

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,33 @@
 #include "vcl/backend/Backend.h"
 
 namespace vcl {
+
+// Catches the X errors of the requests made while it lives, in place of the default handler that
+// ends the program.
+class TXErrorTrap {
+ public:
+  explicit TXErrorTrap(Display* Dpy) : FDpy(Dpy), FPrevious(XSetErrorHandler(Count)) { Errors = 0; }
+  ~TXErrorTrap() {
+    XSync(FDpy, False);
+    XSetErrorHandler(FPrevious);
+  }
+  TXErrorTrap(const TXErrorTrap&) = delete;
+  TXErrorTrap& operator=(const TXErrorTrap&) = delete;
+  // Waits for the server's answers to the requests so far: true when one was an error.
+  bool Failed() {
+    XSync(FDpy, False);
+    return Errors != 0;
+  }
+
+ private:
+  static int Count(Display*, XErrorEvent*) {
+    ++Errors;
+    return 0;
+  }
+  static inline int Errors = 0;  // only while a trap is set, on the one GUI thread
+  Display* FDpy;
+  XErrorHandler FPrevious;
+};
 
 class TX11Backend : public TBackend {
  public:
@@ -23,7 +51,7 @@ class TX11Backend : public TBackend {
   TX11Backend(const TX11Backend&) = delete;
   TX11Backend& operator=(const TX11Backend&) = delete;
 
-  void OpenWindow(const TWindowSettings& Settings, TMessageSink& Sink) override;
+  void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
   void CloseWindow() override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   void WaitMessages(int TimeoutMs) override;
@@ -65,7 +93,19 @@ class TX11Backend : public TBackend {
     int Answer;
     int X, Y, Width, Height;
   };
+  // It frees its window, GC and text drawing however the box ends.
   struct TDialog {
+    explicit TDialog(Display* Dpy) : Dpy(Dpy) {}
+    ~TDialog() {
+      if (Draw) XftDrawDestroy(Draw);
+      if (Gc) XFreeGC(Dpy, Gc);
+      if (W) XDestroyWindow(Dpy, W);
+      XFlush(Dpy);
+    }
+    TDialog(const TDialog&) = delete;
+    TDialog& operator=(const TDialog&) = delete;
+
+    Display* Dpy;
     Window W = 0;
     GC Gc = nullptr;
     XftDraw* Draw = nullptr;
@@ -84,21 +124,22 @@ class TX11Backend : public TBackend {
   // Events.
   void DispatchEvent(XEvent& Event);
   void DispatchWindowEvent(XEvent& Event, bool Modal);
-  void SendMouse(unsigned Msg, int X, int Y, unsigned State);
   void OnButtonPress(const XButtonEvent& Event);
   void OnButtonRelease(const XButtonEvent& Event);
+  void OnKey(const XKeyEvent& Event, bool Press);
   void OnExpose(const XExposeEvent& Event);
   bool IsDeleteRequest(const XEvent& Event) const;
 
   // Window set-up.
   void SetTitle(Window W, const std::string& Title);
   void SetFixedSize(Window W, int X, int Y, int Width, int Height, int Gravity);
+  void SetDecorations(const TWindowSettings& Settings);
   void SetWindowType(Window W, Atom Type);
   void SetIcon(const TWindowSettings& Settings);
   unsigned long PixelOf(TColor Color);
 
   // The screen image.
-  void CreateScreenImage(int Width, int Height);
+  bool CreateScreenImage(int Width, int Height);
   bool AttachSharedImage(int Width, int Height);
   void DestroyScreenImage();
   void ConvertRect(const TFramebuffer& Frame, const TRect& Rect);
@@ -133,7 +174,7 @@ class TX11Backend : public TBackend {
 
   Window Main = 0;
   TSize ClientSize;
-  TMessageSink* Sink = nullptr;
+  TWindowEvents* Events = nullptr;
   GC Gc = nullptr;
   TScreenImage Screen;
   TRect PendingExpose;  // the union of an expose series not yet delivered
@@ -144,6 +185,7 @@ class TX11Backend : public TBackend {
   bool HavePrevPress = false;
   Time PrevPressTime = 0;
   int PrevPressX = 0, PrevPressY = 0;
+  std::bitset<256> KeysDown;  // by X key code, to tell the auto-repeat from a new press
 
   XftFont* Font = nullptr;
   XftColor TextColor{};

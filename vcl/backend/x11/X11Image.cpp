@@ -11,20 +11,19 @@
 
 namespace vcl {
 
-namespace {
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-}  // namespace
-
-void TX11Backend::CreateScreenImage(int Width, int Height) {
-  if (AttachSharedImage(Width, Height)) return;
+bool TX11Backend::CreateScreenImage(int Width, int Height) {
+  if (AttachSharedImage(Width, Height)) return true;
   XImage* Image = XCreateImage(Dpy, Vis, Depth, ZPixmap, 0, nullptr, Width, Height, 32, 0);
-  if (!Image) return;
+  if (!Image) return false;
   // XDestroyImage frees the pixels with free().
   Image->data = static_cast<char*>(std::calloc(Image->height, Image->bytes_per_line));
+  if (!Image->data) {
+    XDestroyImage(Image);
+    return false;
+  }
   Screen.Image = Image;
   Screen.Shared = false;
+  return true;
 }
 
 bool TX11Backend::AttachSharedImage(int Width, int Height) {
@@ -45,10 +44,10 @@ bool TX11Backend::AttachSharedImage(int Width, int Height) {
 
   // A server on another host or in another IPC namespace cannot attach the segment. It answers
   // with an error, ignored here, and the segment then has no second user.
-  XErrorHandler Previous = XSetErrorHandler(IgnoreXError);
-  XShmAttach(Dpy, &Shm);
-  XSync(Dpy, False);
-  XSetErrorHandler(Previous);
+  {
+    TXErrorTrap Trap(Dpy);
+    XShmAttach(Dpy, &Shm);
+  }
   shmid_ds Info{};
   const bool Attached = shmctl(Shm.shmid, IPC_STAT, &Info) == 0 && Info.shm_nattch >= 2;
   shmctl(Shm.shmid, IPC_RMID, nullptr);  // the segment goes when both sides have let go

@@ -64,24 +64,19 @@ int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption, 
   if (!EnsureFont()) return Unanswered;
   HideHint();
 
-  TDialog D;
+  TDialog D(Dpy);
   D.CancelAnswer = Unanswered;
   LayoutDialog(D, Text, WithCancel);
   CreateDialogWindow(D, Caption);
 
-  TDialog* Outer = Dialog;
-  Dialog = &D;
+  // A repaint of the launcher that throws leaves the loop with the box closed and the one
+  // around it, if any, open again.
+  TScopedValue<TDialog*> Open(Dialog, &D);
   while (!D.Answer) {
     XEvent Event;
     XNextEvent(Dpy, &Event);
     DispatchEvent(Event);
   }
-  Dialog = Outer;
-
-  XftDrawDestroy(D.Draw);
-  XFreeGC(Dpy, D.Gc);
-  XDestroyWindow(Dpy, D.W);
-  XFlush(Dpy);
   return D.Answer;
 }
 

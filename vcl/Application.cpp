@@ -1,0 +1,222 @@
+#include "vcl/Application.h"
+
+#include "vcl/Launch.h"
+#include "vcl/Streaming.h"
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The messages of each mouse button: pressed, released, pressed again for a double click.
+struct TButtonMessages {
+  unsigned Down, Up, Double;
+};
+constexpr TButtonMessages kButtonMessages[] = {
+    {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},  // mbLeft
+    {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},  // mbRight
+    {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK},  // mbMiddle
+};
+
+// The key state flags a mouse message carries in its WParam.
+WPARAM MouseKeys(TShiftState Shift) {
+  WPARAM Keys = 0;
+  if (Shift.Contains(ssLeft)) Keys |= MK_LBUTTON;
+  if (Shift.Contains(ssRight)) Keys |= MK_RBUTTON;
+  if (Shift.Contains(ssMiddle)) Keys |= MK_MBUTTON;
+  if (Shift.Contains(ssShift)) Keys |= MK_SHIFT;
+  if (Shift.Contains(ssCtrl)) Keys |= MK_CONTROL;
+  return Keys;
+}
+
+}  // namespace
+
+TApplication::TApplication(TBackend& Backend, const TResourceSource& Resources, bool CheckLayouts)
+    : TComponent(nullptr), FBackend(Backend), FResources(Resources), FCheckLayouts(CheckLayouts) {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::LoadForm(TForm& Form) {
+  if (!FMainForm) FMainForm = &Form;
+  const char* Name = Form.LayoutResource();
+  if (!Name) return;
+  const TBytes Layout = FResources.Find(Name);
+  if (!Layout.data()) throw EReadError("Resource " + FResources.Describe(Name) + " not found");
+  TReader Reader({reinterpret_cast<const char*>(Layout.data()), Layout.size()},
+                 FResources.Describe(Name), FResources, FCheckLayouts);
+  Reader.ReadRootComponent(Form);
+}
+
+void TApplication::Run() {
+  if (!FMainForm) return;
+  FMainForm->Show();
+  while (!FTerminated) {
+    FBackend.WaitMessages(NextTimeout());
+    Idle();
+  }
+}
+
+void TApplication::ProcessMessages() {
+  FBackend.WaitMessages(0);
+  Idle();
+}
+
+void TApplication::PointerMoved(TPoint At, TShiftState Shift) {
+  if (!Listening()) return;
+  FShift = Shift;
+  TrackCursor(At);
+}
+
+void TApplication::ButtonDown(TMouseButton Button, TPoint At, TShiftState Shift) {
+  RouteMouse(kButtonMessages[Button].Down, At, Shift);
+}
+
+void TApplication::ButtonDouble(TMouseButton Button, TPoint At, TShiftState Shift) {
+  RouteMouse(kButtonMessages[Button].Double, At, Shift);
+}
+
+void TApplication::ButtonUp(TMouseButton Button, TPoint At, TShiftState Shift) {
+  RouteMouse(kButtonMessages[Button].Up, At, Shift);
+}
+
+void TApplication::PointerLeft() {
+  if (Listening()) FCursorInWindow = false;
+}
+
+// Key messages go to the form; no control takes the keyboard yet.
+void TApplication::KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) {
+  if (!Listening()) return;
+  FShift = Shift;
+  const bool Alt = Shift.Contains(ssAlt);
+  SendKey(Alt ? WM_SYSKEYDOWN : WM_KEYDOWN, Key, MakeKeyData(Alt, Repeat, false));
+}
+
+void TApplication::KeyUp(TKeyCode Key, TShiftState Shift) {
+  if (!Listening()) return;
+  FShift = Shift;
+  const bool Alt = Shift.Contains(ssAlt);
+  SendKey(Alt ? WM_SYSKEYUP : WM_KEYUP, Key, MakeKeyData(Alt, true, true));
+}
+
+void TApplication::SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData) {
+  TMessage Message{Msg, Key, static_cast<LPARAM>(KeyData), 0};
+  FMainForm->Dispatch(Message);
+}
+
+void TApplication::Paint(const TRect& Area) {
+  if (Listening()) FMainForm->Repaint(Area);
+}
+
+void TApplication::CloseRequested() {
+  if (Listening()) FMainForm->Close();
+}
+
+// A button message goes to the control under the point, in that control's coordinates. The
+// pointer's enter and leave are brought up to date first, so that a press that comes with the
+// motion before it finds the control already entered.
+void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
+  if (!Listening()) return;
+  FShift = Shift;
+  TrackCursor(At);
+  UpdateMouseControl();
+  if (Msg != WM_LBUTTONUP && Msg != WM_RBUTTONUP && Msg != WM_MBUTTONUP) PutHintAway();
+  if (!FCursorInWindow) return;
+  TControl* Target = FMainForm->ControlAtPos(FCursorPos);
+  if (!Target) return;
+  TMessage Local = MouseMessage(Msg, FCursorPos.X - Target->Left(), FCursorPos.Y - Target->Top(),
+                                MouseKeys(Shift));
+  Target->Dispatch(Local);
+}
+
+// Points travel in messages as signed 16-bit halves, and are kept as they will arrive.
+void TApplication::TrackCursor(TPoint At) {
+  FCursorPos = {static_cast<std::int16_t>(At.X), static_cast<std::int16_t>(At.Y)};
+  FCursorInWindow = FMainForm->ClientRect().Contains(FCursorPos);
+}
+
+void TApplication::Idle() {
+  UpdateMouseControl();
+  UpdateHint();
+  if (Listening()) FMainForm->RepaintInvalidated();
+}
+
+// Tells the control the pointer left, then the one it came onto, and starts that one's hint.
+void TApplication::UpdateMouseControl() {
+  TControl* Target = nullptr;
+  if (Listening() && FCursorInWindow) Target = FMainForm->ControlAtPos(FCursorPos);
+  if (Target == FMouseControl) return;
+  TControl* Old = FMouseControl;
+  FMouseControl = Target;
+  CancelHint();
+  if (Old) Old->Perform(CM_MOUSELEAVE);
+  if (Target && Target->ShowHint && !Target->Hint.empty()) {
+    FHintState = hsWaiting;
+    FHintDeadline = FBackend.NowMs() + HintPause;
+  }
+  if (Target) Target->Perform(CM_MOUSEENTER);
+}
+
+void TApplication::UpdateHint() {
+  if (FHintState != hsWaiting && FHintState != hsShowing) return;
+  const std::uint64_t Now = FBackend.NowMs();
+  if (Now < FHintDeadline) return;
+  if (FHintState == hsWaiting && FMouseControl) {
+    const TPoint Origin = FBackend.ClientOrigin();
+    FBackend.ShowHint(FMouseControl->Hint, {Origin.X + FCursorPos.X, Origin.Y + FCursorPos.Y + 20});
+    FHintState = hsShowing;
+    FHintDeadline = Now + HintHidePause;
+  } else {
+    FBackend.HideHint();
+    FHintState = hsDone;
+  }
+}
+
+void TApplication::CancelHint() {
+  if (FHintState == hsShowing) FBackend.HideHint();
+  FHintState = hsNone;
+}
+
+// Hides the hint, and it stays away until the pointer comes onto another control.
+void TApplication::PutHintAway() {
+  CancelHint();
+  FHintState = hsDone;
+}
+
+int TApplication::NextTimeout() const {
+  if (FHintState != hsWaiting && FHintState != hsShowing) return -1;
+  const std::uint64_t Now = FBackend.NowMs();
+  return FHintDeadline > Now ? static_cast<int>(FHintDeadline - Now) : 0;
+}
+
+int TApplication::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
+  PutHintAway();
+  return FBackend.MessageBox(Text, Caption, Flags);
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  std::string Text = E.what();
+  if (!Text.empty() && Text.back() != '.') Text += '.';
+  FBackend.ShowError(Text, Title);
+}
+
+void TApplication::StartProgram(const std::string& CommandLine) {
+  if (auto Request =
+          ResolveCommandLine(CommandLine, FBackend.LauncherFolder(), FBackend.PathDelimiter()))
+    FBackend.StartProgram(*Request);
+}
+
+void TApplication::ControlRemoved(TControl& Control) {
+  if (FMouseControl == &Control) {
+    CancelHint();
+    FMouseControl = nullptr;
+  }
+  if (FMainForm == &Control) FMainForm = nullptr;
+}
+
+}  // namespace vcl

@@ -1,0 +1,98 @@
+// The application object: the message loop and its idle step, the pointer's enter and leave over
+// the controls, the hints, and the core's side of the window's events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vcl/Forms.h"
+#include "vcl/backend/Backend.h"
+
+namespace vcl {
+
+class TApplication : public TComponent, public TWindowEvents {
+ public:
+  // Becomes the global Application while it lives. Forms read their layouts from Resources;
+  // with CheckLayouts, pictures must fit the controls they belong to.
+  TApplication(TBackend& Backend, const TResourceSource& Resources, bool CheckLayouts = false);
+  ~TApplication() override;
+
+  void Initialize() {}
+  std::string Title;
+  int HintPause = 500;
+  int HintHidePause = 2500;
+
+  // Creates a form of class T owned by the application, sets Reference to it before its
+  // layout is read, and makes the first one the main form.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    T* Instance = new T(this);
+    Reference = Instance;
+    LoadForm(*Instance);
+  }
+  TForm* MainForm() const { return FMainForm; }
+
+  // Shows the main form and handles messages until it closes.
+  void Run();
+  // Handles the messages waiting now, then the idle step.
+  void ProcessMessages();
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+
+  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags = MB_OK);
+  void ShowException(const std::exception& E);
+  // Starts a command line by the one rule of vcl/Launch.h; an empty one, or one that fails, is
+  // ignored.
+  void StartProgram(const std::string& CommandLine);
+
+  TBackend& Backend() const { return FBackend; }
+  TControl* MouseControl() const { return FMouseControl; }
+  // The modifier keys and mouse buttons held, as the latest event of the window told.
+  TShiftState ShiftState() const { return FShift; }
+  // A control left the main form, or the form itself goes: the application lets go of it.
+  void ControlRemoved(TControl& Control);
+
+  // The window's events (TWindowEvents), turned into the message records controls dispatch.
+  void PointerMoved(TPoint At, TShiftState Shift) override;
+  void ButtonDown(TMouseButton Button, TPoint At, TShiftState Shift) override;
+  void ButtonDouble(TMouseButton Button, TPoint At, TShiftState Shift) override;
+  void ButtonUp(TMouseButton Button, TPoint At, TShiftState Shift) override;
+  void PointerLeft() override;
+  void KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) override;
+  void KeyUp(TKeyCode Key, TShiftState Shift) override;
+  void Paint(const TRect& Area) override;
+  void CloseRequested() override;
+
+ private:
+  void LoadForm(TForm& Form);
+  bool Listening() const { return FMainForm && FMainForm->Showing(); }
+  void RouteMouse(unsigned Msg, TPoint At, TShiftState Shift);
+  void SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData);
+  void TrackCursor(TPoint At);
+  void Idle();
+  void UpdateMouseControl();
+  void UpdateHint();
+  void CancelHint();
+  void PutHintAway();
+  int NextTimeout() const;
+
+  TBackend& FBackend;
+  const TResourceSource& FResources;
+  bool FCheckLayouts;
+  TForm* FMainForm = nullptr;
+  bool FTerminated = false;
+
+  TPoint FCursorPos;
+  bool FCursorInWindow = false;
+  TShiftState FShift;
+  TControl* FMouseControl = nullptr;
+
+  enum THintState { hsNone, hsWaiting, hsShowing, hsDone } FHintState = hsNone;
+  std::uint64_t FHintDeadline = 0;
+};
+
+// The one application object, set while it lives. The class library itself never reads it: a
+// form reaches its application through its owner.
+extern TApplication* Application;
+
+}  // namespace vcl
