@@ -48,7 +48,8 @@ TBmpBtn::TBmpBtn(TComponent* Owner)
       FMovBitMap(new TBitmap),
       FPreBitMap(new TBitmap) {
   FState = ssNull;
-  // With no picture this leaves a 0 x 0 control in ssNull that drew nothing.
+  // Empty pictures leave the control in ssNull; its default size is then 100 x 100, in which
+  // it paints the placeholder box.
   SetNorBitMap(nullptr);
   SetMovBitMap(nullptr);
   SetPreBitMap(nullptr);

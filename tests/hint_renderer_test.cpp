@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "vcl/backend/headless/HintRenderer.h"
+#include "tools/HintRenderer.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "launcher/Main.h"
+#include "tools/HintRenderer.h"
 #include "vcl/Application.h"
 #include "vcl/Bmp.h"
 #include "vcl/backend/headless/HeadlessBackend.h"
-#include "vcl/backend/headless/HintRenderer.h"
 
 namespace {
 

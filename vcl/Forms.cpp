@@ -35,6 +35,19 @@ const TPropInfo kFormProps[] = {
        AsForm(I).SetClientSize(AsForm(I).ClientWidth(), static_cast<int>(R.Integer(V, 0, 16384)));
      }},
     {"Color", [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Color = R.Color(V); }},
+    {"Icon", [](TObject& I, TReader& R, const TLayoutValue& V) { R.ReadIcon(AsForm(I).Icon, V); }},
+    {"Position",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
+       AsForm(I).Position =
+           static_cast<TPosition>(R.Enum(V, {"poDesigned", "poDefault", "poDefaultPosOnly",
+                                             "poDefaultSizeOnly", "poScreenCenter"}));
+     }},
+
+    // Accepted and ignored: a layout may hold these, and they are checked, but nothing uses them.
+    //   Font.*          no text is drawn in the form's font: the hint and the boxes use the
+    //                   system's own
+    //   PixelsPerInch   the layout is in pixels as designed, and is not scaled
+    //   Width, Height   (inherited) the outer size as designed: the client area is what counts
     {"Font.Charset",
      [](TObject& I, TReader& R, const TLayoutValue& V) {
        AsForm(I).Font.Charset = V.Kind == TLayoutValue::vaInteger
@@ -49,16 +62,9 @@ const TPropInfo kFormProps[] = {
      }},
     {"Font.Name",
      [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Font.Name = R.String(V); }},
-    {"Icon", [](TObject& I, TReader& R, const TLayoutValue& V) { R.ReadIcon(AsForm(I).Icon, V); }},
     {"PixelsPerInch",
      [](TObject& I, TReader& R, const TLayoutValue& V) {
        AsForm(I).PixelsPerInch = static_cast<int>(R.Integer(V, 1, 10000));
-     }},
-    {"Position",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
-       AsForm(I).Position =
-           static_cast<TPosition>(R.Enum(V, {"poDesigned", "poDefault", "poDefaultPosOnly",
-                                             "poDefaultSizeOnly", "poScreenCenter"}));
      }},
 };
 

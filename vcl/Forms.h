@@ -72,12 +72,12 @@ class TForm : public TWinControl {
 
   std::string Caption;
   TColor Color = clBtnFace;
-  TFont Font;
+  TFont Font;  // read from the layout and kept, but not used (see Forms.cpp)
   TIcon Icon;
   unsigned BorderIcons = (1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize);
   TFormBorderStyle BorderStyle = bsSizeable;
   TPosition Position = poDesigned;
-  int PixelsPerInch = 96;
+  int PixelsPerInch = 96;  // the same
 
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool Value);

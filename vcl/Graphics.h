@@ -48,7 +48,7 @@ class TIcon {
   int Height() const { return FHeight; }
   bool Empty() const { return FPixels.empty(); }
   const std::vector<std::uint32_t>& Pixels() const { return FPixels; }
-  // Reads an icon file with one uncompressed image of 4, 8 or 24 bits per pixel.
+  // Reads the first image of an icon file: uncompressed, 4, 8, 24 or 32 bits per pixel.
   void LoadFromBytes(TBytes Data);
 
  private:

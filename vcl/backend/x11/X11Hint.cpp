@@ -1,4 +1,4 @@
-// The hint popup and the one font all texts are drawn in.
+// The hint popup: a pale yellow, bordered window above everything, sized to its text.
 #include <algorithm>
 
 #include "vcl/backend/x11/X11Backend.h"
@@ -7,36 +7,10 @@ namespace vcl {
 
 namespace {
 
-constexpr const char* TextFontName = "sans-9";
 constexpr int HintPaddingX = 4;
 constexpr int HintPaddingY = 2;
 
 }  // namespace
-
-bool TX11Backend::EnsureFont() {
-  if (!Font) Font = XftFontOpenName(Dpy, ScreenNo, TextFontName);
-  if (Font && !HaveTextColor) {
-    const TColor Text = SysColor(COLOR_INFOTEXT);
-    XRenderColor Value{static_cast<unsigned short>(GetRValue(Text) * 0x101),
-                       static_cast<unsigned short>(GetGValue(Text) * 0x101),
-                       static_cast<unsigned short>(GetBValue(Text) * 0x101), 0xFFFF};
-    HaveTextColor = XftColorAllocValue(Dpy, Vis, Cmap, &Value, &TextColor);
-  }
-  return Font && HaveTextColor;
-}
-
-int TX11Backend::TextWidth(const std::string& Text) {
-  XGlyphInfo Extents{};
-  XftTextExtentsUtf8(Dpy, Font, reinterpret_cast<const FcChar8*>(Text.data()),
-                     static_cast<int>(Text.size()), &Extents);
-  return Extents.xOff;
-}
-
-// Y is the top of the line.
-void TX11Backend::DrawText(XftDraw* Draw, int X, int Y, const std::string& Text) {
-  XftDrawStringUtf8(Draw, &TextColor, Font, X, Y + Font->ascent,
-                    reinterpret_cast<const FcChar8*>(Text.data()), static_cast<int>(Text.size()));
-}
 
 void TX11Backend::CreateHintWindow() {
   XSetWindowAttributes Attrs{};

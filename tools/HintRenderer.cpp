@@ -1,6 +1,6 @@
-// The hint popup drawn into a framebuffer, for the headless preview: a pale yellow box with a
+// The hint popup drawn into a framebuffer, for the preview: a pale yellow box with a
 // one-pixel black border and black text in a small built-in bitmap font.
-#include "vcl/backend/headless/HintRenderer.h"
+#include "tools/HintRenderer.h"
 
 #include <algorithm>
 #include <cstdint>
