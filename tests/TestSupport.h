@@ -42,12 +42,7 @@ inline int Mismatches(const vcl::TFramebuffer& Frame, const vcl::TBitmap& Pic, i
 inline void PostMouse(vcl::THeadlessBackend& Backend, unsigned Msg, vcl::TPoint P,
                       vcl::WPARAM Keys = 0) {
   using namespace vcl;
-  TShiftState Shift;
-  if (Keys & MK_LBUTTON) Shift << ssLeft;
-  if (Keys & MK_RBUTTON) Shift << ssRight;
-  if (Keys & MK_MBUTTON) Shift << ssMiddle;
-  if (Keys & MK_SHIFT) Shift << ssShift;
-  if (Keys & MK_CONTROL) Shift << ssCtrl;
+  const TShiftState Shift = KeysToShiftState(Keys);
   struct TButtonMessage {
     unsigned Msg;
     TMouseButton Button;

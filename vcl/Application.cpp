@@ -19,17 +19,6 @@ constexpr TButtonMessages kButtonMessages[] = {
     {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK},  // mbMiddle
 };
 
-// The key state flags a mouse message carries in its WParam.
-WPARAM MouseKeys(TShiftState Shift) {
-  WPARAM Keys = 0;
-  if (Shift.Contains(ssLeft)) Keys |= MK_LBUTTON;
-  if (Shift.Contains(ssRight)) Keys |= MK_RBUTTON;
-  if (Shift.Contains(ssMiddle)) Keys |= MK_MBUTTON;
-  if (Shift.Contains(ssShift)) Keys |= MK_SHIFT;
-  if (Shift.Contains(ssCtrl)) Keys |= MK_CONTROL;
-  return Keys;
-}
-
 }  // namespace
 
 TApplication::TApplication(TBackend& Backend, const TResourceSource& Resources, bool CheckLayouts)
@@ -130,7 +119,7 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
   TControl* Target = FMainForm->ControlAtPos(FCursorPos);
   if (!Target) return;
   TMessage Local = MouseMessage(Msg, FCursorPos.X - Target->Left(), FCursorPos.Y - Target->Top(),
-                                MouseKeys(Shift));
+                                ShiftStateToKeys(Shift));
   Target->Dispatch(Local);
 }
 

@@ -12,17 +12,17 @@ enum TShiftFlag : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMidd
 
 class TShiftState {
  public:
-  TShiftState() = default;
-  TShiftState& operator<<(TShiftFlag Flag) {
+  constexpr TShiftState() = default;
+  constexpr TShiftState& operator<<(TShiftFlag Flag) {
     FBits |= 1u << Flag;
     return *this;
   }
-  TShiftState& operator>>(TShiftFlag Flag) {
+  constexpr TShiftState& operator>>(TShiftFlag Flag) {
     FBits &= ~(1u << Flag);
     return *this;
   }
-  bool Contains(TShiftFlag Flag) const { return FBits & (1u << Flag); }
-  bool Empty() const { return FBits == 0; }
+  constexpr bool Contains(TShiftFlag Flag) const { return FBits & (1u << Flag); }
+  constexpr bool Empty() const { return FBits == 0; }
   bool operator==(const TShiftState&) const = default;
 
  private:

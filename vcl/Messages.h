@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "vcl/Input.h"
+
 namespace vcl {
 
 using WPARAM = std::uintptr_t;
@@ -32,6 +34,22 @@ constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// The buttons and modifiers of a mouse message's key state flags, and back. Alt has no flag.
+constexpr TShiftState KeysToShiftState(WPARAM Keys) {
+  TShiftState Shift;
+  if (Keys & MK_LBUTTON) Shift << ssLeft;
+  if (Keys & MK_RBUTTON) Shift << ssRight;
+  if (Keys & MK_MBUTTON) Shift << ssMiddle;
+  if (Keys & MK_SHIFT) Shift << ssShift;
+  if (Keys & MK_CONTROL) Shift << ssCtrl;
+  return Shift;
+}
+constexpr WPARAM ShiftStateToKeys(TShiftState Shift) {
+  return (Shift.Contains(ssLeft) ? MK_LBUTTON : 0) | (Shift.Contains(ssRight) ? MK_RBUTTON : 0) |
+         (Shift.Contains(ssMiddle) ? MK_MBUTTON : 0) | (Shift.Contains(ssShift) ? MK_SHIFT : 0) |
+         (Shift.Contains(ssCtrl) ? MK_CONTROL : 0);
+}
 
 struct TMessage {
   unsigned Msg = 0;

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "vcl/Messages.h"
 #include "vcl/backend/Backend.h"
 
 #include <windows.h>

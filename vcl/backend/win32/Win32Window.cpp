@@ -32,13 +32,8 @@ TShiftState ShiftOfKeys() {
 
 // The buttons and modifiers a mouse message's WParam holds, with Alt, which it does not.
 TShiftState ShiftOfMouse(::WPARAM Keys) {
-  TShiftState Shift;
-  if (Keys & MK_SHIFT) Shift << ssShift;
-  if (Keys & MK_CONTROL) Shift << ssCtrl;
+  TShiftState Shift = KeysToShiftState(Keys);
   if (GetKeyState(VK_MENU) < 0) Shift << ssAlt;
-  if (Keys & MK_LBUTTON) Shift << ssLeft;
-  if (Keys & MK_RBUTTON) Shift << ssRight;
-  if (Keys & MK_MBUTTON) Shift << ssMiddle;
   return Shift;
 }
 
