@@ -82,22 +82,8 @@ constexpr TMessage MouseMessage(unsigned Msg, int X, int Y, WPARAM Keys = 0) {
   return {Msg, Keys, MakeMouseLParam(X, Y), 0};
 }
 
-// A key message: WParam is the key code; LParam holds a repeat count of one, bit 29 when Alt is
-// down, bit 30 when the key was down before (always so on release), bit 31 on release.
-struct TWMKey {
-  unsigned Msg = 0;
-  std::uint16_t CharCode = 0;
-  std::uint32_t KeyData = 0;
-  LRESULT Result = 0;
-
-  static TWMKey From(const TMessage& M) {
-    return {M.Msg, static_cast<std::uint16_t>(M.WParam), static_cast<std::uint32_t>(M.LParam),
-            M.Result};
-  }
-  bool AltDown() const { return KeyData & (1u << 29); }
-  bool WasDown() const { return KeyData & (1u << 30); }
-};
-
+// A key message's LParam: a repeat count of one, bit 29 when Alt is down, bit 30 when the key
+// was down before (always so on release), bit 31 on release. Its WParam is the key code.
 constexpr std::uint32_t MakeKeyData(bool Alt, bool WasDown, bool Released) {
   return 1u | (Alt ? 1u << 29 : 0u) | (WasDown ? 1u << 30 : 0u) | (Released ? 1u << 31 : 0u);
 }
