@@ -114,7 +114,8 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
   FShift = Shift;
   TrackCursor(At);
   UpdateMouseControl();
-  if (Msg != WM_LBUTTONUP && Msg != WM_RBUTTONUP && Msg != WM_MBUTTONUP) PutHintAway();
+  const bool Release = Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP;
+  if (!Release) PutHintAway();  // a press, double or not
   if (!FCursorInWindow) return;
   TControl* Target = FMainForm->ControlAtPos(FCursorPos);
   if (!Target) return;

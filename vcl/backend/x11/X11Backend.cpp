@@ -50,21 +50,20 @@ TShiftState ShiftOf(unsigned State) {
   return Shift;
 }
 
-// The mouse button of an X button number; the wheel's and the others' have none.
-bool MouseButtonOf(unsigned XButton, TMouseButton& Button, unsigned& Mask) {
-  switch (XButton) {
-    case Button1:
-      Button = mbLeft, Mask = Button1Mask;
-      return true;
-    case Button2:
-      Button = mbMiddle, Mask = Button2Mask;
-      return true;
-    case Button3:
-      Button = mbRight, Mask = Button3Mask;
-      return true;
-    default:
-      return false;
-  }
+// The mouse buttons by X button number, with their state masks; the wheel's have none.
+struct TXButton {
+  unsigned Number;
+  TMouseButton Button;
+  unsigned Mask;
+};
+constexpr TXButton kXButtons[] = {{Button1, mbLeft, Button1Mask},
+                                  {Button2, mbMiddle, Button2Mask},
+                                  {Button3, mbRight, Button3Mask}};
+
+const TXButton* XButtonOf(unsigned Number) {
+  for (const TXButton& B : kXButtons)
+    if (B.Number == Number) return &B;
+  return nullptr;
 }
 
 // The key code of a key's unshifted symbol, or 0 for a key that has none.
@@ -410,14 +409,13 @@ void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
 }
 
 void TX11Backend::OnButtonPress(const XButtonEvent& Event) {
-  TMouseButton Button;
-  unsigned Mask;
-  if (!MouseButtonOf(Event.button, Button, Mask)) return;  // the wheel
+  const TXButton* B = XButtonOf(Event.button);
+  if (!B) return;  // the wheel
   const TPoint At{Event.x, Event.y};
-  const TShiftState Shift = ShiftOf(Event.state | Mask);
-  if (Button != mbLeft) {
+  const TShiftState Shift = ShiftOf(Event.state | B->Mask);
+  if (B->Button != mbLeft) {
     HavePrevPress = false;
-    Events->ButtonDown(Button, At, Shift);
+    Events->ButtonDown(B->Button, At, Shift);
     return;
   }
   const bool Double = HavePrevPress && Event.time - PrevPressTime <= DoubleClickMs &&
@@ -428,18 +426,16 @@ void TX11Backend::OnButtonPress(const XButtonEvent& Event) {
   PrevPressX = Event.x;
   PrevPressY = Event.y;
   if (Double)
-    Events->ButtonDouble(Button, At, Shift);
+    Events->ButtonDouble(mbLeft, At, Shift);
   else
-    Events->ButtonDown(Button, At, Shift);
+    Events->ButtonDown(mbLeft, At, Shift);
 }
 
 // The implicit grab brings the release here even when the pointer has left the window; it goes
 // on with its true client coordinates and the core finds no control there.
 void TX11Backend::OnButtonRelease(const XButtonEvent& Event) {
-  TMouseButton Button;
-  unsigned Mask;
-  if (MouseButtonOf(Event.button, Button, Mask))
-    Events->ButtonUp(Button, {Event.x, Event.y}, ShiftOf(Event.state & ~Mask));
+  if (const TXButton* B = XButtonOf(Event.button))
+    Events->ButtonUp(B->Button, {Event.x, Event.y}, ShiftOf(Event.state & ~B->Mask));
 }
 
 // A press of a key that is down already is the keyboard's auto-repeat.
