@@ -295,3 +295,21 @@ TEST_F(WindowEventsTest, AClosedWindowHearsNothing) {
   EXPECT_TRUE(Form->Log.empty());
   EXPECT_TRUE(Backend.Presents.empty());
 }
+
+// A repaint that a control breaks off still leaves later drawing presented at once.
+TEST_F(WindowEventsTest, APaintThatThrowsLeavesDrawingPresentedAtOnce) {
+  struct TFailingControl : TGraphicControl {
+    using TGraphicControl::TGraphicControl;
+    void Paint() override { throw EInvalidOperation("cannot paint"); }
+  };
+  auto* Failing = new TFailingControl(Form);
+  Failing->SetParent(Form);
+  Failing->SetBounds(50, 50, 10, 10);
+  Backend.PostPaint({0, 0, 100, 100});
+  EXPECT_THROW(App.ProcessMessages(), EInvalidOperation);
+
+  Backend.Presents.clear();
+  Failing->Canvas()->Rectangle(0, 0, 10, 10);
+  ASSERT_EQ(Backend.Presents.size(), 1u);
+  EXPECT_EQ(Backend.Presents[0], (TRect{50, 50, 60, 60}));
+}
