@@ -8,12 +8,13 @@ prefix initialises the Wine prefix that the other cases copy (once per run); pe 
 executable only; every other case runs the launcher in a copy of that prefix.
 """
 
+import os
 import re
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
 from harness.display import check, run, wait_for
-from harness.runner import cases, main
+from harness.runner import main
 from harness.wine import WineLauncher, init_prefix
 
 # Near a button's lower edge: its hint, which opens below the pointer, then leaves it uncovered.
@@ -191,6 +192,7 @@ def case_pe(case):
     # Icon (3), icon group (14) 1, version (16) 1, manifest (24) 1.
     for expected in [(3, 1), (14, 1), (16, 1), (24, 1)]:
         check(expected in resources, f"no resource of type and name {expected}")
+    print(f"size: {os.path.getsize(exe)} bytes")
 
 
 # Cases' shared steps ---------------------------------------------------------------------
@@ -219,11 +221,8 @@ def answer_warning(s, key):
     wait_for(lambda: not s.find_window("^Warning$"), f"the Warning box to close on {key}")
 
 
-CASES = cases(case_prefix, case_pe, case_window, case_pictures, case_tooltip, case_start,
-              case_browse, case_exit)
-
 if __name__ == "__main__":
-    main(__doc__, CASES, [("--veltrix", "Veltrix.exe"), ("--stub", "the stand-in installer"),
-                          ("--probe", "the probe"), ("--pictures", "the pictures' folder"),
-                          ("--prefix", "the Wine prefix the cases copy"),
-                          ("--objdump", "objdump for PE files")])
+    main(__doc__, globals(), [("--veltrix", "Veltrix.exe"), ("--stub", "the stand-in installer"),
+                              ("--probe", "the probe"), ("--pictures", "the pictures' folder"),
+                              ("--prefix", "the Wine prefix the cases copy"),
+                              ("--objdump", "objdump for PE files")])

@@ -15,7 +15,7 @@ import time
 
 from harness.buttons import BUTTONS, HEIGHT, SIZE, WIDTH
 from harness.display import check, wait_for
-from harness.runner import cases, main
+from harness.runner import main
 from harness.x11 import X11Launcher
 
 SIGCHLD_BIT = 1 << 16
@@ -229,8 +229,5 @@ def case_no_display(case):
         check(message in result.stderr, f"DISPLAY={display}: said {result.stderr!r}")
 
 
-CASES = cases(case_pictures, case_pointer, case_hint, case_start, case_warning, case_close,
-              case_no_display)
-
 if __name__ == "__main__":
-    main(__doc__, CASES, [("--veltrix", "the program"), ("--pictures", "the pictures' folder")])
+    main(__doc__, globals(), [("--veltrix", "the program"), ("--pictures", "the pictures' folder")])

@@ -1,9 +1,11 @@
 """Runs one test case of a test file, as one CTest test does.
 
-A test file lists its cases and the options they need and calls main():
+A test file defines its cases as functions case_NAME(case), each taking the Case, and ends with
 
-    CASES = cases(window, pictures)        # functions taking the Case
-    main(__doc__, CASES, options=[("--veltrix", "the program")])
+    if __name__ == "__main__":
+        main(__doc__, globals(), options=[("--veltrix", "the program")])
+
+The command line then names the case and gives the options: `test_x11.py hint --veltrix ...`.
 """
 
 import argparse
@@ -48,12 +50,9 @@ class Case:
         return kept
 
 
-def cases(*functions):
-    """The cases by name: a function case_NAME is the case NAME."""
-    return {f.__name__.removeprefix("case_"): f for f in functions}
-
-
-def main(description, cases, options=()):
+def main(description, names, options=()):
+    """Runs the case the command line names, from the functions case_NAME among names."""
+    cases = {name.removeprefix("case_"): f for name, f in names.items() if name.startswith("case_")}
     parser = argparse.ArgumentParser(description=description,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", choices=cases)
