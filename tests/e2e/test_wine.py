@@ -116,7 +116,8 @@ def case_tooltip(case):
             pixels = s.pixels((hx, hy, w, h))
             check(pixels[0, 0] == (0, 0, 0), f"the hint's border is {pixels[0, 0]}, not black")
             check(pixels[2, 2] == s.info_background,
-                  f"the hint's background is {pixels[2, 2]}, not the info colour {s.info_background}")
+                  f"the hint's background is {pixels[2, 2]}, "
+                  f"not the info colour {s.info_background}")
             print(f'hint "{text}": {w}x{h} at {hx},{hy}')
 
 
@@ -183,7 +184,8 @@ def case_pe(case):
     check(not unexpected, f"imports DLLs that are not the system's: {unexpected}")
     # The resource directory's first two levels, types then names, by indentation.
     resources, kind = set(), None
-    for indent, number in re.findall(r"^[0-9a-f]+( +)Entry: ID: (0x[0-9a-f]+)", headers, re.MULTILINE):
+    entries = re.findall(r"^[0-9a-f]+( +)Entry: ID: (0x[0-9a-f]+)", headers, re.MULTILINE)
+    for indent, number in entries:
         if len(indent) == 3:
             kind = int(number, 16)
         elif len(indent) == 5:

@@ -137,10 +137,12 @@ def case_start(case):
         lines = s.started()
         for line, prefix in zip(lines, expected):
             check(line.startswith(prefix + " "), f"started {line!r}, expected {prefix!r}")
-            ignored, blocked = (int(v, 16) for v in re.search(r"ign=(\w+) blk=(\w+)", line).groups())
+            signals = re.search(r"ign=(\w+) blk=(\w+)", line).groups()
+            ignored, blocked = (int(v, 16) for v in signals)
             check(not ignored & SIGCHLD_BIT and blocked == 0, f"signals not reset: {line}")
         time.sleep(0.5)
-        zombies = [p for p in os.listdir("/proc") if p.isdigit() and is_zombie_child(p, s.launcher.pid)]
+        zombies = [p for p in os.listdir("/proc")
+                   if p.isdigit() and is_zombie_child(p, s.launcher.pid)]
         check(not zombies, f"zombie children left: {zombies}")
 
 

@@ -49,11 +49,12 @@ def stop(proc):
 class Display:
     """Xvfb on a free display number, and openbox on it where a window manager is wanted.
 
-    The case's folder holds the grabs; the case keeps those it is asked to."""
+    tmp is a folder of its own inside the case's: the grabs go there, and the case keeps those
+    it is asked to."""
 
     def __init__(self, case, screen="1024x768x24", server_args=(), wm=False):
         self.case = case
-        self.tmp = case.folder("display-")
+        self.tmp = case.folder("session-")
         self.procs = []
         case.on_end(self.close)
         self.screen_size = tuple(map(int, screen.split("x")[:2]))
@@ -62,9 +63,9 @@ class Display:
         if wm:
             # Openbox runs the --startup command once it manages windows.
             ready = os.path.join(self.tmp, "wm-ready")
-            self.procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup",
-                                                "touch " + ready], env=self.env,
-                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            self.procs.append(subprocess.Popen(
+                ["openbox", "--sm-disable", "--startup", "touch " + ready], env=self.env,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for(lambda: os.path.exists(ready), "openbox")
 
     def _start_xvfb(self, screen, server_args):
@@ -126,14 +127,12 @@ class Display:
         A plain grab of the root window: the server's composed screen, as the user sees it,
         with whatever window lies on top."""
         path = os.path.join(self.tmp, name + ".png")
-        crop = ["-crop", "{2}x{3}+{0}+{1}".format(*rect), "+repage"] if rect else []
-        self.x("import", "-silent", "-window", "root", *crop, path)
+        self.x("import", "-silent", "-window", "root", *(crop(rect) if rect else []), path)
         return path
 
     def pixels(self, rect):
         """The colours of a screen rectangle, by position inside it: {(x, y): (r, g, b)}."""
-        text = self.x("import", "-silent", "-window", "root", "-crop", "{2}x{3}+{0}+{1}".format(*rect),
-                      "+repage", "-depth", "8", "txt:-")
+        text = self.x("import", "-silent", "-window", "root", *crop(rect), "-depth", "8", "txt:-")
         return {(int(x), int(y)): tuple(map(int, c)) for x, y, *c in
                 re.findall(r"^(\d+),(\d+): \((\d+),(\d+),(\d+)", text, re.MULTILINE)}
 
@@ -152,6 +151,11 @@ class Display:
 
 
 # Pictures --------------------------------------------------------------------------------
+
+def crop(rect):
+    """ImageMagick's options that cut a picture to the rectangle (x, y, w, h)."""
+    return ["-crop", "{2}x{3}+{0}+{1}".format(*rect), "+repage"]
+
 
 def differing_pixels(actual, expected):
     """How many pixels differ between two pictures of the same size."""

@@ -21,7 +21,6 @@ class Launcher(Display):
     title = "^Veltrix$"
     launcher = None  # the process, once started
     window = None
-    origin = None  # of the client area, on the screen
     patience = 5  # seconds to wait for a picture
 
     def __init__(self, case, **display_options):
@@ -52,14 +51,19 @@ class Launcher(Display):
             self.launcher = subprocess.Popen(command, cwd=self.elsewhere, env=self.env,
                                              stdout=subprocess.DEVNULL, stderr=err)
         self.window = wait_for(self._launcher_window, "the launcher window", timeout)
-        self.origin = self.geometry(self.window)[:2]
         return self.window
 
     def _launcher_window(self):
         if self.launcher.poll() is not None:
             with open(self.trace) as f:
-                raise Failure(f"the launcher ended with {self.launcher.returncode}: {f.read()[-2000:]}")
+                raise Failure(f"the launcher ended with {self.launcher.returncode}: "
+                              + f.read()[-2000:])
         return self.find_window(self.title)
+
+    @property
+    def origin(self):
+        """Where the client area is on the screen now: a window manager may move the window."""
+        return self.geometry(self.window)[:2]
 
     def wait_exit(self, timeout=10):
         """Waits for the launcher to end; returns its exit status."""
@@ -76,8 +80,8 @@ class Launcher(Display):
 
     def at(self, button, dx=118, dy=30):
         """A point on a button, on the screen; its middle unless told."""
-        x, y = BUTTONS[button].point(dx, dy)
-        return self.origin[0] + x, self.origin[1] + y
+        (x, y), (ox, oy) = BUTTONS[button].point(dx, dy), self.origin
+        return ox + x, oy + y
 
     def move_to(self, button, dy=30):
         self.move(*self.at(button, dy=dy))
@@ -93,7 +97,7 @@ class Launcher(Display):
         hidden() gives the screen rectangles of other windows to leave out; it is asked before
         and after the grab, so that a window that opens or closes meanwhile is left out too."""
         count, shot = self._differing(name, None, states, hidden)
-        self.keep(shot, name if count == 0 else name + "-DIFFERS")
+        self.keep(shot, name if count == 0 else name + "-FAILED")
         return count == 0
 
     def expect_client(self, name, states=None, hidden=None):

@@ -9,6 +9,7 @@ The command line then names the case and gives the options: `test_x11.py hint --
 """
 
 import argparse
+import glob
 import os
 import shutil
 import sys
@@ -21,8 +22,7 @@ class Case:
     """What one test case gets: the command line's options, a temporary folder of its own that
     goes when the case ends, and a folder that keeps its screen grabs if one was given."""
 
-    def __init__(self, name, options, tmp):
-        self.name = name
+    def __init__(self, options, tmp):
         self.options = options
         self.tmp = tmp
         self._kept = 0
@@ -62,10 +62,11 @@ def main(description, names, options=()):
     args = parser.parse_args()
     if args.artifacts:
         # Only this run's grabs: an earlier run's would mix with them.
-        shutil.rmtree(args.artifacts, ignore_errors=True)
-        os.makedirs(args.artifacts)
+        os.makedirs(args.artifacts, exist_ok=True)
+        for old in glob.glob(os.path.join(args.artifacts, "[0-9][0-9]-*.png")):
+            os.remove(old)
     with tempfile.TemporaryDirectory(prefix=f"veltrix-e2e-{args.case}-") as tmp:
-        case = Case(args.case, args, tmp)
+        case = Case(args, tmp)
         try:
             cases[args.case](case)
         except Failure as e:

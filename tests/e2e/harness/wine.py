@@ -25,7 +25,8 @@ def init_prefix(prefix):
     env = dict(os.environ, WINEPREFIX=prefix, **WINE_ENV)
     run("wineboot", "-i", env=env, timeout=240)
     run("wineserver", "-w", env=env, timeout=60)
-    check(os.path.isfile(os.path.join(prefix, "system.reg")), f"wineboot made no prefix in {prefix}")
+    check(os.path.isfile(os.path.join(prefix, "system.reg")),
+          f"wineboot made no prefix in {prefix}")
 
 
 class WineLauncher(Launcher):
@@ -57,7 +58,8 @@ class WineLauncher(Launcher):
         return self.x("wine", self.probe_exe, what).replace("\r", "")
 
     def disc_in_drive(self):
-        """Puts the disc in drive D:, as a disc drive would: the launcher runs from a drive's root."""
+        """Puts the disc in drive D:, as a disc drive would: the launcher then runs from a
+        drive's root."""
         os.symlink(self.disc, os.path.join(self.prefix, "dosdevices", "d:"))
         self.exe = "D:\\Veltrix.exe"
         self.disc_win = "D:\\"
