@@ -71,9 +71,11 @@ class Display:
     def _start_xvfb(self, screen, server_args):
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.tmp, "xvfb.log"), "w")
+        # -noreset: by default the server resets when its last client leaves, and a client that
+        # connects meanwhile, such as the launcher just after an xdotool call, is turned away.
         self.procs.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
-             *server_args], pass_fds=(write_end,), stdout=log, stderr=log))
+             "-noreset", *server_args], pass_fds=(write_end,), stdout=log, stderr=log))
         log.close()
         os.close(write_end)
         # The server writes the number and then a newline; closing the pipe between the two
