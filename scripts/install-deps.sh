@@ -6,9 +6,10 @@ set -euo pipefail
 what=${1:-all}
 # xdg-utils opens the file browser for "Browse the CD"; the rest build and test.
 linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev fonts-dejavu-core
-       xdg-utils python3 xvfb xdotool openbox x11-apps imagemagick wmctrl)
+       xdg-utils python3 xvfb xdotool openbox x11-utils imagemagick wmctrl)
 # The host compiler builds the layout checker, which runs on this machine during the build.
-windows=(cmake make g++ g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick file)
+windows=(cmake make g++ g++-mingw-w64-i686 wine wine32:i386 python3 xvfb xdotool x11-utils imagemagick
+         file)
 
 case $what in
   linux) wanted=("${linux[@]}") ;;

@@ -1,0 +1,57 @@
+"""The launcher's window as the layout builds it: its size, its pictures and its five buttons."""
+
+import os
+from dataclasses import dataclass
+
+from .display import run
+
+WIDTH, HEIGHT = 641, 481  # the client area
+SIZE = (237, 60)  # every button's
+
+
+@dataclass(frozen=True)
+class Button:
+    name: str
+    x: int  # place in the client area
+    y: int
+    hint: str
+    program: str | None  # what its release starts, from the disc's root, if it starts a program
+
+    @property
+    def rect(self):
+        return (self.x, self.y, *SIZE)
+
+    def point(self, dx=118, dy=30):
+        """A point on the button, in the client area; the middle unless told."""
+        return self.x + dx, self.y + dy
+
+    def picture(self, pictures, state):
+        """The button's picture file in a state: normal, moveon (pointer over) or press."""
+        return os.path.join(pictures, f"{self.name}-{state}.bmp")
+
+
+# In creation (painting) order.
+BUTTONS = {b.name: b for b in [
+    Button("BmpBtn1", 1, 179, "Install Tovarin Navigator", "Tovarin Navigator/Tovarin-Nav.exe"),
+    Button("BmpBtn2", 1, 299, "Install driver", "USB Driver/installDriver.exe"),
+    Button("BmpBtn3", 1, 360, "Browse the CD", None),
+    Button("BmpBtn4", 0, 421, "Quit this application", None),
+    Button("BmpBtn5", 1, 239, "Install Tovarin Navigator CE", "Tovarin Navigator CE/INSTALL.exe"),
+]}
+
+# Top to bottom, as a user sees them.
+ON_SCREEN = sorted(BUTTONS, key=lambda name: BUTTONS[name].y)
+
+
+def expected_client(out, pictures, face, states=None):
+    """Writes the client area as the pictures compose it on the button face colour, each button
+    in its state from states (normal unless named), and returns the file."""
+    states = states or {}
+    cmd = ["convert", "-size", f"{WIDTH}x{HEIGHT}", "xc:rgb({},{},{})".format(*face),
+           os.path.join(pictures, "backdrop.bmp"), "-geometry", "+1+0", "-composite",
+           os.path.join(pictures, "heading.bmp"), "-geometry", "+1+1", "-composite"]
+    for button in BUTTONS.values():
+        cmd += [button.picture(pictures, states.get(button.name, "normal")),
+                "-geometry", f"+{button.x}+{button.y}", "-composite"]
+    run(*cmd, "-type", "TrueColor", out)
+    return out

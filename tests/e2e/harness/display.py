@@ -1,0 +1,180 @@
+"""An X server of its own for one test, what is on its screen, and waits with bounds."""
+
+import os
+import re
+import select
+import subprocess
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(predicate, what, timeout=10.0, interval=0.05):
+    """Polls predicate until it gives a true value and returns that; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def run(*cmd, env=None, check_rc=True, timeout=30):
+    result = subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
+    if check_rc and result.returncode != 0:
+        raise Failure(f"{' '.join(cmd)} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+def stop(proc):
+    """Ends a process we started, politely first."""
+    if proc and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+class Display:
+    """Xvfb on a free display number, and openbox on it where a window manager is wanted.
+
+    tmp is a folder of its own inside the case's: the grabs go there, and the case keeps those
+    it is asked to."""
+
+    def __init__(self, case, screen="1024x768x24", server_args=(), wm=False):
+        self.case = case
+        self.tmp = case.folder("session-")
+        self.procs = []
+        case.on_end(self.close)
+        self.screen_size = tuple(map(int, screen.split("x")[:2]))
+        self.name = self._start_xvfb(screen, server_args)
+        self.env = dict(os.environ, DISPLAY=self.name)
+        if wm:
+            # Openbox runs the --startup command once it manages windows.
+            ready = os.path.join(self.tmp, "wm-ready")
+            self.procs.append(subprocess.Popen(
+                ["openbox", "--sm-disable", "--startup", "touch " + ready], env=self.env,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: os.path.exists(ready), "openbox")
+
+    def _start_xvfb(self, screen, server_args):
+        read_end, write_end = os.pipe()
+        log = open(os.path.join(self.tmp, "xvfb.log"), "w")
+        # -noreset: by default the server resets when its last client leaves, and a client that
+        # connects meanwhile, such as the launcher just after an xdotool call, is turned away.
+        self.procs.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
+             "-noreset", *server_args], pass_fds=(write_end,), stdout=log, stderr=log))
+        log.close()
+        os.close(write_end)
+        # The server writes the number and then a newline; closing the pipe between the two
+        # would kill it, so read the whole line.
+        line = b""
+        deadline = time.monotonic() + 20
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 64) if ready else b""
+            if not chunk:
+                break
+            line += chunk
+        os.close(read_end)
+        number = line.decode().strip()
+        if not number.isdigit():
+            with open(os.path.join(self.tmp, "xvfb.log")) as f:
+                raise Failure("Xvfb did not start: " + f.read()[-2000:])
+        return ":" + number
+
+    def x(self, *cmd, check_rc=True):
+        """Runs an X client on this display and returns what it printed."""
+        return run(*cmd, env=self.env, check_rc=check_rc)
+
+    # Windows and the pointer ---------------------------------------------------------------
+
+    def find_window(self, pattern):
+        """The first visible window whose name matches the pattern, or None."""
+        out = self.x("xdotool", "search", "--onlyvisible", "--name", pattern, check_rc=False)
+        return out.split()[0] if out.split() else None
+
+    def geometry(self, window):
+        """Where a window's inside is on the screen, and its size: (x, y, width, height)."""
+        info = self.x("xwininfo", "-id", window)
+        return tuple(int(re.search(pattern + r":\s+(-?\d+)", info).group(1)) for pattern in
+                     ["Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"])
+
+    def viewable(self, window):
+        return "IsViewable" in self.x("xwininfo", "-id", window, check_rc=False)
+
+    def move(self, x, y):
+        self.x("xdotool", "mousemove", str(x), str(y))
+
+    def click(self, x, y, button=1):
+        self.x("xdotool", "mousemove", str(x), str(y), "click", str(button))
+
+    # What is on the screen -----------------------------------------------------------------
+
+    def grab(self, name, rect=None):
+        """The screen, or the rectangle (x, y, w, h) of it, as a PNG file in the case's folder.
+
+        A plain grab of the root window: the server's composed screen, as the user sees it,
+        with whatever window lies on top."""
+        path = os.path.join(self.tmp, name + ".png")
+        self.x("import", "-silent", "-window", "root", *(crop(rect) if rect else []), path)
+        return path
+
+    def pixels(self, rect):
+        """The colours of a screen rectangle, by position inside it: {(x, y): (r, g, b)}."""
+        text = self.x("import", "-silent", "-window", "root", *crop(rect), "-depth", "8", "txt:-")
+        return {(int(x), int(y)): tuple(map(int, c)) for x, y, *c in
+                re.findall(r"^(\d+),(\d+): \((\d+),(\d+),(\d+)", text, re.MULTILINE)}
+
+    def keep(self, path, name):
+        return self.case.keep(path, name)
+
+    def close(self):
+        while self.procs:
+            stop(self.procs.pop())
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+# Pictures --------------------------------------------------------------------------------
+
+def crop(rect):
+    """ImageMagick's options that cut a picture to the rectangle (x, y, w, h)."""
+    return ["-crop", "{2}x{3}+{0}+{1}".format(*rect), "+repage"]
+
+
+def differing_pixels(actual, expected):
+    """How many pixels differ between two pictures of the same size."""
+    result = subprocess.run(["compare", "-metric", "AE", actual, expected, "null:"],
+                            capture_output=True, text=True, timeout=30)
+    try:
+        return int(float(result.stderr.split()[0]))
+    except (IndexError, ValueError):
+        raise Failure(f"compare failed: {result.stderr.strip()}")
+
+
+def masked(path, rects, out):
+    """A copy of the picture with the rectangles (x, y, w, h) blacked out, or the picture itself."""
+    if not rects:
+        return path
+    draws = []
+    for x, y, w, h in rects:
+        draws += ["-draw", f"rectangle {x},{y} {x + w - 1},{y + h - 1}"]
+    run("convert", path, "-fill", "black", *draws, out)
+    return out

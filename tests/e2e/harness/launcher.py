@@ -1,0 +1,145 @@
+"""What the drivers share: the launcher in a disc folder on a display of its own, its window,
+the pointer on its buttons and whether the screen shows its pictures."""
+
+import os
+import shutil
+import subprocess
+import time
+
+from .buttons import BUTTONS, HEIGHT, WIDTH, expected_client
+from .display import Display, Failure, check, differing_pixels, masked, stop, wait_for
+
+
+class Launcher(Display):
+    """A display, and a disc folder on it holding the launcher and a stand-in for each program
+    that a button starts. A driver says how the stand-ins are made, how the launcher is started
+    and how to read what it started.
+
+    The case's options give the pictures (--pictures); the driver sets the button face colour."""
+
+    face = None  # (r, g, b)
+    title = "^Veltrix$"
+    launcher = None  # the process, once started
+    window = None
+    patience = 5  # seconds to wait for a picture
+
+    def __init__(self, case, **display_options):
+        super().__init__(case, **display_options)
+        self.pictures = case.options.pictures
+        self.disc = os.path.join(self.tmp, "VeltrixDisc")
+        # Started from elsewhere: the disc's programs must still be found beside the launcher.
+        self.elsewhere = os.path.join(self.tmp, "elsewhere")
+        os.makedirs(self.elsewhere)
+        self.trace = os.path.join(self.tmp, "launcher.log")
+
+    def lay_out_disc(self, launcher, name, put_stub):
+        """Copies the launcher to the disc's root as name, and calls put_stub(path) for each
+        program a button starts."""
+        os.makedirs(self.disc)
+        shutil.copy2(launcher, os.path.join(self.disc, name))
+        for button in BUTTONS.values():
+            if button.program:
+                path = os.path.join(self.disc, button.program)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                put_stub(path)
+
+    # The launcher's process and window ----------------------------------------------------
+
+    def spawn(self, command, timeout):
+        """Starts the launcher from elsewhere and waits for its window; returns the window."""
+        with open(self.trace, "w") as err:
+            self.launcher = subprocess.Popen(command, cwd=self.elsewhere, env=self.env,
+                                             stdout=subprocess.DEVNULL, stderr=err)
+        self.window = wait_for(self._launcher_window, "the launcher window", timeout)
+        return self.window
+
+    def _launcher_window(self):
+        if self.launcher.poll() is not None:
+            with open(self.trace) as f:
+                raise Failure(f"the launcher ended with {self.launcher.returncode}: "
+                              + f.read()[-2000:])
+        return self.find_window(self.title)
+
+    @property
+    def origin(self):
+        """Where the client area is on the screen now: a window manager may move the window."""
+        return self.geometry(self.window)[:2]
+
+    def wait_exit(self, timeout=10):
+        """Waits for the launcher to end; returns its exit status."""
+        try:
+            return self.launcher.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the launcher did not end")
+
+    def close(self):
+        stop(self.launcher)
+        super().close()
+
+    # The pointer on the buttons ------------------------------------------------------------
+
+    def at(self, button, dx=118, dy=30):
+        """A point on a button, on the screen; its middle unless told."""
+        (x, y), (ox, oy) = BUTTONS[button].point(dx, dy), self.origin
+        return ox + x, oy + y
+
+    def move_to(self, button, dy=30):
+        self.move(*self.at(button, dy=dy))
+
+    def click_on(self, button, dy=30, mouse=1):
+        self.click(*self.at(button, dy=dy), mouse)
+
+    # Pictures ------------------------------------------------------------------------------
+
+    def client_shows(self, name, states=None, hidden=None):
+        """Whether the client area shows the pictures now, buttons in the given states.
+
+        hidden() gives the screen rectangles of other windows to leave out; it is asked before
+        and after the grab, so that a window that opens or closes meanwhile is left out too."""
+        count, shot = self._differing(name, None, states, hidden)
+        self.keep(shot, name if count == 0 else name + "-FAILED")
+        return count == 0
+
+    def expect_client(self, name, states=None, hidden=None):
+        """Waits until the client area shows the pictures, buttons in the given states."""
+        self._wait_until_same(name, None, states, hidden)
+
+    def expect_button(self, button, state):
+        """Waits until a button shows its picture in a state."""
+        self._wait_until_same(f"{button}-{state}", button, {button: state}, None)
+
+    def _wait_until_same(self, name, button, states, hidden):
+        deadline = time.monotonic() + self.patience
+        while True:
+            count, shot = self._differing(name, button, states, hidden)
+            if count == 0 or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        kept = self.keep(shot, name if count == 0 else name + "-FAILED")
+        what = f"{button} does not show its {states[button]} picture" if button else \
+            f"the window does not show the pictures {states or 'normal'}"
+        check(count == 0, f"{what}: {count} pixels differ (see {kept})")
+
+    def _differing(self, name, button, states, hidden):
+        """How many pixels of the client area, or of one button, differ from the pictures; and
+        the grab."""
+        ox, oy = self.origin
+        x, y, w, h = BUTTONS[button].rect if button else (0, 0, WIDTH, HEIGHT)
+        covered = list(hidden()) if hidden else []
+        shot = self.grab(name, (ox + x, oy + y, w, h))
+        covered += hidden() if hidden else []
+        if button:
+            expected = BUTTONS[button].picture(self.pictures, states[button])
+        else:
+            expected = self.expected_client(states)
+        inside = [(cx - ox - x, cy - oy - y, cw, ch) for cx, cy, cw, ch in covered]
+        return differing_pixels(masked(shot, inside, shot[:-4] + "-masked.png"),
+                                masked(expected, inside, shot[:-4] + "-expected.png")), shot
+
+    def expected_client(self, states=None):
+        """The client area as the pictures compose it, made once per set of states."""
+        states = states or {}
+        key = "-".join(f"{n}{s}" for n, s in sorted(states.items())) or "normal"
+        path = os.path.join(self.tmp, f"expected-{key}.png")
+        return path if os.path.exists(path) else expected_client(path, self.pictures, self.face,
+                                                                 states)

@@ -1,0 +1,83 @@
+"""The Linux program on an X server of its own.
+
+The case's options give the program (--veltrix) and the pictures (--pictures)."""
+
+import os
+import re
+
+from .buttons import HEIGHT, WIDTH
+from .launcher import Launcher
+from .display import wait_for
+
+# Each stand-in records its name, its arguments, its working folder and its ignored and blocked
+# signals, one line a start, in the one log all of them share, so the order of starts shows.
+# An awk script, not a shell one: a shell resets some signals itself before it runs a line.
+STUB_SCRIPT = """#!/usr/bin/awk -f
+BEGIN {
+  line = "%s"
+  for (i = 1; i < ARGC; i++) line = line " [" ARGV[i] "]"
+  "pwd -P" | getline cwd
+  while ((getline status < "/proc/self/status") > 0) {
+    split(status, field, /[ \t]+/)
+    if (field[1] == "SigIgn:") ignored = field[2]
+    if (field[1] == "SigBlk:") blocked = field[2]
+  }
+  print line " cwd=" cwd " ign=" ignored " blk=" blocked >> ENVIRON["VELTRIX_E2E_LOG"]
+}
+"""
+
+
+class X11Launcher(Launcher):
+    """veltrix in the disc folder, with the file browser a stand-in on the PATH too. It reports
+    every rectangle it copies to the screen on its standard error (VELTRIX_TRACE_PRESENT)."""
+
+    face = (240, 240, 240)
+    info_background = (255, 255, 225)
+
+    def __init__(self, case, **display_options):
+        super().__init__(case, **display_options)
+        self.lay_out_disc(case.options.veltrix, "veltrix", self._put_stub)
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.makedirs(bin_dir)
+        self._put_stub(os.path.join(bin_dir, "xdg-open"))
+        self.log = os.path.join(self.tmp, "started.log")
+        self.env.update(VELTRIX_E2E_LOG=self.log, VELTRIX_TRACE_PRESENT="1",
+                        PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+
+    @staticmethod
+    def _put_stub(path):
+        with open(path, "w") as f:
+            f.write(STUB_SCRIPT % os.path.basename(path))
+        os.chmod(path, 0o755)
+
+    def start(self, *args):
+        """Starts the launcher and waits for its first frame on the screen."""
+        self.x("xdotool", "mousemove", "0", "0")
+        self.spawn([os.path.join(self.disc, "veltrix"), *args], timeout=30)
+        # Two whole frames: the one drawn on opening and the one the first expose asks for.
+        wait_for(lambda: self.presents().count((0, 0, WIDTH, HEIGHT)) >= 2, "the first frame")
+        return self.window
+
+    def presents(self):
+        """The rectangles the launcher copied to the screen so far: (x, y, w, h)."""
+        with open(self.trace) as f:
+            return [tuple(map(int, m.groups())) for m in
+                    re.finditer(r"veltrix: present (\d+) (\d+) (\d+) (\d+)", f.read())]
+
+    def started(self):
+        """One line for each program started so far, in order."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def tooltips(self):
+        """The tooltip windows on the screen: (x, y, outer width, outer height) each."""
+        found = []
+        tree = self.x("xwininfo", "-root", "-children")
+        for wid, w, h, x, y in re.findall(r"(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", tree):
+            if "TOOLTIP" not in self.x("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False):
+                continue
+            if self.viewable(wid):
+                found.append((int(x), int(y), int(w) + 2, int(h) + 2))
+        return found

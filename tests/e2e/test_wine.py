@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""End-to-end cases of Veltrix.exe under Wine on a virtual X server, driven by xdotool.
+
+    test_wine.py CASE --veltrix EXE --stub EXE --probe EXE --pictures DIR --prefix DIR
+                      --objdump OBJDUMP [--artifacts DIR]
+
+prefix initialises the Wine prefix that the other cases copy (once per run); pe looks at the
+executable only; every other case runs the launcher in a copy of that prefix.
+"""
+
+import os
+import re
+import time
+
+from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
+from harness.display import check, run, wait_for
+from harness.runner import main
+from harness.wine import WineLauncher, init_prefix
+
+# Near a button's lower edge: its hint, which opens below the pointer, then leaves it uncovered.
+LOW = 52
+
+
+def case_prefix(case):
+    init_prefix(case.options.prefix)
+
+
+def case_window(case):
+    """The window: its frame and size, centred on the work area, and its first picture."""
+    with WineLauncher(case) as s:
+        s.start()
+        size = s.geometry(s.window)[2:]
+        check(size == (WIDTH, HEIGHT), f"the client area is {size}, not 641 x 481")
+        probe = s.probe("window")
+        print(probe)
+        lines = probe.splitlines()
+        check("client 641 481" in lines, "the client area is not 641 x 481")
+        check("caption 1 sysmenu 1 thickframe 1 minimizebox 1 maximizebox 0" in lines,
+              "the window should have caption, system menu, sizeable frame, minimise box and no "
+              "maximise box")
+        check("dblclks 1" in lines, "the window class does not ask for double clicks")
+        check("Icon (32 x 32)" in s.x("xprop", "-id", s.window, "_NET_WM_ICON"),
+              "the window has no 32 x 32 icon")
+        rects = {line.split()[0]: tuple(map(int, line.split()[1:])) for line in lines
+                 if line.split()[0] in ("outer", "work")}
+        (left, top, right, bottom), (wl, wt, wr, wb) = rects["outer"], rects["work"]
+        check(abs((left - wl) - (wr - right)) <= 1 and abs((top - wt) - (wb - bottom)) <= 1,
+              f"the window {rects['outer']} is not centred on the work area {rects['work']}")
+        s.expect_client("first")
+        print(f"first picture: the pictures at their places on {s.face}")
+
+
+def case_pictures(case):
+    """Hover shows each button's pointer-over picture; press and release show pressed and
+    pointer-over; leaving shows normal again; a press taken out of the window fires nothing;
+    the second press of a double click shows no pressed picture."""
+    with WineLauncher(case) as s:
+        s.start()
+        for button in ON_SCREEN:
+            s.move_to(button, dy=LOW)
+            s.expect_button(button, "moveon")
+        s.move(5, 5)
+        s.expect_button("BmpBtn4", "normal")
+
+        s.move_to("BmpBtn1", dy=LOW)
+        s.x("xdotool", "mousedown", "1")
+        s.expect_button("BmpBtn1", "press")
+        s.x("xdotool", "mouseup", "1")
+        s.expect_button("BmpBtn1", "moveon")
+        s.move(5, 5)
+        s.expect_button("BmpBtn1", "normal")
+
+        # Right and middle buttons change nothing.
+        s.move_to("BmpBtn2", dy=LOW)
+        s.expect_button("BmpBtn2", "moveon")
+        s.x("xdotool", "mousedown", "3", "mousedown", "2")
+        time.sleep(0.5)
+        s.expect_button("BmpBtn2", "moveon")
+        s.x("xdotool", "mouseup", "2", "mouseup", "3")
+
+        # Pressed on BmpBtn2, released outside the window: no start. BmpBtn1's start afterwards
+        # shows that the launcher has handled the release by then.
+        s.x("xdotool", "mousedown", "1")
+        s.expect_button("BmpBtn2", "press")
+        s.move(5, 5)
+        s.expect_button("BmpBtn2", "normal")
+        s.x("xdotool", "mouseup", "1")
+        click_and_expect_start(s, "BmpBtn1", 2)
+        time.sleep(2)
+        check(not s.started("BmpBtn2"), "a release outside the window started BmpBtn2's program")
+
+        # In a double click the second press arrives as a double-click message: no pressed picture.
+        s.move_to("BmpBtn2", dy=LOW)
+        s.x("xdotool", "click", "1", "mousedown", "1")
+        time.sleep(0.5)
+        s.expect_button("BmpBtn2", "moveon")
+        s.x("xdotool", "mouseup", "1")
+        wait_for(lambda: len(s.started("BmpBtn2")) >= 2,
+                 "a double click on BmpBtn2 to start it twice")
+
+
+def case_tooltip(case):
+    """Resting on a button opens its hint: a pale window of its own below the pointer, named by
+    its text, over the launcher."""
+    with WineLauncher(case) as s:
+        s.start()
+        for button in ["BmpBtn1", "BmpBtn5"]:
+            text = BUTTONS[button].hint
+            x, y = s.at(button, dy=LOW)
+            s.move(x, y)
+            hint = wait_for(lambda: s.find_window(f"^{text}$"), f'the hint "{text}"')
+            hx, hy, w, h = s.geometry(hint)
+            check(x - 2 <= hx <= x + 2 and y + 18 <= hy <= y + 22,
+                  f'the hint "{text}" is at {hx},{hy}, not 20 pixels below {x},{y}')
+            s.keep(s.grab("hint-" + button), "hint-" + button)
+            pixels = s.pixels((hx, hy, w, h))
+            check(pixels[0, 0] == (0, 0, 0), f"the hint's border is {pixels[0, 0]}, not black")
+            check(pixels[2, 2] == s.info_background,
+                  f"the hint's background is {pixels[2, 2]}, "
+                  f"not the info colour {s.info_background}")
+            print(f'hint "{text}": {w}x{h} at {hx},{hy}')
+
+
+def case_start(case):
+    """BmpBtn1 and BmpBtn2 start their installers in the disc's root, without arguments, once per
+    release (a double click releases twice); BmpBtn5 starts its installer after OK only."""
+    with WineLauncher(case) as s:
+        s.disc_in_drive()
+        s.start()
+        click_and_expect_start(s, "BmpBtn1", 1)
+        expect_starts(s, "BmpBtn1", 1)
+
+        click_and_expect_start(s, "BmpBtn2", 1)
+        s.move_to("BmpBtn2", dy=LOW)
+        s.x("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        wait_for(lambda: len(s.started("BmpBtn2")) >= 3,
+                 "a double click on BmpBtn2 to start it twice more")
+        expect_starts(s, "BmpBtn2", 3)
+
+        answer_warning(s, "Escape")
+        answer_warning(s, "Return")
+        wait_for(lambda: s.started("BmpBtn5"), "OK in the Warning box to start INSTALL.exe")
+        time.sleep(2)
+        expect_starts(s, "BmpBtn5", 1)
+
+
+def case_browse(case):
+    """BmpBtn3 opens Wine's file browser on the disc folder."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.click_on("BmpBtn3", dy=LOW)
+        browser = wait_for(lambda: s.find_window("^VeltrixDisc$"),
+                           "a file browser on the disc folder")
+        time.sleep(1)  # lets it finish painting, for the grab
+        s.keep(s.grab("browser", s.geometry(browser)), "browser")
+
+
+def case_exit(case):
+    """Exit, and the close command of the window (Alt+F4), end the launcher with status 0."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.click_on("BmpBtn4", dy=LOW)
+        check(s.wait_exit() == 0, f"Exit: the launcher ended with status {s.launcher.returncode}")
+        s.start()
+        # Keys go to the window under the pointer.
+        s.move(s.origin[0] + 400, s.origin[1] + 300)
+        s.x("xdotool", "key", "alt+F4")
+        check(s.wait_exit() == 0, f"Alt+F4: the launcher ended with status {s.launcher.returncode}")
+
+
+def case_pe(case):
+    """One static 32-bit GUI program that needs only the system's own DLLs, with its icon,
+    version and manifest built in."""
+    exe = case.options.veltrix
+    description = run("file", "-b", exe)
+    print(description.strip())
+    check(description.startswith("PE32 executable (GUI) Intel 80386"), "not a 32-bit GUI program")
+    headers = run(case.options.objdump, "-p", exe)
+    dlls = re.findall(r"DLL Name: *(\S+)", headers)
+    print(" ".join(dlls))
+    system = re.compile(r"(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comctl32|msvcrt"
+                        r"|api-ms-win-[a-z0-9-]+)\.dll", re.IGNORECASE)
+    unexpected = [dll for dll in dlls if not system.fullmatch(dll)]
+    check(not unexpected, f"imports DLLs that are not the system's: {unexpected}")
+    # The resource directory's first two levels, types then names, by indentation.
+    resources, kind = set(), None
+    entries = re.findall(r"^[0-9a-f]+( +)Entry: ID: (0x[0-9a-f]+)", headers, re.MULTILINE)
+    for indent, number in entries:
+        if len(indent) == 3:
+            kind = int(number, 16)
+        elif len(indent) == 5:
+            resources.add((kind, int(number, 16)))
+    print("resources (type, name):", sorted(resources))
+    # Icon (3), icon group (14) 1, version (16) 1, manifest (24) 1.
+    for expected in [(3, 1), (14, 1), (16, 1), (24, 1)]:
+        check(expected in resources, f"no resource of type and name {expected}")
+    print(f"size: {os.path.getsize(exe)} bytes")
+
+
+# Cases' shared steps ---------------------------------------------------------------------
+
+def click_and_expect_start(s, button, count):
+    """Clicks a button and waits for its program to have been started count times in all."""
+    s.click_on(button, dy=LOW)
+    wait_for(lambda: len(s.started(button)) >= count, f"{button} to start its program")
+
+
+def expect_starts(s, button, count):
+    """The button's program started count times, each in the disc's root without arguments."""
+    check(s.started(button) == [s.disc_win] * count,
+          f"{button}'s program started {s.started(button)}, not {count} times in {s.disc_win}")
+
+
+def answer_warning(s, key):
+    """Opens the Warning box by releasing BmpBtn5 and answers it with a key."""
+    s.click_on("BmpBtn5", dy=LOW)
+    box = wait_for(lambda: s.find_window("^Warning$"), "BmpBtn5's Warning box")
+    x, y, w, h = s.geometry(box)
+    s.keep(s.grab("warning", (x, y, w, h)), "warning")
+    # Keys go to the window under the pointer.
+    s.move(x + w // 2, y + 10)
+    s.x("xdotool", "key", key)
+    wait_for(lambda: not s.find_window("^Warning$"), f"the Warning box to close on {key}")
+
+
+if __name__ == "__main__":
+    main(__doc__, globals(), [("--veltrix", "Veltrix.exe"), ("--stub", "the stand-in installer"),
+                              ("--probe", "the probe"), ("--pictures", "the pictures' folder"),
+                              ("--prefix", "the Wine prefix the cases copy"),
+                              ("--objdump", "objdump for PE files")])
