@@ -120,30 +120,38 @@ class Session:
     def _lay_out_disc(self):
         self.disc = os.path.join(self.tmp, "disc")
         self.log = os.path.join(self.tmp, "started.log")
-        bin_dir = os.path.join(self.tmp, "bin")
-        for path in [*STUBS.values(), "../bin/xdg-open"]:
-            stub = os.path.join(self.disc, path)
-            os.makedirs(os.path.dirname(stub), exist_ok=True)
-            with open(stub, "w") as f:
-                f.write(STUB_SCRIPT % os.path.basename(path))
-            os.chmod(stub, 0o755)
-        shutil.copy2(VELTRIX, os.path.join(self.disc, "veltrix"))
-        self.env.update(VELTRIX_E2E_LOG=self.log, VELTRIX_TRACE_PRESENT="1",
-                        PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
         # Started from elsewhere: the disc's programs must still be found beside the launcher.
         self.elsewhere = os.path.join(self.tmp, "elsewhere")
         os.makedirs(self.elsewhere)
+        for path in [*STUBS.values(), "../bin/xdg-open"]:
+            self.plant(os.path.join(self.disc, path), os.path.basename(path))
+        # Openers that "." or an empty entry on PATH would find; none of them may run.
+        for folder in [self.disc, self.elsewhere]:
+            self.plant(os.path.join(folder, "xdg-open"), "planted xdg-open")
+        shutil.copy2(VELTRIX, os.path.join(self.disc, "veltrix"))
+        bin_dir = os.path.join(self.tmp, "bin")
+        self.env.update(VELTRIX_E2E_LOG=self.log, VELTRIX_TRACE_PRESENT="1",
+                        PATH=os.pathsep.join([".", "", bin_dir, os.environ.get("PATH", "")]))
+
+    def plant(self, path, name):
+        """A stub program at path that logs itself as name when it runs."""
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(STUB_SCRIPT % name)
+        os.chmod(path, 0o755)
 
     def x(self, *cmd, check_rc=True):
         return run(*cmd, env=self.env, check_rc=check_rc)
 
-    def start(self, *args):
-        """Starts the launcher and waits for its first frame on the screen."""
+    def start(self, *args, path=None):
+        """Starts the launcher, with path as its PATH if given, and waits for its first frame
+        on the screen."""
         self.x("xdotool", "mousemove", "0", "0")
         self.trace = os.path.join(self.tmp, "stderr.log")
+        env = self.env if path is None else dict(self.env, PATH=path)
         with open(self.trace, "w") as err:
             self.launcher = subprocess.Popen([os.path.join(self.disc, "veltrix"), *args],
-                                             cwd=self.elsewhere, env=self.env,
+                                             cwd=self.elsewhere, env=env,
                                              stdout=subprocess.DEVNULL, stderr=err)
         self.window = wait_for(self._launcher_window, "the launcher window", timeout=30)
         # Two whole frames: the one drawn on opening and the one the first expose asks for.
@@ -165,6 +173,11 @@ class Session:
         with open(self.trace) as f:
             return [tuple(map(int, m.groups())) for m in
                     re.finditer(r"veltrix: present (\d+) (\d+) (\d+) (\d+)", f.read())]
+
+    def said(self):
+        """What the launcher wrote on stderr but its present traces."""
+        with open(self.trace) as f:
+            return [line for line in f.read().splitlines() if "veltrix: present " not in line]
 
     def started(self):
         if not os.path.exists(self.log):
@@ -467,6 +480,49 @@ def check_warning():
             else:
                 time.sleep(0.5)
                 check(len(s.started()) == before, f"{answer} started {s.started()[before:]}")
+
+
+def check_no_folder():
+    """A launcher whose own folder is too deep to be named starts nothing, not even what lies
+    in the current folder, and says why."""
+    with Session() as s:
+        # Each link leads 1,400 characters further down; the launcher's real path is longer
+        # than the system's limit, the path it is started by is short.
+        step = "/".join(["d" * 200] * 7)
+        reach = s.tmp
+        for hop in range(3):
+            os.makedirs(os.path.join(reach, step))
+            link = os.path.join(s.tmp, f"hop{hop}")
+            os.symlink(os.path.join(reach, step), link)
+            reach = link
+        s.disc = reach
+        shutil.copy2(VELTRIX, os.path.join(s.disc, "veltrix"))
+        for path in STUBS.values():
+            s.plant(os.path.join(s.elsewhere, path), "planted " + os.path.basename(path))
+        s.start()
+        s.click(*centre("BmpBtn1"))
+        s.click(*centre("BmpBtn3"))
+        reason = "cannot find the launcher's own folder: File name too long"
+        refused(s, [f"veltrix: cannot start {program}: {reason}"
+                    for program in ["Tovarin-Nav.exe", "xdg-open"]])
+
+
+def check_no_opener():
+    """With no xdg-open in an absolute folder on PATH, Browse the CD starts nothing, though
+    "." and an empty entry would find one on the disc or in the current folder, and says why."""
+    with Session() as s:
+        s.plant(os.path.join(s.disc, "rel", "xdg-open"), "planted xdg-open")
+        s.start(path=os.pathsep.join([".", "", "rel"]))
+        s.click(*centre("BmpBtn3"))
+        refused(s, ["veltrix: cannot start xdg-open: not found in any absolute folder on PATH"])
+
+
+def refused(s, reasons):
+    """Waits until the launcher has said each of reasons, or started something; fails if it
+    started anything."""
+    wait_for(lambda: s.started() or all(r in s.said() for r in reasons), "the refusals", 5)
+    time.sleep(0.3)
+    check(not s.started(), f"started {s.started()}")
 
 
 def check_close():

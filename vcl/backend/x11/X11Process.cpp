@@ -1,10 +1,14 @@
 // Starting programs and finding the launcher's own folder.
+#include "vcl/backend/x11/X11Process.h"
+
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vcl/backend/x11/X11Backend.h"
@@ -12,6 +16,15 @@
 extern char** environ;
 
 namespace vcl {
+namespace {
+
+// Every start that does not happen is told here, naming the program by its file.
+void ReportNotStarted(const std::string& Program, const std::string& Why) {
+  const std::string File = Program.substr(Program.rfind('/') + 1);
+  std::fprintf(stderr, "veltrix: cannot start %s: %s\n", File.c_str(), Why.c_str());
+}
+
+}  // namespace
 
 // The launcher never waits for what it starts. With SIGCHLD ignored the kernel reaps every
 // child as it ends, so none is left as a zombie, however long the launcher sleeps in poll().
@@ -27,16 +40,28 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
     ChildrenIgnored = true;
   }
 
-  std::string Program = Request.FileBrowser ? "xdg-open" : Request.Program;
+  const std::string Name = Request.FileBrowser ? "xdg-open" : Request.Program;
+  // Without its own folder the launcher cannot tell where the disc's programs are.
+  if (Request.Folder.empty())
+    return ReportNotStarted(Name, "cannot find the launcher's own folder: " + FolderFault);
+  std::string Program = Request.Program;
+  if (Request.FileBrowser) {
+    // Searched here, not by the child after it has changed to the disc's folder. Without PATH,
+    // the folders execvp would search.
+    const char* SearchPath = std::getenv("PATH");
+    const auto Found = FindOnAbsolutePath(Name, SearchPath ? SearchPath : "/bin:/usr/bin");
+    if (!Found) return ReportNotStarted(Name, "not found in any absolute folder on PATH");
+    Program = *Found;
+  }
   std::vector<std::string> Words = Request.Arguments;
-  std::vector<char*> Argv{Program.data()};
+  std::string Argv0 = Name;
+  std::vector<char*> Argv{Argv0.data()};
   for (std::string& Word : Words) Argv.push_back(Word.data());
   Argv.push_back(nullptr);
 
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
-  if (!Request.Folder.empty())
-    posix_spawn_file_actions_addchdir_np(&Actions, Request.Folder.c_str());
+  posix_spawn_file_actions_addchdir_np(&Actions, Request.Folder.c_str());
   posix_spawn_file_actions_addclosefrom_np(&Actions, STDERR_FILENO + 1);
 
   posix_spawnattr_t Attrs;
@@ -49,23 +74,55 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
   posix_spawnattr_setflags(&Attrs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t Child = 0;
-  // The file browser is looked up on PATH; a program from the disc is run by its full path.
-  const int Error =
-      Request.FileBrowser
-          ? posix_spawnp(&Child, Program.c_str(), &Actions, &Attrs, Argv.data(), environ)
-          : posix_spawn(&Child, Program.c_str(), &Actions, &Attrs, Argv.data(), environ);
+  const int Error = posix_spawn(&Child, Program.c_str(), &Actions, &Attrs, Argv.data(), environ);
   posix_spawnattr_destroy(&Attrs);
   posix_spawn_file_actions_destroy(&Actions);
-  if (Error)
-    std::fprintf(stderr, "veltrix: cannot start %s: %s\n", Program.c_str(), std::strerror(Error));
+  if (Error) ReportNotStarted(Name, std::strerror(Error));
 }
 
 std::string TX11Backend::LauncherFolder() {
-  char Path[PATH_MAX];
-  const ssize_t Length = readlink("/proc/self/exe", Path, sizeof Path - 1);
-  if (Length <= 0) return ".";
-  std::string Folder(Path, static_cast<size_t>(Length));
-  return Folder.substr(0, Folder.rfind('/'));
+  const std::optional<std::string> Executable = ReadLink("/proc/self/exe");
+  if (!Executable) {
+    FolderFault = std::strerror(errno);
+    return "";
+  }
+  return FolderOf(*Executable);
+}
+
+std::string FolderOf(std::string_view Path) {
+  const size_t Slash = Path.rfind('/');
+  if (Slash == std::string_view::npos) return "";
+  return std::string(Path.substr(0, Slash == 0 ? 1 : Slash));
+}
+
+std::optional<std::string> ReadLink(const char* Link) {
+  std::string Target(256, '\0');
+  for (;;) {
+    const ssize_t Length = readlink(Link, Target.data(), Target.size());
+    if (Length < 0) return std::nullopt;
+    // A target that fills the buffer may have been cut short: read it again with more room.
+    if (static_cast<size_t>(Length) < Target.size()) {
+      Target.resize(static_cast<size_t>(Length));
+      return Target;
+    }
+    Target.resize(Target.size() * 2);
+  }
+}
+
+std::optional<std::string> FindOnAbsolutePath(std::string_view Name, std::string_view SearchPath) {
+  for (size_t Start = 0; Start <= SearchPath.size();) {
+    size_t End = SearchPath.find(':', Start);
+    if (End == std::string_view::npos) End = SearchPath.size();
+    const std::string_view Folder = SearchPath.substr(Start, End - Start);
+    Start = End + 1;
+    if (Folder.empty() || Folder[0] != '/') continue;
+    std::string Candidate = std::string(Folder) + "/" + std::string(Name);
+    struct stat Info {};
+    if (stat(Candidate.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) &&
+        access(Candidate.c_str(), X_OK) == 0)
+      return Candidate;
+  }
+  return std::nullopt;
 }
 
 }  // namespace vcl
