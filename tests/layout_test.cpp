@@ -119,6 +119,7 @@ TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
       {"Picture = 'pictures/heading.bmp'", "Picture = {0A0B}", "binary data is not supported"},
       {"BorderIcons = [biSystemMenu, biMinimize]", "BorderIcons = [biSystemMenu, biClose]",
        "found 'biClose'"},
+      {"Top = 179", "Top = 32767", "BmpBtn1.Top: a client area of 641 x "},
   };
   const std::string Original = Layout;
   for (const TCase& C : Cases) {
