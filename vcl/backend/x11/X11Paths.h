@@ -1,4 +1,4 @@
-// The parts of starting a program that need no display: where the launcher is, and which file
+// Paths for starting programs, apart from the display: where the launcher is, and which file
 // browser to run.
 #pragma once
 
