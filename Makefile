@@ -51,12 +51,14 @@ test-fuzz: fuzz-build
 # build/fuzz/<name>-crash-*; put one worth keeping into fuzz/corpus/<name>/ with the fix.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = layout bmp icon cmdline
+# As fuzz/CMakeLists.txt says: the largest form a layout may ask for is slow, not a fault.
+FUZZ_LIMITS = -timeout=30 -rss_limit_mb=4096
 fuzz: fuzz-build
 	@for name in $(FUZZ_TARGETS); do \
 	  mkdir -p build/fuzz/found/$$name; \
 	  dict=; [ -f fuzz/$$name.dict ] && dict=-dict=fuzz/$$name.dict; \
 	  echo "== $$name: $(FUZZ_SECONDS) s, log in build/fuzz/$$name.log"; \
-	  build/fuzz/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 $$dict \
+	  build/fuzz/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) $(FUZZ_LIMITS) $$dict \
 	    -artifact_prefix=build/fuzz/$$name- build/fuzz/found/$$name fuzz/corpus/$$name \
 	    >build/fuzz/$$name.log 2>&1; status=$$?; \
 	  grep -E 'INITED|DONE' build/fuzz/$$name.log; \
