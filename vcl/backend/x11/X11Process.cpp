@@ -16,10 +16,9 @@ extern char** environ;
 namespace vcl {
 namespace {
 
-// Every start that does not happen is told here, naming the program by its file.
+// Every start that does not happen is told here.
 void ReportNotStarted(const std::string& Program, const std::string& Why) {
-  const std::string File = Program.substr(Program.rfind('/') + 1);
-  std::fprintf(stderr, "veltrix: cannot start %s: %s\n", File.c_str(), Why.c_str());
+  std::fprintf(stderr, "veltrix: cannot start %s: %s\n", Program.c_str(), Why.c_str());
 }
 
 }  // namespace
@@ -38,10 +37,12 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
     ChildrenIgnored = true;
   }
 
-  const std::string Name = Request.FileBrowser ? "xdg-open" : Request.Program;
-  // Without its own folder the launcher cannot tell where the disc's programs are.
+  std::string Name = Request.FileBrowser ? "xdg-open" : Request.Program;
+  // Without its own folder the launcher cannot tell where the disc's programs are; the path
+  // made from no folder would mislead, so the program is named by its file alone.
   if (Request.Folder.empty())
-    return ReportNotStarted(Name, "cannot find the launcher's own folder: " + FolderFault);
+    return ReportNotStarted(Name.substr(Name.rfind('/') + 1),
+                            "cannot find the launcher's own folder: " + FolderFault);
   std::string Program = Request.Program;
   if (Request.FileBrowser) {
     // Searched here, not by the child after it has changed to the disc's folder. Without PATH,
@@ -52,8 +53,7 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
     Program = *Found;
   }
   std::vector<std::string> Words = Request.Arguments;
-  std::string Argv0 = Name;
-  std::vector<char*> Argv{Argv0.data()};
+  std::vector<char*> Argv{Name.data()};
   for (std::string& Word : Words) Argv.push_back(Word.data());
   Argv.push_back(nullptr);
 
