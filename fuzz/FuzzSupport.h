@@ -1,4 +1,4 @@
-// Shared by the fuzz targets: what an input may throw, and how a broken promise is reported.
+// Shared by the fuzz targets: how a property that every input must keep is checked.
 #pragma once
 
 #include <cstdio>
