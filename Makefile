@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test deps linux asan windows test-linux test-asan test-windows bench preview clean
+.PHONY: run test deps linux asan windows fuzz-build test-linux test-asan test-windows test-fuzz
+.PHONY: fuzz bench preview clean
 
 deps:
 	scripts/install-deps.sh all
@@ -17,13 +18,19 @@ windows:
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
+# The fuzz targets (clang, libFuzzer, ASan and UBSan): build/fuzz/fuzz/<name>_fuzz.
+fuzz-build:
+	scripts/install-deps.sh fuzz
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
 run:
 	scripts/install-deps.sh linux
 	$(MAKE) linux
 	scripts/run.sh
 
 test: deps
-	$(MAKE) test-linux test-asan test-windows
+	$(MAKE) test-linux test-asan test-windows test-fuzz
 
 test-linux: linux
 	ctest --preset linux
@@ -34,6 +41,29 @@ test-asan: asan
 # Each Wine test has its own prefix copy, X server and wineserver, so they run side by side.
 test-windows: windows
 	ctest --preset windows --parallel 4
+
+# Replays each target's seeds, then fuzzes each for a few seconds.
+test-fuzz: fuzz-build
+	ctest --preset fuzz
+
+# Fuzzes each target for FUZZ_SECONDS, one after the other, from its seeds in fuzz/corpus/.
+# What it adds to the corpus goes to build/fuzz/found/<name>/, a crashing input to
+# build/fuzz/<name>-crash-*; put one worth keeping into fuzz/corpus/<name>/ with the fix.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = layout bmp icon cmdline
+# As fuzz/CMakeLists.txt says: the largest form a layout may ask for is slow, not a fault.
+FUZZ_LIMITS = -timeout=30 -rss_limit_mb=4096
+fuzz: fuzz-build
+	@for name in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/found/$$name; \
+	  dict=; [ -f fuzz/$$name.dict ] && dict=-dict=fuzz/$$name.dict; \
+	  echo "== $$name: $(FUZZ_SECONDS) s, log in build/fuzz/$$name.log"; \
+	  build/fuzz/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) $(FUZZ_LIMITS) $$dict \
+	    -artifact_prefix=build/fuzz/$$name- build/fuzz/found/$$name fuzz/corpus/$$name \
+	    >build/fuzz/$$name.log 2>&1; status=$$?; \
+	  grep -E 'INITED|DONE' build/fuzz/$$name.log; \
+	  [ $$status -eq 0 ] || { tail -30 build/fuzz/$$name.log; exit 1; }; \
+	done
 
 bench: linux
 	build/linux/veltrix-bench

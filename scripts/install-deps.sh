@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [linux|windows|all]
+# Usage: scripts/install-deps.sh [linux|windows|fuzz|all]
 set -euo pipefail
 
 what=${1:-all}
@@ -10,12 +10,15 @@ linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxex
 # The host compiler builds the layout checker, which runs on this machine during the build.
 windows=(cmake make g++ g++-mingw-w64-i686 wine wine32:i386 python3 xvfb xdotool x11-utils imagemagick
          file)
+# The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
+fuzz=(cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 
 case $what in
   linux) wanted=("${linux[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  all) wanted=("${linux[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [linux|windows|all]" >&2; exit 2 ;;
+  fuzz) wanted=("${fuzz[@]}") ;;
+  all) wanted=("${linux[@]}" "${windows[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 [linux|windows|fuzz|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -60,6 +60,7 @@ TEST(Bmp, AnythingButUncompressed24BitIsRefused) {
       {"run-length compressed", 30, {1, 0, 0, 0}, "compressed (method 1)"},
       {"zero width", 18, {0, 0, 0, 0}, "out of range"},
       {"huge height", 22, {0, 0, 0, 0x40}, "out of range"},
+      {"pixels inside the headers", 10, {20, 0, 0, 0}, "pixel data at byte 20 is inside"},
   };
   for (const TCase& C : Cases) {
     std::vector<std::uint8_t> Bytes = Sample(false);

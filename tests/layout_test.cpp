@@ -26,11 +26,20 @@ class LayoutTest : public ::testing::Test {
     auto Eight =
         testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/BmpBtn3-press.bmp");
     Eight[28] = 8;
-    std::ofstream(Folder / "eight.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(Eight.data()),
-               static_cast<std::streamsize>(Eight.size()));
+    Write("eight.bmp", Eight);
+    // One whose pixel data would start inside its own headers.
+    auto Overlapping = Eight;
+    Overlapping[28] = 24;
+    Overlapping[10] = 20;
+    Write("overlapping.bmp", Overlapping);
   }
   void TearDown() override { fs::remove_all(Folder); }
+
+  void Write(const char* Name, const std::vector<std::uint8_t>& Bytes) {
+    std::ofstream(Folder / Name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Bytes.data()),
+               static_cast<std::streamsize>(Bytes.size()));
+  }
 
   // Replaces the first From in the layout with To; returns the line it was on.
   int Change(const std::string& From, const std::string& To) {
@@ -99,6 +108,8 @@ TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
        "is 237 x 178, but BmpBtn1 is 237 x 60"},
       {"'pictures/BmpBtn3-press.bmp'", "'eight.bmp'",
        "8 bits per pixel; only 24-bit pictures are supported"},
+      {"'pictures/BmpBtn3-normal.bmp'", "'overlapping.bmp'",
+       "overlapping.bmp: Bitmap image is not valid: pixel data at byte 20 is inside"},
       {"OnMouseUp = BmpBtn2MouseUp", "OnMouseUp = BmpBtn2Click",
        "TForm1 has no method BmpBtn2Click"},
       {"object Image2: TImage", "object Image3: TImage", "TForm1 has no field Image3"},
@@ -108,6 +119,7 @@ TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
       {"Picture = 'pictures/heading.bmp'", "Picture = {0A0B}", "binary data is not supported"},
       {"BorderIcons = [biSystemMenu, biMinimize]", "BorderIcons = [biSystemMenu, biClose]",
        "found 'biClose'"},
+      {"Top = 179", "Top = 32767", "BmpBtn1.Top: a client area of 641 x "},
   };
   const std::string Original = Layout;
   for (const TCase& C : Cases) {
@@ -121,6 +133,27 @@ TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
 
   Layout = Original.substr(0, Original.rfind("end"));
   EXPECT_NE(Read().find("missing 'end' of Form1"), std::string::npos);
+}
+
+// A window of no size cannot be opened, so the layout that gives one is refused at the line
+// that sized it, or at the form's own when nothing did.
+TEST_F(LayoutTest, AFormOfNoSizeIsRefused) {
+  struct TCase {
+    std::string Layout, Says;
+  };
+  const TCase Cases[] = {
+      {"object Form1: TForm1\n  Caption = 'x'\n  AutoSize = True\nend\n",
+       "Main.dfm:3: AutoSize leaves the form 0 x 0: it has no controls to fit"},
+      {"object Form1: TForm1\n  ClientWidth = 640\n  ClientHeight = 0\nend\n",
+       "Main.dfm:3: the form's client area is 640 x 0"},
+      {"object Form1: TForm1\n  Caption = 'x'\nend\n",
+       "Main.dfm:1: the form's client area is 0 x 0"},
+  };
+  for (const TCase& C : Cases) {
+    Layout = C.Layout;
+    const std::string Error = Read();
+    EXPECT_NE(Error.find(C.Says), std::string::npos) << C.Layout << " gave: " << Error;
+  }
 }
 
 TEST_F(LayoutTest, StringsTakeQuotesCharacterCodesAndContinuations) {

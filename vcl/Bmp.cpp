@@ -61,6 +61,11 @@ TDecodedBmp DecodeBmp(TBytes D) {
   const bool TopDown = RawHeight < 0;
   const int Height = TopDown ? -RawHeight : RawHeight;
   const std::size_t Stride = RowBytes(Width, 24);
+  // A 24-bit picture has no palette, so its pixels begin after the headers at the earliest.
+  const std::size_t HeadersEnd = 14 + static_cast<std::size_t>(HeaderSize);
+  if (Offset < HeadersEnd)
+    Invalid("pixel data at byte " + std::to_string(Offset) +
+            " is inside the headers, which end at byte " + std::to_string(HeadersEnd));
   if (Offset > D.size() || D.size() - Offset < Stride * Height) Invalid("pixel data is truncated");
 
   TDecodedBmp Out{Width, Height,

@@ -100,14 +100,23 @@ void TForm::SetAutoSize(bool Value) {
 
 void TForm::SetClientSize(int Width, int Height) {
   if (Width == FClientWidth && Height == FClientHeight) return;
+  // The same bound as the layout's ClientWidth and ClientHeight, which AutoSize would pass by
+  // with a control far out.
+  constexpr int kMaxSide = 16384;
+  if (Width < 0 || Height < 0 || Width > kMaxSide || Height > kMaxSide)
+    throw EInvalidOperation("a client area of " + std::to_string(Width) + " x " +
+                            std::to_string(Height) + " is too large: at most " +
+                            std::to_string(kMaxSide) + " a side");
   TFramebuffer Old = std::move(FFrame);
   FFrame = TFramebuffer(Width, Height);
   FClientWidth = Width;
   FClientHeight = Height;
   FillFrame(FFrame, ClientRect(), ColorToRGB(Color));
-  // Keep what was drawn where the old and new areas meet.
+  // Keep what was drawn where the old and new areas meet. An area of no width has no pixels at
+  // all, not even a row to copy from.
   const int KeepWidth = std::min(Old.Width, Width);
-  for (int Y = 0; Y < std::min(Old.Height, Height); ++Y)
+  const int KeepHeight = KeepWidth > 0 ? std::min(Old.Height, Height) : 0;
+  for (int Y = 0; Y < KeepHeight; ++Y)
     std::memcpy(FFrame.At(0, Y), Old.At(0, Y), static_cast<size_t>(KeepWidth) * 3);
 }
 

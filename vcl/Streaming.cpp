@@ -135,8 +135,24 @@ void TReader::ReadRootComponent(TForm& Root) {
   ReadObject(Root, &Root);
   if (FLexer->Peek().Kind != TToken::tkEnd)
     Error(FLexer->Peek().Line, "text after the form's 'end'");
+  CheckClientArea(Root, Keyword.Line);
   Root.Loaded();
   for (TComponent* Component : FLoaded) Component->Loaded();
+}
+
+// A window of no size cannot be opened. The fault is named at the property that sized the form
+// (AutoSize, ClientWidth or ClientHeight), or at the form itself when none did.
+void TReader::CheckClientArea(const TForm& Root, int FormLine) const {
+  const int Width = Root.ClientWidth();
+  const int Height = Root.ClientHeight();
+  if (Width > 0 && Height > 0) return;
+  const char* Cause = Root.AutoSize() ? "AutoSize" : Width <= 0 ? "ClientWidth" : "ClientHeight";
+  const auto Set = FRootPropertyLines.find(Cause);
+  const int Line = Set != FRootPropertyLines.end() ? Set->second : FormLine;
+  const std::string Size = std::to_string(Width) + " x " + std::to_string(Height);
+  if (Root.AutoSize() && Root.ControlCount() == 0)
+    Error(Line, "AutoSize leaves the form " + Size + ": it has no controls to fit");
+  Error(Line, "the form's client area is " + Size + "; a window needs both sides above 0");
 }
 
 // The properties and children of one object, up to its 'end'.
@@ -159,6 +175,7 @@ void TReader::ReadObject(TComponent& Instance, TWinControl* Container) {
     TToken Equals = FLexer->Take();
     if (Equals.Text != "=") Error(Equals.Line, "expected '=' after " + Name.Text);
     const TLayoutValue Value = ReadValue();
+    if (&Instance == FRoot) FRootPropertyLines[Name.Text] = Name.Line;
     const TPropInfo* Prop = Instance.ClassType().FindProp(Name.Text);
     if (!Prop) Error(Name.Line, "unknown property '" + Name.Text + "' of " + Instance.ClassName());
     try {

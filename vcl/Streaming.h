@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,7 @@ class TReader {
   class TLexer;
 
   void ReadObject(TComponent& Instance, TWinControl* Container);
+  void CheckClientArea(const TForm& Root, int FormLine) const;
   void ReadChild(TWinControl* Container);
   TLayoutValue ReadValue();
   TBytes Resource(const TLayoutValue& Value);
@@ -68,6 +70,7 @@ class TReader {
   std::unique_ptr<TLexer> FLexer;
   TForm* FRoot = nullptr;
   std::vector<TComponent*> FLoaded;
+  std::map<std::string, int> FRootPropertyLines;  // where each of the form's properties was set
 };
 
 }  // namespace vcl

@@ -83,9 +83,11 @@ class TBackend {
   // The system's error box.
   virtual void ShowError(const std::string& Text, const std::string& Caption) = 0;
 
-  // Starts a program without waiting for it; failure is ignored.
+  // Starts a program without waiting for it; failure is ignored. A request with no Folder (the
+  // launcher's own could not be found) must start nothing.
   virtual void StartProgram(const TStartRequest& Request) = 0;
-  // The folder that holds the launcher's executable, without a trailing separator.
+  // The folder that holds the launcher's executable, without a trailing separator unless it is
+  // the root; empty when it cannot be found.
   virtual std::string LauncherFolder() = 0;
   virtual char PathDelimiter() = 0;
 

@@ -197,6 +197,7 @@ class TX11Backend : public TBackend {
 
   TDialog* Dialog = nullptr;  // the open message box, if any
   bool ChildrenIgnored = false;
+  std::string FolderFault;  // why LauncherFolder() found none
 };
 
 }  // namespace vcl

@@ -3,15 +3,25 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vcl/backend/x11/X11Backend.h"
+#include "vcl/backend/x11/X11Paths.h"
 
 extern char** environ;
 
 namespace vcl {
+namespace {
+
+// Every start that does not happen is told here.
+void ReportNotStarted(const std::string& Program, const std::string& Why) {
+  std::fprintf(stderr, "veltrix: cannot start %s: %s\n", Program.c_str(), Why.c_str());
+}
+
+}  // namespace
 
 // The launcher never waits for what it starts. With SIGCHLD ignored the kernel reaps every
 // child as it ends, so none is left as a zombie, however long the launcher sleeps in poll().
@@ -27,16 +37,29 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
     ChildrenIgnored = true;
   }
 
-  std::string Program = Request.FileBrowser ? "xdg-open" : Request.Program;
+  std::string Name = Request.FileBrowser ? "xdg-open" : Request.Program;
+  // Without its own folder the launcher cannot tell where the disc's programs are; the path
+  // made from no folder would mislead, so the program is named by its file alone.
+  if (Request.Folder.empty())
+    return ReportNotStarted(Name.substr(Name.rfind('/') + 1),
+                            "cannot find the launcher's own folder: " + FolderFault);
+  std::string Program = Request.Program;
+  if (Request.FileBrowser) {
+    // Searched here, not by the child after it has changed to the disc's folder. Without PATH,
+    // the folders execvp would search.
+    const char* SearchPath = std::getenv("PATH");
+    const auto Found = FindOnAbsolutePath(Name, SearchPath ? SearchPath : "/bin:/usr/bin");
+    if (!Found) return ReportNotStarted(Name, "not found in any absolute folder on PATH");
+    Program = *Found;
+  }
   std::vector<std::string> Words = Request.Arguments;
-  std::vector<char*> Argv{Program.data()};
+  std::vector<char*> Argv{Name.data()};
   for (std::string& Word : Words) Argv.push_back(Word.data());
   Argv.push_back(nullptr);
 
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
-  if (!Request.Folder.empty())
-    posix_spawn_file_actions_addchdir_np(&Actions, Request.Folder.c_str());
+  posix_spawn_file_actions_addchdir_np(&Actions, Request.Folder.c_str());
   posix_spawn_file_actions_addclosefrom_np(&Actions, STDERR_FILENO + 1);
 
   posix_spawnattr_t Attrs;
@@ -49,23 +72,19 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
   posix_spawnattr_setflags(&Attrs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t Child = 0;
-  // The file browser is looked up on PATH; a program from the disc is run by its full path.
-  const int Error =
-      Request.FileBrowser
-          ? posix_spawnp(&Child, Program.c_str(), &Actions, &Attrs, Argv.data(), environ)
-          : posix_spawn(&Child, Program.c_str(), &Actions, &Attrs, Argv.data(), environ);
+  const int Error = posix_spawn(&Child, Program.c_str(), &Actions, &Attrs, Argv.data(), environ);
   posix_spawnattr_destroy(&Attrs);
   posix_spawn_file_actions_destroy(&Actions);
-  if (Error)
-    std::fprintf(stderr, "veltrix: cannot start %s: %s\n", Program.c_str(), std::strerror(Error));
+  if (Error) ReportNotStarted(Name, std::strerror(Error));
 }
 
 std::string TX11Backend::LauncherFolder() {
-  char Path[PATH_MAX];
-  const ssize_t Length = readlink("/proc/self/exe", Path, sizeof Path - 1);
-  if (Length <= 0) return ".";
-  std::string Folder(Path, static_cast<size_t>(Length));
-  return Folder.substr(0, Folder.rfind('/'));
+  const std::optional<std::string> Executable = ReadLink("/proc/self/exe");
+  if (!Executable) {
+    FolderFault = std::strerror(errno);
+    return "";
+  }
+  return FolderOf(*Executable);
 }
 
 }  // namespace vcl

@@ -1,0 +1,5 @@
+object Form1: TForm1
+  Caption = 'Veltrix'
+  AutoSize = True
+  Position = poScreenCenter
+end
