@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [linux|windows|all]
+# Usage: scripts/install-deps.sh [linux|windows|disc|all]
 set -euo pipefail
 
 what=${1:-all}
 # xdg-utils opens the file browser for "Browse the CD"; the rest build and test.
 linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev fonts-dejavu-core
-       xdg-utils python3 xvfb xdotool openbox x11-apps imagemagick wmctrl)
+       xdg-utils python3 xvfb xdotool openbox x11-apps imagemagick wmctrl xorriso)
 # The host compiler builds the layout checker, which runs on this machine during the build.
-windows=(cmake make g++ g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick file)
+windows=(cmake make g++ g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick file
+         python3 xorriso)
+# make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs).
+disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev xorriso)
 
 case $what in
   linux) wanted=("${linux[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
+  disc) wanted=("${disc[@]}") ;;
   all) wanted=("${linux[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [linux|windows|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [linux|windows|disc|all]" >&2; exit 2 ;;
 esac
 
 missing=()
