@@ -82,6 +82,6 @@ xorriso -report_about WARNING -iso_rr_pattern off -disk_pattern off \
   -commit
 mv -f "$partial" "$out"
 
-size() { du -sb --apparent-size "$@" | awk '{ total += $1 } END { print total }'; }
+size() { find "$1" -type f -printf '%s\n' | awk '{ total += $1 } END { print total + 0 }'; }
 echo "make-disc: $out: $(stat -c %s "$out") bytes; payload $(size "$payload") bytes," \
   "Veltrix.exe $(stat -c %s "$windows") bytes, veltrix $(stat -c %s "$staging/veltrix") bytes"

@@ -19,6 +19,6 @@ Program: $0
 Working folder: $folder"
 printf '%s\n' "$message" >&2
 if [ -n "${DISPLAY:-}" ] && command -v xmessage >/dev/null 2>&1; then
-  printf '%s\n' "$message" | xmessage -title "$name" -center -file - >/dev/null 2>&1 &
+  printf '%s\n' "$message" | xmessage -title "$name" -default okay -file - >/dev/null 2>&1 &
 fi
 exit 0
