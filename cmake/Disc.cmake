@@ -66,6 +66,11 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     add_test(NAME disc.payload_faults COMMAND ${Python3_EXECUTABLE} ${disc_test} payload_faults)
     set_tests_properties(disc.payload_faults PROPERTIES LABELS disc TIMEOUT 120
       ENVIRONMENT "${disc_environment};VELTRIX=$<TARGET_FILE:veltrix>")
+    if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
+      add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} ${disc_test} linux_launcher)
+      set_tests_properties(disc.linux_launcher PROPERTIES LABELS disc TIMEOUT 60
+        ENVIRONMENT "VELTRIX=$<TARGET_FILE:veltrix>")
+    endif()
     if(TARGET veltrix AND XVFB AND XDOTOOL)
       add_test(NAME disc.x11 COMMAND ${Python3_EXECUTABLE} ${disc_test} x11)
       set_tests_properties(disc.x11 PROPERTIES LABELS "disc;e2e" TIMEOUT 180
@@ -77,8 +82,9 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
       endif()
     endif()
   elseif(XVFB AND XDOTOOL AND WINE)
+    add_executable(disc-drive-type ${PROJECT_SOURCE_DIR}/tests/disc/drive_type.cpp)
     add_test(NAME disc.wine COMMAND ${Python3_EXECUTABLE} ${disc_test} wine)
     set_tests_properties(disc.wine PROPERTIES LABELS "disc;e2e" TIMEOUT 300
-      ENVIRONMENT "${disc_environment};VELTRIX_EXE=$<TARGET_FILE:Veltrix>")
+      ENVIRONMENT "${disc_environment};VELTRIX_EXE=$<TARGET_FILE:Veltrix>;DRIVE_TYPE_EXE=$<TARGET_FILE:disc-drive-type>")
   endif()
 endif()

@@ -5,11 +5,12 @@ extracted with xorriso into a read-only folder, and the launcher run from that f
     disc_test.py x11             the Linux launcher, started from the extracted tree
     disc_test.py wine            Veltrix.exe under Wine, the tree in drive D: of type CD-ROM
     disc_test.py payload_faults  payloads that do not fit the layout make no image
+    disc_test.py linux_launcher  the Linux launcher needs only what every desktop has
 
 Environment (set by CTest): MAKE_DISC, DISC_CHECK, LAYOUT, SAMPLE_PAYLOAD (this build's sample
-installers) and VELTRIX (the Linux launcher) or VELTRIX_EXE (Veltrix.exe). A build makes only
-its own system's launcher, so the image carries a stand-in for the other one. E2E_ARTIFACTS, if
-set, names a folder for the screenshots.
+installers) and VELTRIX (the Linux launcher) or VELTRIX_EXE (Veltrix.exe) and DRIVE_TYPE_EXE.
+A build makes only its own system's launcher, so the image carries a stand-in for the other one.
+E2E_ARTIFACTS, if set, names a folder for the screenshots.
 """
 
 import os
@@ -283,6 +284,8 @@ def check_wine():
             "/d", "cdrom", "/f", env=w.env)
         run("wineserver", "-w", env=w.env, timeout=120)
         os.symlink(tree, os.path.join(prefix, "dosdevices", "d:"))
+        drive_type = run("wine", ENV["DRIVE_TYPE_EXE"], "D:\\", env=w.env).strip()
+        check(drive_type == "5", f"D: is of type {drive_type}, not a CD-ROM drive (5)")
 
         log = w.path("started.log")
         w.env["VELTRIX_STUB_LOG"] = run("winepath", "-w", log, env=w.env).strip()
@@ -307,8 +310,9 @@ def check_wine():
             wait_for(lambda: not w.window(f"^{re.escape(name)}$"), f"{name}'s box to close")
         check(started(log) == expected, f"started {started(log)}, expected {expected}")
 
+        # Wine's file browser names the drive it shows: "LABEL (D:)".
         w.click(window, "BmpBtn3")
-        browser = wait_for(lambda: w.window(r"^(D:\\|Veltrix.*)$"), "the file browser on D:", 30)
+        browser = wait_for(lambda: w.window(r"\(D:\)$"), "the file browser on D:", 30)
         w.screenshot("wine-browse")
         w.x("xdotool", "windowclose", browser)
         w.click(window, "BmpBtn4")
@@ -361,7 +365,27 @@ def check_payload_faults():
             print(f"{action}: {result.stderr.strip().splitlines()[0]}")
 
 
-CHECKS = {"x11": check_x11, "wine": check_wine, "payload_faults": check_payload_faults}
+# What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft) and the
+# C library, no newer than the README states.
+SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
+GLIBC_FLOOR = (2, 36)
+
+
+def check_linux_launcher():
+    """The disc's Linux launcher needs only the system's X and C libraries, and no C library
+    newer than the floor the README states."""
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", run("readelf", "-d", ENV["VELTRIX"]))
+    print("needs:", " ".join(needed))
+    check(needed and all(SYSTEM_LIBRARIES.match(n) for n in needed), f"needs {needed}")
+    versions = {tuple(map(int, v.split("."))) for v in
+                re.findall(r"\bGLIBC_(\d+\.\d+(?:\.\d+)?)\b", run("objdump", "-T", ENV["VELTRIX"]))}
+    highest = max(versions)
+    print("highest C library version imported: GLIBC_" + ".".join(map(str, highest)))
+    check(highest <= GLIBC_FLOOR, f"imports GLIBC_{highest}, newer than {GLIBC_FLOOR}")
+
+
+CHECKS = {"x11": check_x11, "wine": check_wine, "payload_faults": check_payload_faults,
+          "linux_launcher": check_linux_launcher}
 
 
 def main():
