@@ -10,7 +10,8 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX --payload DIR --out IMAGE" >&2
+  echo "usage: $0 --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX" \
+    "--payload DIR --out IMAGE" >&2
   exit 2
 }
 fail() {
@@ -40,16 +41,19 @@ done
 [ -d "$payload" ] || fail "the payload $payload is not a folder"
 
 label=$("$check" --label "$layout")
-buttons=$("$check" "$layout" "$payload") || fail "the payload $payload does not fit $layout; no image written"
+buttons=$("$check" "$layout" "$payload") ||
+  fail "the payload $payload does not fit $layout; no image written"
 printf '%s\n' "$buttons" | while IFS=$'\t' read -r button hint program; do
   printf '  %-8s %-30s %s\n' "$button" "$hint" "$program"
 done
 
 staging=$(mktemp -d "${TMPDIR:-/tmp}/veltrix-disc.XXXXXX")
-trap 'rm -rf "$staging"' EXIT
+partial=$out.partial
+trap 'rm -rf "$staging" "$partial"' EXIT
 
 # Windows reads autorun.inf as text with CR LF line ends; the label goes on the drive's icon.
-printf '[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=%s\r\n' "$label" >"$staging/autorun.inf"
+printf '[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=%s\r\n' "$label" \
+  >"$staging/autorun.inf"
 # A desktop that honours autostart files runs this from the medium's root, after asking the user;
 # it starts the launcher from its own folder wherever it is called from.
 cat >"$staging/autorun.sh" <<'EOF'
@@ -59,17 +63,17 @@ EOF
 # The launcher without its debugging sections, which the disc has no use for.
 strip --strip-all -o "$staging/veltrix" "$linux"
 
-# The programs the buttons start get the run bit for Linux, under the names the payload gives them.
+# The programs the buttons start get the run bit for Linux, under the payload's own names.
 programs=()
 while IFS=$'\t' read -r _ _ program; do
   [ "$program" = - ] || programs+=("/$program")
 done <<<"$buttons"
 
 mkdir -p "$(dirname "$out")"
-partial=$out.partial
 rm -f "$partial"
-# Names are taken as they are, never as patterns. Owner and group are root's, every file can be
-# read by all, and the launchers, autorun.sh and the buttons' programs can be run by all.
+# Names are taken as they are, never as patterns. Owner and group are root's; every file can be
+# read and every folder entered by all, and the launchers, autorun.sh and the buttons' programs
+# can be run by all.
 xorriso -report_about WARNING -iso_rr_pattern off -disk_pattern off \
   -outdev "$partial" -volid "$label" -joliet on \
   -map "$payload" / \
@@ -77,7 +81,7 @@ xorriso -report_about WARNING -iso_rr_pattern off -disk_pattern off \
   -map "$staging/autorun.inf" /autorun.inf \
   -map "$staging/veltrix" /veltrix \
   -map "$staging/autorun.sh" /autorun.sh \
-  -chown_r 0 / -- -chgrp_r 0 / -- -chmod_r a+r,go-w / -- \
+  -chown_r 0 / -- -chgrp_r 0 / -- -chmod_r a+r,go-w / -- -find / -type d -exec chmod a+x -- \
   -chmod a+x /veltrix /autorun.sh "${programs[@]}" -- \
   -commit
 mv -f "$partial" "$out"

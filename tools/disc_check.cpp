@@ -86,7 +86,7 @@ class TPayloadCheck {
   // case; returns the path as the payload spells it, or nothing after reporting why.
   std::optional<std::string> FindProgram(const std::string& Who, const std::string& Path) {
     fs::path Found = FPayload;
-    std::string Spelled;
+    std::string Asked, Spelled;  // the path without "." steps, as asked and as found
     for (size_t Start = 0; Start <= Path.size();) {
       size_t End = Path.find('/', Start);
       if (End == std::string::npos) End = Path.size();
@@ -109,13 +109,14 @@ class TPayloadCheck {
         return std::nullopt;
       }
       Found /= Matches[0];
+      Asked += (Asked.empty() ? "" : "/") + Part;
       Spelled += (Spelled.empty() ? "" : "/") + Matches[0];
     }
     if (!fs::is_regular_file(fs::symlink_status(Found))) {
       Fault(Who + ": " + Found.string() + " is not a file (a link or a folder cannot start)");
       return std::nullopt;
     }
-    if (Spelled != Path)
+    if (Spelled != Asked)
       std::fprintf(stderr,
                    "disc-check: warning: %s: found as '%s'; the Linux launcher, which matches "
                    "case, will not find it\n",

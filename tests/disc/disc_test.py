@@ -185,6 +185,9 @@ def build_and_check_image(work, payload, windows, linux):
     # Joliet is what Windows reads, Rock Ridge what Linux reads: the same names, case and spaces.
     check(set(rock_ridge) == expected, f"Rock Ridge tree: {sorted(rock_ridge)}")
     check(set(joliet) == expected, f"Joliet tree: {sorted(joliet)}")
+    for path, mode in rock_ridge.items():
+        check(mode[7:9] == "r-" and (mode[0] != "d" or mode[9] == "x"),
+              f"{path} cannot be read by all: {mode}")
     for path in RUNNABLE:
         check(rock_ridge[path][3::3] == "xxx", f"{path} cannot be run by all: {rock_ridge[path]}")
     check(rock_ridge["/autorun.inf"][3::3] == "---", "autorun.inf is executable")
@@ -224,8 +227,11 @@ def check_x11():
     installer button starts its program with the disc folder as working folder (the CE one after
     the Warning box), Browse asks the file browser for the disc folder, Exit ends it."""
     with Work() as w:
-        tree = build_and_check_image(w, ENV["SAMPLE_PAYLOAD"], stand_in(w, "Veltrix.exe", b"MZ"),
-                                     ENV["VELTRIX"])
+        # Made by an author whose files only they may read: the disc is for everyone all the same.
+        payload = w.path("payload")
+        shutil.copytree(ENV["SAMPLE_PAYLOAD"], payload)
+        run("chmod", "-R", "go-rwx", payload)
+        tree = build_and_check_image(w, payload, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"])
         before = snapshot(tree)
         disc = os.path.realpath(tree)
         w.start_x()
