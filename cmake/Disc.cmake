@@ -54,6 +54,7 @@ find_package(Python3 COMPONENTS Interpreter)
 find_program(XORRISO xorriso)
 find_program(XVFB Xvfb)
 find_program(XDOTOOL xdotool)
+find_program(OPENBOX openbox)
 find_program(WINE wine)
 if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
   set(disc_test ${PROJECT_SOURCE_DIR}/tests/disc/disc_test.py)
@@ -62,29 +63,33 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     DISC_CHECK=${disc_check}
     LAYOUT=${VELTRIX_RESOURCE_DIR}/Main.dfm
     SAMPLE_PAYLOAD=${VELTRIX_SAMPLE_PAYLOAD})
-  if(NOT CMAKE_CROSSCOMPILING)
+  if(NOT CMAKE_CROSSCOMPILING AND TARGET veltrix)
+    list(APPEND disc_environment VELTRIX=$<TARGET_FILE:veltrix>)
+    if(VELTRIX_SANITIZE)
+      # Fontconfig keeps caches for the life of the process, which LeakSanitizer would report
+      # when the launcher exits; everything else is still checked.
+      list(APPEND disc_environment
+           LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/disc/lsan.supp)
+    endif()
     add_test(NAME disc.payload_faults COMMAND ${Python3_EXECUTABLE} ${disc_test} payload_faults)
-    set_tests_properties(disc.payload_faults PROPERTIES LABELS disc TIMEOUT 120
-      ENVIRONMENT "${disc_environment};VELTRIX=$<TARGET_FILE:veltrix>")
-    if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
+    set_tests_properties(disc.payload_faults PROPERTIES
+      LABELS disc TIMEOUT 120 ENVIRONMENT "${disc_environment}")
+    if(NOT VELTRIX_SANITIZE)
       add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} ${disc_test} linux_launcher)
-      set_tests_properties(disc.linux_launcher PROPERTIES LABELS disc TIMEOUT 60
-        ENVIRONMENT "VELTRIX=$<TARGET_FILE:veltrix>")
+      set_tests_properties(disc.linux_launcher PROPERTIES
+        LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
     endif()
-    if(TARGET veltrix AND XVFB AND XDOTOOL)
+    if(XVFB AND XDOTOOL AND OPENBOX)
       add_test(NAME disc.x11 COMMAND ${Python3_EXECUTABLE} ${disc_test} x11)
-      set_tests_properties(disc.x11 PROPERTIES LABELS "disc;e2e" TIMEOUT 180
-        ENVIRONMENT "${disc_environment};VELTRIX=$<TARGET_FILE:veltrix>")
-      if(VELTRIX_SANITIZE)
-        # Fontconfig's caches live as long as the process (see the X11 end-to-end tests).
-        set_tests_properties(disc.x11 PROPERTIES ENVIRONMENT
-          "${disc_environment};VELTRIX=$<TARGET_FILE:veltrix>;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/e2e/x11/lsan.supp")
-      endif()
+      set_tests_properties(disc.x11 PROPERTIES
+        LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
     endif()
-  elseif(XVFB AND XDOTOOL AND WINE)
+  elseif(CMAKE_CROSSCOMPILING AND XVFB AND XDOTOOL AND OPENBOX AND WINE)
     add_executable(disc-drive-type ${PROJECT_SOURCE_DIR}/tests/disc/drive_type.cpp)
+    list(APPEND disc_environment VELTRIX_EXE=$<TARGET_FILE:Veltrix>
+         DRIVE_TYPE_EXE=$<TARGET_FILE:disc-drive-type>)
     add_test(NAME disc.wine COMMAND ${Python3_EXECUTABLE} ${disc_test} wine)
-    set_tests_properties(disc.wine PROPERTIES LABELS "disc;e2e" TIMEOUT 300
-      ENVIRONMENT "${disc_environment};VELTRIX_EXE=$<TARGET_FILE:Veltrix>;DRIVE_TYPE_EXE=$<TARGET_FILE:disc-drive-type>")
+    set_tests_properties(disc.wine PROPERTIES
+      LABELS "disc;e2e" TIMEOUT 300 ENVIRONMENT "${disc_environment}")
   endif()
 endif()

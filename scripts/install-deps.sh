@@ -9,7 +9,7 @@ linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxex
        xdg-utils python3 xvfb xdotool openbox x11-apps imagemagick wmctrl xorriso)
 # The host compiler builds the layout checker, which runs on this machine during the build.
 windows=(cmake make g++ g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick file
-         python3 xorriso)
+         python3 xorriso openbox)
 # make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs).
 disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev xorriso)
 
