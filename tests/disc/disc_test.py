@@ -27,7 +27,8 @@ ENV = os.environ
 # The buttons' places in the window, and the programs the layout gives them.
 BUTTONS = {"BmpBtn1": (1, 179), "BmpBtn5": (1, 239), "BmpBtn2": (1, 299), "BmpBtn3": (1, 360),
            "BmpBtn4": (0, 421)}
-PROGRAMS = {"BmpBtn1": "Tovarin Navigator/Tovarin-Nav.exe", "BmpBtn2": "USB Driver/installDriver.exe",
+PROGRAMS = {"BmpBtn1": "Tovarin Navigator/Tovarin-Nav.exe",
+            "BmpBtn2": "USB Driver/installDriver.exe",
             "BmpBtn5": "Tovarin Navigator CE/INSTALL.exe"}
 DISC_OWN = ["/Veltrix.exe", "/autorun.inf", "/veltrix", "/autorun.sh"]
 RUNNABLE = ["/veltrix", "/autorun.sh", *("/" + p for p in PROGRAMS.values())]
@@ -76,8 +77,9 @@ class Work:
         """An X server on a free display, with openbox so that windows can be activated."""
         read_end, write_end = os.pipe()
         self.procs.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL))
         os.close(write_end)
         line = b""
         while not line.endswith(b"\n"):
@@ -90,9 +92,9 @@ class Work:
         check(line.strip().isdigit(), "Xvfb did not start")
         self.env = dict(ENV, DISPLAY=":" + line.decode().strip())
         ready = self.path("wm-ready")
-        self.procs.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + ready],
-                                           env=self.env, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL))
+        self.procs.append(subprocess.Popen(
+            ["openbox", "--sm-disable", "--startup", "touch " + ready], env=self.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wait_for(lambda: os.path.exists(ready), "openbox")
 
     def x(self, *cmd):
@@ -116,7 +118,7 @@ class Work:
         self.x("import", "-silent", "-window", "root", shot)
         if ENV.get("E2E_ARTIFACTS"):
             os.makedirs(ENV["E2E_ARTIFACTS"], exist_ok=True)
-            shutil.copy(shot, os.path.join(ENV["E2E_ARTIFACTS"], f"disc-{name}.png"))
+            shutil.copy(shot, os.path.join(ENV["E2E_ARTIFACTS"], f"disc-{sys.argv[1]}-{name}.png"))
 
     def close(self):
         for proc in reversed(self.procs):
@@ -144,9 +146,10 @@ class Work:
 # The image -------------------------------------------------------------------------------------
 
 def make_disc(work, payload, windows, linux, out):
-    return subprocess.run([ENV["MAKE_DISC"], "--check", ENV["DISC_CHECK"], "--layout", ENV["LAYOUT"],
-                           "--windows", windows, "--linux", linux, "--payload", payload,
-                           "--out", out], capture_output=True, text=True, timeout=120,
+    return subprocess.run([ENV["MAKE_DISC"], "--check", ENV["DISC_CHECK"],
+                           "--layout", ENV["LAYOUT"], "--windows", windows, "--linux", linux,
+                           "--payload", payload, "--out", out],
+                          capture_output=True, text=True, timeout=120,
                           env=dict(ENV, TMPDIR=work.tmp))
 
 
@@ -220,6 +223,25 @@ def started(log):
         return [line.rstrip("\r\n").split("\t") for line in f]
 
 
+def start_installers(w, window, log, folder, boxes=True):
+    """Releases each installer's button, answering the CE one's Warning box with Enter, and
+    checks that its program records one start in folder; then closes the box it shows."""
+    for count, button in enumerate(["BmpBtn1", "BmpBtn2", "BmpBtn5"], 1):
+        w.click(window, button)
+        if button == "BmpBtn5":
+            w.press_key(wait_for(lambda: w.window("^Warning$"), "the Warning box"), "Return")
+        name = os.path.basename(PROGRAMS[button])
+        wait_for(lambda: len(started(log)) == count, f"{button}'s program", 30)
+        check(started(log)[-1] == [name, folder], f"{button} started {started(log)[-1]}")
+        if boxes:
+            title = f"^{re.escape(name)}$"
+            box = wait_for(lambda: w.window(title), f"{name}'s box", 20)
+            if button == "BmpBtn1":
+                w.screenshot("installer")
+            w.press_key(box, "Return")
+            wait_for(lambda: not w.window(title), f"{name}'s box to close")
+
+
 # The checks ------------------------------------------------------------------------------------
 
 def check_x11():
@@ -243,7 +265,6 @@ def check_x11():
         w.env.update(VELTRIX_STUB_LOG=log, PATH=bin_dir + os.pathsep + ENV.get("PATH", ""))
         elsewhere = w.path("elsewhere")
         os.makedirs(elsewhere)
-        boxes = bool(shutil.which("xmessage"))
 
         for how in ["autorun.sh", "veltrix"]:
             launcher = subprocess.Popen([os.path.join(tree, how)], cwd=elsewhere, env=w.env,
@@ -251,22 +272,11 @@ def check_x11():
             w.procs.append(launcher)
             window = wait_for(lambda: w.window("^Veltrix$"), f"the launcher from {how}", 30)
             if how == "veltrix":
-                expected = []
-                for button in ["BmpBtn1", "BmpBtn2", "BmpBtn5", "BmpBtn3"]:
-                    w.click(window, button)
-                    if button == "BmpBtn5":
-                        w.press_key(wait_for(lambda: w.window("^Warning$"), "the Warning box"),
-                                    "Return")
-                    name = os.path.basename(PROGRAMS.get(button, "xdg-open"))
-                    expected.append([name, disc] + (["./"] if button == "BmpBtn3" else []))
-                    wait_for(lambda: len(started(log)) == len(expected), f"{button}'s program")
-                    if boxes and button != "BmpBtn3":
-                        box = wait_for(lambda: w.window(f"^{re.escape(name)}$"), f"{name}'s box")
-                        if button == "BmpBtn1":
-                            w.screenshot("x11-installer")
-                        w.press_key(box, "Return")
-                        wait_for(lambda: not w.window(f"^{re.escape(name)}$"), f"{name}'s box to close")
-                check(started(log) == expected, f"started {started(log)}, expected {expected}")
+                # The sample installer shows its box where xmessage is installed.
+                start_installers(w, window, log, disc, boxes=bool(shutil.which("xmessage")))
+                w.click(window, "BmpBtn3")
+                wait_for(lambda: len(started(log)) == 4, "the file browser")
+                check(started(log)[-1] == ["xdg-open", disc, "./"], f"browsed {started(log)[-1]}")
             w.click(window, "BmpBtn4")
             status = launcher.wait(10)
             check(status == 0, f"{how}: exit status {status}: {launcher.stderr.read().decode()}")
@@ -301,25 +311,12 @@ def check_wine():
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         w.procs.append(launcher)
         window = wait_for(lambda: w.window("^Veltrix$"), "the launcher window", 90)
-        expected = []
-        for button in ["BmpBtn1", "BmpBtn2", "BmpBtn5"]:
-            w.click(window, button)
-            if button == "BmpBtn5":
-                w.press_key(wait_for(lambda: w.window("^Warning$"), "the Warning box"), "Return")
-            name = os.path.basename(PROGRAMS[button])
-            expected.append([name, "D:\\"])
-            wait_for(lambda: len(started(log)) == len(expected), f"{button}'s program", 30)
-            box = wait_for(lambda: w.window(f"^{re.escape(name)}$"), f"{name}'s box", 20)
-            if button == "BmpBtn1":
-                w.screenshot("wine-installer")
-            w.press_key(box, "Return")
-            wait_for(lambda: not w.window(f"^{re.escape(name)}$"), f"{name}'s box to close")
-        check(started(log) == expected, f"started {started(log)}, expected {expected}")
+        start_installers(w, window, log, "D:\\")
 
         # Wine's file browser names the drive it shows: "LABEL (D:)".
         w.click(window, "BmpBtn3")
         browser = wait_for(lambda: w.window(r"\(D:\)$"), "the file browser on D:", 30)
-        w.screenshot("wine-browse")
+        w.screenshot("browse")
         w.x("xdotool", "windowclose", browser)
         w.click(window, "BmpBtn4")
         status = wait_for(lambda: launcher.poll() is not None and [launcher.returncode],
@@ -333,17 +330,20 @@ def check_payload_faults():
     """A payload that does not fit the layout makes no image, and the error names the button and
     its path or the name at fault; one that differs only in case passes, with a warning."""
     cases = [
-        # (what is done to a copy of the sample payload, its paths, fails, what the messages say)
+        # (what is done to a copy of the sample payload, its paths, fails, what is said)
         ("remove", ["USB Driver/installDriver.exe"], True,
-         r"BmpBtn2 \(\.\\USB Driver\\installDriver\.exe\): not in the payload: no 'installDriver\.exe'"),
+         r"BmpBtn2 (.\USB Driver\installDriver.exe): not in the payload: no 'installDriver.exe'"),
         ("remove", ["Tovarin Navigator CE"], True,
-         r"BmpBtn5 \(\.\\Tovarin Navigator CE\\INSTALL\.exe\): not in the payload: no 'Tovarin Navigator CE'"),
+         r"BmpBtn5 (.\Tovarin Navigator CE\INSTALL.exe): not in the payload: "
+         r"no 'Tovarin Navigator CE'"),
         ("rename", ["USB Driver/installDriver.exe", "USB Driver/INSTALLDRIVER.EXE"], False,
-         r"warning: BmpBtn2 .*found as 'USB Driver/INSTALLDRIVER\.EXE'"),
-        ("add", ["extras/" + "n" * 65], True, r"extras/n{65}: the name has 65 characters; Joliet allows 64"),
-        ("add", ["extras/a:b"], True, r"extras/a:b: the name holds a character Joliet forbids"),
-        ("add", ["autorun.inf"], True, r"autorun\.inf: the disc puts its own 'autorun\.inf' there"),
-        ("add", ["Extras/x", "extras/y"], True, r"extras: another name in its folder differs only in case"),
+         "found as 'USB Driver/INSTALLDRIVER.EXE'; the Linux launcher, which matches case, will"),
+        ("add", ["extras/" + "n" * 65], True,
+         "extras/" + "n" * 65 + ": the name has 65 characters; Joliet allows 64"),
+        ("add", ["extras/a:b"], True, "extras/a:b: the name holds a character Joliet forbids"),
+        ("add", ["autorun.inf"], True, "autorun.inf: the disc puts its own 'autorun.inf' there"),
+        ("add", ["Extras/x", "extras/y"], True,
+         "extras: another name in its folder differs only in case"),
     ]
     linux = ENV["VELTRIX"]
     for verb, paths, fails, message in cases:
@@ -364,7 +364,7 @@ def check_payload_faults():
             result = make_disc(w, payload, stand_in(w, "Veltrix.exe", b"MZ"), linux, image)
             check((result.returncode != 0) == fails,
                   f"{action}: make-disc ended with {result.returncode}: {result.stderr}")
-            check(re.search(message, result.stderr), f"{action}: said {result.stderr!r}")
+            check(message in result.stderr, f"{action}: said {result.stderr!r}")
             written = os.path.exists(image)
             check(written != fails, f"{action}: image written: {written}")
             check(not os.path.exists(image + ".partial"), f"{action}: a partial image is left")
@@ -380,7 +380,8 @@ GLIBC_FLOOR = (2, 36)
 def check_linux_launcher():
     """The disc's Linux launcher needs only the system's X and C libraries, and no C library
     newer than the floor the README states."""
-    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", run("readelf", "-d", ENV["VELTRIX"]))
+    dynamic = run("readelf", "-d", ENV["VELTRIX"])
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic)
     print("needs:", " ".join(needed))
     check(needed and all(SYSTEM_LIBRARIES.match(n) for n in needed), f"needs {needed}")
     versions = {tuple(map(int, v.split("."))) for v in
