@@ -74,7 +74,7 @@ rm -f "$partial"
 # Names are taken as they are, never as patterns. Owner and group are root's; every file can be
 # read and every folder entered by all, and the launchers, autorun.sh and the buttons' programs
 # can be run by all.
-xorriso -report_about WARNING -iso_rr_pattern off -disk_pattern off \
+xorriso -report_about WARNING -local_charset UTF-8 -iso_rr_pattern off -disk_pattern off \
   -outdev "$partial" -volid "$label" -joliet on \
   -map "$payload" / \
   -map "$windows" /Veltrix.exe \

@@ -146,11 +146,12 @@ class Work:
 # The image -------------------------------------------------------------------------------------
 
 def make_disc(work, payload, windows, linux, out):
+    # In the C locale, as on a fresh machine: names are UTF-8 all the same.
     return subprocess.run([ENV["MAKE_DISC"], "--check", ENV["DISC_CHECK"],
                            "--layout", ENV["LAYOUT"], "--windows", windows, "--linux", linux,
                            "--payload", payload, "--out", out],
                           capture_output=True, text=True, timeout=120,
-                          env=dict(ENV, TMPDIR=work.tmp))
+                          env=dict(ENV, TMPDIR=work.tmp, LC_ALL="C"))
 
 
 def stand_in(work, name, content, mode=0o644):
@@ -164,7 +165,8 @@ def stand_in(work, name, content, mode=0o644):
 
 def tree_listing(image, read_fs):
     """One of the image's trees as {path: mode string}, read by xorriso."""
-    out = run("xorriso", "-read_fs", read_fs, "-indev", image, "-find", "/", "-exec", "lsdl")
+    out = run("xorriso", "-local_charset", "UTF-8", "-read_fs", read_fs, "-indev", image,
+              "-find", "/", "-exec", "lsdl")
     entries = {}
     for line in out.splitlines():
         match = re.match(r"^([-dl][-rwxsStT]{9})\s.*?'(.*)'$", line)
@@ -173,15 +175,16 @@ def tree_listing(image, read_fs):
     return entries
 
 
-def build_and_check_image(work, payload, windows, linux):
-    """Builds the image and checks its trees, its label and its run bits; extracts it with xorriso
-    into a folder it then makes read-only, and returns that folder."""
+def build_and_check_image(work, payload, windows, linux, extras=()):
+    """Builds the image and checks its trees (the programs, the disc's own files and the extra
+    paths of the payload), its label and its run bits; extracts it with xorriso into a folder it
+    then makes read-only, and returns that folder."""
     image = work.path("veltrix.iso")
     result = make_disc(work, payload, windows, linux, image)
     print(result.stdout, end="")
     check(result.returncode == 0, f"make-disc failed: {result.stderr}")
 
-    expected = set(DISC_OWN) | {"/"}
+    expected = set(DISC_OWN) | {"/"} | {"/" + path for path in extras}
     for program in PROGRAMS.values():
         expected |= {"/" + program, "/" + program.split("/")[0]}
     rock_ridge, joliet = tree_listing(image, "any"), tree_listing(image, "norock")
@@ -253,7 +256,12 @@ def check_x11():
         payload = w.path("payload")
         shutil.copytree(ENV["SAMPLE_PAYLOAD"], payload)
         run("chmod", "-R", "go-rwx", payload)
-        tree = build_and_check_image(w, payload, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"])
+        # 64 characters, more bytes: within Joliet's limit.
+        extras = ["Extras", "Extras/Navigátor für Geräte, Ausgabe " + "ñ" * 30 + ".txt"]
+        os.makedirs(os.path.join(payload, extras[0]))
+        open(os.path.join(payload, extras[1]), "w").close()
+        tree = build_and_check_image(w, payload, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"],
+                                     extras)
         before = snapshot(tree)
         disc = os.path.realpath(tree)
         w.start_x()
@@ -341,6 +349,8 @@ def check_payload_faults():
         ("add", ["extras/" + "n" * 65], True,
          "extras/" + "n" * 65 + ": the name has 65 characters; Joliet allows 64"),
         ("add", ["extras/a:b"], True, "extras/a:b: the name holds a character Joliet forbids"),
+        ("add", ["extras/\U0001F4BF.txt"], True,
+         "extras/\U0001F4BF.txt: the name is not UTF-8 text of the characters Joliet can hold"),
         ("add", ["autorun.inf"], True, "autorun.inf: the disc puts its own 'autorun.inf' there"),
         ("add", ["Extras/x", "extras/y"], True,
          "extras: another name in its folder differs only in case"),
