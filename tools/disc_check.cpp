@@ -189,6 +189,8 @@ std::vector<TBmpBtn*> Buttons() {
 // What the launcher on Linux starts for a command line, relative to its folder: a disc path with
 // '/', empty for the file browser, or nothing for a program that is not on the disc.
 std::optional<std::string> DiscPath(const std::string& CommandLine) {
+  // The core's own rule, with a stand-in for the launcher's folder: what lands under it is on
+  // the disc.
   const std::string Root = "/disc";
   const std::optional<vcl::TStartRequest> Request = vcl::ResolveCommandLine(CommandLine, Root, '/');
   if (!Request || Request->FileBrowser) return "";
