@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
 .PHONY: run test deps linux asan windows fuzz-build test-linux test-asan test-windows test-fuzz
-.PHONY: fuzz bench preview clean
+.PHONY: fuzz bench preview disc clean
 
 deps:
 	scripts/install-deps.sh all
@@ -70,6 +70,16 @@ bench: linux
 
 preview: linux
 	build/linux/veltrix-preview build/preview.bmp
+
+# The disc image, from both launchers and a payload: the sample installers unless PAYLOAD names
+# the author's folder.
+PAYLOAD ?= build/windows/disc/sample-payload
+disc:
+	scripts/install-deps.sh disc
+	$(MAKE) linux windows
+	disc/make-disc.sh --check build/linux/disc-check --layout resources/Main.dfm \
+	  --windows build/windows/Veltrix.exe --linux build/linux/veltrix \
+	  --payload "$(PAYLOAD)" --out build/disc/veltrix.iso
 
 clean:
 	rm -rf build

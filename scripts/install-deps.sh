@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [linux|windows|fuzz|all]
+# Usage: scripts/install-deps.sh [linux|windows|fuzz|disc|all]
 set -euo pipefail
 
 what=${1:-all}
 # xdg-utils opens the file browser for "Browse the CD"; the rest build and test.
 linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev fonts-dejavu-core
-       xdg-utils python3 xvfb xdotool openbox x11-utils imagemagick wmctrl)
+       xdg-utils python3 xvfb xdotool openbox x11-utils imagemagick wmctrl xorriso)
 # The host compiler builds the layout checker, which runs on this machine during the build.
 windows=(cmake make g++ g++-mingw-w64-i686 wine wine32:i386 python3 xvfb xdotool x11-utils imagemagick
-         file)
+         file xorriso openbox)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
 fuzz=(cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev)
+# make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs).
+disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev xorriso)
 
 case $what in
   linux) wanted=("${linux[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
   fuzz) wanted=("${fuzz[@]}") ;;
+  disc) wanted=("${disc[@]}") ;;
   all) wanted=("${linux[@]}" "${windows[@]}" "${fuzz[@]}") ;;
-  *) echo "usage: $0 [linux|windows|fuzz|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [linux|windows|fuzz|disc|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -6,32 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "LayoutFiles.h"
 #include "launcher/Main.h"
 #include "vcl/Application.h"
 #include "vcl/backend/headless/HeadlessBackend.h"
-
-namespace {
-
-// The pictures' folder, with the window's own layout taken from the file given.
-class TLayoutFiles : public vcl::TFolderResources {
- public:
-  TLayoutFiles(const std::filesystem::path& Layout, std::string WindowLayout)
-      : TFolderResources(Layout.parent_path().string()),
-        FLayoutFile(Layout.filename().string()),
-        FWindowLayout(std::move(WindowLayout)) {}
-  vcl::TBytes Find(const std::string& Name) const override {
-    return TFolderResources::Find(Name == FWindowLayout ? FLayoutFile : Name);
-  }
-  std::string Describe(const std::string& Name) const override {
-    return TFolderResources::Describe(Name == FWindowLayout ? FLayoutFile : Name);
-  }
-
- private:
-  std::string FLayoutFile;
-  std::string FWindowLayout;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
