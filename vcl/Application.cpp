@@ -80,7 +80,7 @@ void TApplication::PointerLeft() {
   if (Listening()) FCursorInWindow = false;
 }
 
-// Key messages go to the form; no control takes the keyboard yet.
+// Key messages go to the form, which moves the focus or hands them to the focused control.
 void TApplication::KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) {
   if (!Listening()) return;
   FShift = Shift;
@@ -123,7 +123,11 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
   TControl* Pressed = nullptr;
   if (Msg == WM_LBUTTONUP) Pressed = std::exchange(FPressedControl, nullptr);
   TControl* Target = FCursorInWindow ? FMainForm->ControlAtPos(FCursorPos) : nullptr;
-  if (Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK) FPressedControl = Target;
+  if (Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK) {
+    FPressedControl = Target;
+    // A press brings the focus along, before the control draws itself pressed.
+    if (Target && Target->TabStop) FMainForm->SetActiveControl(Target);
+  }
   if (!Target || (Msg == WM_LBUTTONUP && Target != Pressed)) return;
   TMessage Local = MouseMessage(Msg, FCursorPos.X - Target->Left(), FCursorPos.Y - Target->Top(),
                                 ShiftStateToKeys(Shift));
