@@ -152,6 +152,12 @@ void TX11Backend::DispatchDialogEvent(TDialog& D, XEvent& Event) {
       // Enter and Escape must work even where no window manager hands out the focus.
       XSetInputFocus(Dpy, D.W, RevertToParent, CurrentTime);
       break;
+    case UnmapNotify:
+      // A window manager that minimises the box anyway (its hints say it may not) takes the
+      // launcher with it, and nothing would be left on the screen to answer: show both again.
+      if (Main) XMapWindow(Dpy, Main);
+      XMapRaised(Dpy, D.W);
+      break;
     case ButtonPress:
       if (Event.xbutton.button == Button1) {
         D.Pressed = DialogButtonAt(D, Event.xbutton.x, Event.xbutton.y);
