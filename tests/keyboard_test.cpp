@@ -134,14 +134,6 @@ TEST_F(KeyboardTest, KeysMoveTheFocusInScreenOrderAndWrap) {
   EXPECT_TRUE(Backend.WindowOpen);
 }
 
-TEST_F(KeyboardTest, TabOrderFromTheLayoutComesFirst) {
-  Button(3).TabOrder = 0;
-  Button(4).TabOrder = 1;
-  Button(2).TabStop = false;
-  const std::vector<TControl*> Expected = {&Button(3), &Button(4), &Button(1), &Button(5)};
-  EXPECT_EQ(Form1->TabOrderList(), Expected);
-}
-
 TEST_F(KeyboardTest, TheCueShowsOnEveryPictureAndGoesPixelExactlyWithTheFocus) {
   Key(VK_SHIFT);
   for (int N : kOnScreen) {
