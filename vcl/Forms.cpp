@@ -233,12 +233,15 @@ std::vector<TControl*> TForm::TabOrderList() const {
   std::vector<TControl*> Order;
   for (int I = 0; I < ControlCount(); ++I)
     if (Controls(I)->TabStop && Controls(I)->Visible()) Order.push_back(Controls(I));
-  auto Key = [](const TControl* C) {
-    return std::tuple(C->TabOrder < 0 ? INT_MAX : C->TabOrder, C->Top(), C->Left());
+  // Ties fall to creation order, which the order of Order already is.
+  auto Key = [&Order](const TControl* C) {
+    const auto Created = std::find(Order.begin(), Order.end(), C) - Order.begin();
+    return std::tuple(C->TabOrder < 0 ? INT_MAX : C->TabOrder, C->Top(), C->Left(), Created);
   };
-  std::stable_sort(Order.begin(), Order.end(),
-                   [&Key](const TControl* A, const TControl* B) { return Key(A) < Key(B); });
-  return Order;
+  std::vector<TControl*> Sorted = Order;
+  std::sort(Sorted.begin(), Sorted.end(),
+            [&Key](const TControl* A, const TControl* B) { return Key(A) < Key(B); });
+  return Sorted;
 }
 
 void TForm::SetActiveControl(TControl* Control) {
