@@ -230,18 +230,20 @@ void TForm::RepaintInvalidated() {
 }
 
 std::vector<TControl*> TForm::TabOrderList() const {
-  std::vector<TControl*> Order;
-  for (int I = 0; I < ControlCount(); ++I)
-    if (Controls(I)->TabStop && Controls(I)->Visible()) Order.push_back(Controls(I));
-  // Ties fall to creation order, which the order of Order already is.
-  auto Key = [&Order](const TControl* C) {
-    const auto Created = std::find(Order.begin(), Order.end(), C) - Order.begin();
-    return std::tuple(C->TabOrder < 0 ? INT_MAX : C->TabOrder, C->Top(), C->Left(), Created);
+  auto Before = [](const TControl* A, const TControl* B) {
+    auto Key = [](const TControl* C) {
+      return std::tuple(C->TabOrder < 0 ? INT_MAX : C->TabOrder, C->Top(), C->Left());
+    };
+    return Key(A) < Key(B);
   };
-  std::vector<TControl*> Sorted = Order;
-  std::sort(Sorted.begin(), Sorted.end(),
-            [&Key](const TControl* A, const TControl* B) { return Key(A) < Key(B); });
-  return Sorted;
+  // Each goes in after those that sort level with it, so that ties keep creation order.
+  std::vector<TControl*> Order;
+  for (int I = 0; I < ControlCount(); ++I) {
+    TControl* C = Controls(I);
+    if (C->TabStop && C->Visible())
+      Order.insert(std::upper_bound(Order.begin(), Order.end(), C, Before), C);
+  }
+  return Order;
 }
 
 void TForm::SetActiveControl(TControl* Control) {
