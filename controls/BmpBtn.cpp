@@ -1,10 +1,44 @@
 #include "controls/BmpBtn.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "vcl/Streaming.h"
 
 using namespace vcl;
 
 namespace {
+
+// The focus cue: a ring two pixels wide, six in from the edge, so that it lies on the plate
+// between the bevel and the lettering.
+constexpr int kCueInset = 6;
+constexpr int kCueWidth = 2;
+
+// Whether black stands out more than white against a colour: its relative luminance (sRGB, as
+// the contrast ratio is measured) is above the point where the two contrasts are equal.
+bool IsLight(const std::uint8_t* Bgr) {
+  auto Linear = [](std::uint8_t C) {
+    const double V = C / 255.0;
+    return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
+  };
+  const double L = 0.2126 * Linear(Bgr[2]) + 0.7152 * Linear(Bgr[1]) + 0.0722 * Linear(Bgr[0]);
+  return L > 0.1791;  // sqrt(1.05 * 0.05) - 0.05
+}
+
+// Draws the cue into Picture, each of its pixels black or white against the pixel it covers.
+void DrawFocusCue(TBitmap& Picture) {
+  const int W = Picture.Width(), H = Picture.Height();
+  const int Inner = kCueInset + kCueWidth;
+  for (int Y = kCueInset; Y < H - kCueInset; ++Y) {
+    const bool Edge = Y < Inner || Y >= H - Inner;
+    std::uint8_t* Row = Picture.Row(Y);
+    for (int X = kCueInset; X < W - kCueInset; ++X) {
+      if (!Edge && X == Inner) X = W - Inner;  // skip the inside of the ring
+      std::uint8_t* P = Row + X * 3;
+      std::memset(P, IsLight(P) ? 0 : 255, 3);
+    }
+  }
+}
 
 TBmpBtn& AsButton(TObject& I) { return static_cast<TBmpBtn&>(I); }
 
@@ -47,6 +81,7 @@ TBmpBtn::TBmpBtn(TComponent* Owner)
       FNorBitMap(new TBitmap),
       FMovBitMap(new TBitmap),
       FPreBitMap(new TBitmap) {
+  TabStop = true;
   FState = ssNull;
   // Empty pictures leave the control in ssNull; its default size is then 100 x 100, in which
   // it paints the placeholder box.
@@ -67,7 +102,7 @@ void TBmpBtn::SetNorBitMap(const TBitmap* Image) {
   FNorBitMap->Assign(Image);
   SetWidth(FNorBitMap->Width());
   SetHeight(FNorBitMap->Height());
-  Canvas()->Draw(0, 0, *FNorBitMap);
+  DrawPicture(*FNorBitMap);
   FState = ssNormal;
   Paint();
 }
@@ -85,7 +120,20 @@ void TBmpBtn::PaintPicture(const TBitmap& Picture) {
   if (Picture.Empty())
     FState = ssNull;
   else
+    DrawPicture(Picture);
+}
+
+// The picture and the cue are drawn into the frame together, so each change reaches the screen
+// as one rectangle, and a picture drawn without the cue takes it away pixel for pixel.
+void TBmpBtn::DrawPicture(const TBitmap& Picture) {
+  FShown = &Picture;
+  if (Picture.Empty() || !FocusCueShown()) {
     Canvas()->Draw(0, 0, Picture);
+    return;
+  }
+  FCued.Assign(&Picture);
+  DrawFocusCue(FCued);
+  Canvas()->Draw(0, 0, FCued);
 }
 
 void TBmpBtn::Paint() {
@@ -108,6 +156,7 @@ void TBmpBtn::Paint() {
 }
 
 void TBmpBtn::DrawNull() {
+  FShown = nullptr;
   Canvas()->Pen.Color = clRed;
   Canvas()->Rectangle(0, 0, Width(), Height());
 }
@@ -129,30 +178,86 @@ void TBmpBtn::Dispatch(TMessage& Message) {
     case CM_MOUSELEAVE:
       CBtnLeave(Message);
       break;
+    case WM_KEYDOWN:
+      CBtnKeyDown(Message);
+      break;
+    case WM_KEYUP:
+      CBtnKeyUp(Message);
+      break;
+    case CM_ENTER:
+    case CM_EXIT:
+    case WM_UPDATEUISTATE:
+      CBtnFocus(Message);
+      break;
     default:
       TGraphicControl::Dispatch(Message);
   }
 }
 
 void TBmpBtn::CBtnEnter(TMessage) {
-  Canvas()->Draw(0, 0, *FMovBitMap);
+  FMouseInside = true;
+  DrawPicture(*FMovBitMap);
   FState = ssMoveOn;
 }
 
 void TBmpBtn::CBtnLeave(TMessage) {
-  Canvas()->Draw(0, 0, *FNorBitMap);
+  FMouseInside = false;
+  DrawPicture(*FNorBitMap);
   FState = ssNormal;
 }
 
 void TBmpBtn::CBtnDown(TWMMouse) {
-  Canvas()->Draw(0, 0, *FPreBitMap);
+  DrawPicture(*FPreBitMap);
   FState = ssPress;
 }
 
 // The pointer-over picture shows again, but State stays as it was (ssPress after a press).
 void TBmpBtn::CBtnUp(TWMMouse Message) {
-  Canvas()->Draw(0, 0, *FMovBitMap);
+  DrawPicture(*FMovBitMap);
   if (OnMouseUp) OnMouseUp(this, mbLeft, TShiftState(), Message.XPos, Message.YPos);
 }
 
 void TBmpBtn::CBtnDbl(TWMMouse) {}
+
+// Enter and Space press the button as the left mouse button does; their auto-repeat does not
+// press it again.
+void TBmpBtn::CBtnKeyDown(TMessage& Message) {
+  const auto Key = static_cast<TKeyCode>(Message.WParam);
+  if (Key != VK_RETURN && Key != VK_SPACE) return;
+  Message.Result = 1;
+  if (FPressKey || IsKeyRepeat(Message)) return;
+  FPressKey = Key;
+  DrawPicture(*FPreBitMap);
+  FState = ssPress;
+}
+
+// Only the release of the key that pressed it fires, and only while it still has the focus
+// (losing the focus lets go of the key press).
+void TBmpBtn::CBtnKeyUp(TMessage& Message) {
+  if (!FPressKey || static_cast<TKeyCode>(Message.WParam) != FPressKey) return;
+  Message.Result = 1;
+  FPressKey = {};
+  ReleaseAsKey(true);
+}
+
+// The focus came or went, or the cue showed: the same picture again, with or without the cue.
+void TBmpBtn::CBtnFocus(TMessage Message) {
+  if (Message.Msg == CM_EXIT && FPressKey) {
+    FPressKey = {};
+    ReleaseAsKey(false);
+  } else if (FShown && Parent() && Parent()->FocusCueVisible()) {
+    DrawPicture(*FShown);  // while the cue hides, the pixels stay as they are
+  }
+}
+
+void TBmpBtn::ReleaseAsKey(bool Fire) {
+  DrawPicture(FMouseInside ? *FMovBitMap : *FNorBitMap);
+  FState = FMouseInside ? ssMoveOn : ssNormal;
+  if (Fire && OnMouseUp) OnMouseUp(this, mbLeft, TShiftState(), Width() / 2, Height() / 2);
+}
+
+void TBmpBtn::Click() {
+  DrawPicture(*FPreBitMap);
+  FState = ssPress;
+  ReleaseAsKey(true);
+}

@@ -1,5 +1,6 @@
 // The image button: a windowless control that shows one of three pictures, for the pointer
-// elsewhere, over it, or pressing it, and raises OnMouseUp when the left button is released on it.
+// elsewhere, over it, or pressing it, and raises OnMouseUp when the left button is released on it
+// or when Enter or Space is released while it has the keyboard focus.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,11 @@ class TBmpBtn : public vcl::TGraphicControl {
   void SetMovBitMap(const vcl::TBitmap* Image);
   void SetPreBitMap(const vcl::TBitmap* Image);
 
+  // Presses and releases the button at once, as Enter does: shows bmpPress, then the picture
+  // the pointer's place calls for, and raises OnMouseUp as a left release at its centre would.
+  // What an accessibility "press" action calls.
+  void Click();
+
   void Paint() override;
   // The placeholder: a white box with a one-pixel red outline.
   void DrawNull();
@@ -51,13 +57,24 @@ class TBmpBtn : public vcl::TGraphicControl {
   void CBtnDown(vcl::TWMMouse Message);
   void CBtnUp(vcl::TWMMouse Message);
   void CBtnDbl(vcl::TWMMouse Message);
+  void CBtnKeyDown(vcl::TMessage& Message);
+  void CBtnKeyUp(vcl::TMessage& Message);
+  void CBtnFocus(vcl::TMessage Message);
 
  private:
   // Draws Picture now, or sets ssNull and draws nothing when it is empty.
   void PaintPicture(const vcl::TBitmap& Picture);
+  // Every drawing of a picture goes here, so that the focus cue stays over whichever shows.
+  void DrawPicture(const vcl::TBitmap& Picture);
+  // The release of a key press: the picture for the pointer's place, and the event if Fire.
+  void ReleaseAsKey(bool Fire);
 
   TBtnStateEnum FState = ssNull;
   vcl::TBitmap* FNorBitMap;
   vcl::TBitmap* FMovBitMap;
   vcl::TBitmap* FPreBitMap;
+  const vcl::TBitmap* FShown = nullptr;  // the picture on screen, to redraw as the cue changes
+  vcl::TBitmap FCued;                    // the picture shown with the focus cue drawn into it
+  bool FMouseInside = false;
+  vcl::TKeyCode FPressKey{};  // Enter or Space, held down on the button
 };

@@ -40,6 +40,7 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
 
   // The count is live: the release handler that starts a program does allocate.
   B.FuncId = ssExeFile;
+  testing_support::PostMouse(Backend, WM_LBUTTONDOWN, On);
   testing_support::PostMouse(Backend, WM_LBUTTONUP, On);
   const long Before = Allocations;
   App->ProcessMessages();

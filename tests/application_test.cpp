@@ -30,17 +30,26 @@ TEST_F(LauncherTest, PressAndReleaseWithoutAMoveFirstStillEnterTheButton) {
   EXPECT_EQ(ScreenMismatches("BmpBtn2-press.bmp", B), 0);
 }
 
-TEST_F(LauncherTest, PressOnOneButtonAndReleaseOnAnother) {
-  TBmpBtn& From = Button(1);
+// A release starts only the button the press began on: one that began on another button or on
+// the backdrop leaves the button under the release in its pointer-over picture, firing nothing.
+TEST_F(LauncherTest, AReleaseFiresOnlyWhereThePressBegan) {
   TBmpBtn& To = Button(2);
-  MoveTo(Centre(From));
-  Send(WM_LBUTTONDOWN, Centre(From), MK_LBUTTON);
+  for (TPoint From : {Centre(Button(4)), TPoint{400, 100}}) {
+    MoveTo(From);
+    Send(WM_LBUTTONDOWN, From, MK_LBUTTON);
+    MoveTo(Centre(To));
+    Send(WM_LBUTTONUP, Centre(To));
+    EXPECT_TRUE(Backend.Starts.empty()) << From.X << "," << From.Y;
+    EXPECT_EQ(ScreenMismatches("BmpBtn4-normal.bmp", Button(4)), 0);
+    EXPECT_EQ(ScreenMismatches("BmpBtn2-moveon.bmp", To), 0);
+  }
+  // Sliding off the pressed button and back onto it still releases it.
+  Send(WM_LBUTTONDOWN, Centre(To), MK_LBUTTON);
+  MoveTo({400, 100});
+  MoveTo(Centre(To));
   Send(WM_LBUTTONUP, Centre(To));
   ASSERT_EQ(Backend.Starts.size(), 1u);
   EXPECT_EQ(Backend.Starts[0].Program, "/disc/USB Driver/installDriver.exe");
-  EXPECT_EQ(From.State(), ssNormal);
-  EXPECT_EQ(ScreenMismatches("BmpBtn1-normal.bmp", From), 0);
-  EXPECT_EQ(ScreenMismatches("BmpBtn2-moveon.bmp", To), 0);
 }
 
 TEST_F(LauncherTest, ReleaseOutsideTheWindowFiresNothing) {

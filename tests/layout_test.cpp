@@ -120,6 +120,7 @@ TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
       {"BorderIcons = [biSystemMenu, biMinimize]", "BorderIcons = [biSystemMenu, biClose]",
        "found 'biClose'"},
       {"Top = 179", "Top = 32767", "BmpBtn1.Top: a client area of 641 x "},
+      {"ShowHint = True", "TabOrder = -2", "-2 is out of range -1"},
   };
   const std::string Original = Layout;
   for (const TCase& C : Cases) {
@@ -160,6 +161,19 @@ TEST_F(LayoutTest, StringsTakeQuotesCharacterCodesAndContinuations) {
   Change("Hint = 'Install driver'", "Hint = 'It''s the '#39'driver'#39 +\n      ' now'");
   ASSERT_EQ(Read(), "");
   EXPECT_EQ(Form1->BmpBtn2->Hint, "It's the 'driver' now");
+}
+
+// A layout's TabOrder comes first in the focus order, the rest follow in screen order; a
+// button with TabStop off is passed over.
+TEST_F(LayoutTest, TabOrderAndTabStopSetTheFocusOrder) {
+  Change("Hint = 'Browse the CD'", "Hint = 'Browse the CD'\n    TabOrder = 0");
+  Change("Hint = 'Quit this application'", "Hint = 'Quit this application'\n    TabOrder = 1");
+  Change("Hint = 'Install driver'", "Hint = 'Install driver'\n    TabStop = False");
+  ASSERT_EQ(Read(), "");
+  const std::vector<TControl*> Expected = {Form1->BmpBtn3, Form1->BmpBtn4, Form1->BmpBtn1,
+                                           Form1->BmpBtn5};
+  EXPECT_EQ(Form1->TabOrderList(), Expected);
+  EXPECT_EQ(Form1->ActiveControl(), Form1->BmpBtn3);
 }
 
 // Properties apply in stored order: a State read before the pictures finds none and stays

@@ -1,5 +1,7 @@
 #include "vcl/Application.h"
 
+#include <utility>
+
 #include "vcl/Launch.h"
 #include "vcl/Streaming.h"
 
@@ -78,7 +80,7 @@ void TApplication::PointerLeft() {
   if (Listening()) FCursorInWindow = false;
 }
 
-// Key messages go to the form; no control takes the keyboard yet.
+// Key messages go to the form, which moves the focus or hands them to the focused control.
 void TApplication::KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) {
   if (!Listening()) return;
   FShift = Shift;
@@ -116,9 +118,17 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
   UpdateMouseControl();
   const bool Release = Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP;
   if (!Release) PutHintAway();  // a press, double or not
-  if (!FCursorInWindow) return;
-  TControl* Target = FMainForm->ControlAtPos(FCursorPos);
-  if (!Target) return;
+  // A left release belongs to the control the press began on, as a captured mouse's does: it
+  // reaches no other control, and a release outside the window reaches none.
+  TControl* Pressed = nullptr;
+  if (Msg == WM_LBUTTONUP) Pressed = std::exchange(FPressedControl, nullptr);
+  TControl* Target = FCursorInWindow ? FMainForm->ControlAtPos(FCursorPos) : nullptr;
+  if (Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK) {
+    FPressedControl = Target;
+    // A press brings the focus along, before the control draws itself pressed.
+    if (Target && Target->TabStop) FMainForm->SetActiveControl(Target);
+  }
+  if (!Target || (Msg == WM_LBUTTONUP && Target != Pressed)) return;
   TMessage Local = MouseMessage(Msg, FCursorPos.X - Target->Left(), FCursorPos.Y - Target->Top(),
                                 ShiftStateToKeys(Shift));
   Target->Dispatch(Local);
@@ -202,6 +212,7 @@ void TApplication::StartProgram(const std::string& CommandLine) {
 }
 
 void TApplication::ControlRemoved(TControl& Control) {
+  if (FPressedControl == &Control) FPressedControl = nullptr;
   if (FMouseControl == &Control) {
     CancelHint();
     FMouseControl = nullptr;

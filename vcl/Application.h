@@ -86,6 +86,7 @@ class TApplication : public TComponent, public TWindowEvents {
   bool FCursorInWindow = false;
   TShiftState FShift;
   TControl* FMouseControl = nullptr;
+  TControl* FPressedControl = nullptr;  // where the left button went down, until its release
 
   enum THintState { hsNone, hsWaiting, hsShowing, hsDone } FHintState = hsNone;
   std::uint64_t FHintDeadline = 0;

@@ -29,6 +29,12 @@ const TPropInfo kControlProps[] = {
      [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).ShowHint = R.Bool(V); }},
     {"Visible",
      [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetVisible(R.Bool(V)); }},
+    {"TabOrder",
+     [](TObject& I, TReader& R, const TLayoutValue& V) {
+       AsControl(I).TabOrder = static_cast<int>(R.Integer(V, -1, 32767));
+     }},
+    {"TabStop",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).TabStop = R.Bool(V); }},
 };
 
 }  // namespace
@@ -74,6 +80,10 @@ void TControl::SetVisible(bool Value) {
   FVisible = Value;
   if (FParent) FParent->InvalidateRect(BoundsRect());
 }
+
+bool TControl::Focused() const { return FParent && FParent->ActiveControl() == this; }
+
+bool TControl::FocusCueShown() const { return Focused() && FParent->FocusCueVisible(); }
 
 void TControl::Invalidate() {
   if (FParent && FVisible) FParent->InvalidateRect(BoundsRect());

@@ -72,6 +72,15 @@ class TControl : public TComponent {
   std::string Hint;
   bool ShowHint = false;
 
+  // Whether Tab and the arrow keys bring the keyboard focus to it.
+  bool TabStop = false;
+  // Its place in its form's Tab order, counted from 0; -1 (the default) puts it after those
+  // with a place, in screen order: top to bottom, then left to right.
+  int TabOrder = -1;
+  // Whether it has its form's keyboard focus, and whether it should draw the focus cue now.
+  bool Focused() const;
+  bool FocusCueShown() const;
+
   // Mouse events of the base: raised by its own handling of the mouse messages.
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
@@ -111,6 +120,10 @@ class TWinControl : public TControl {
   TControl* Controls(int Index) const { return FControls[Index]; }
   // The topmost visible control whose bounds hold the point, or nullptr.
   TControl* ControlAtPos(TPoint Pos) const;
+  // The control inside that has the keyboard focus, and whether its focus cue shows; only a
+  // form has them.
+  virtual TControl* ActiveControl() const { return nullptr; }
+  virtual bool FocusCueVisible() const { return false; }
 
   // The pixels of the client area, or nullptr where there are none (no window of its own).
   virtual TFramebuffer* Surface() { return nullptr; }

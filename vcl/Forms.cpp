@@ -1,7 +1,10 @@
 #include "vcl/Forms.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "vcl/Application.h"
 #include "vcl/Streaming.h"
@@ -136,6 +139,7 @@ void TForm::ControlBoundsChanged(TControl&) {
 }
 
 void TForm::ControlRemoved(TControl& Control) {
+  if (FActiveControl == &Control) FActiveControl = nullptr;
   if (FApplication) FApplication->ControlRemoved(Control);
 }
 
@@ -181,6 +185,10 @@ TWindowSettings TForm::WindowSettings() const {
 void TForm::Show() {
   if (FShowing) return;
   if (!FApplication) throw EInvalidOperation("Form '" + Name() + "' has no application");
+  if (!FActiveControl) {
+    const std::vector<TControl*> Order = TabOrderList();
+    if (!Order.empty()) SetActiveControl(Order.front());
+  }
   FApplication->Backend().OpenWindow(WindowSettings(), *FApplication);
   FShowing = true;
   Repaint(ClientRect());
@@ -219,6 +227,90 @@ void TForm::InvalidateRect(const TRect& Rect) {
 
 void TForm::RepaintInvalidated() {
   if (!FInvalid.IsEmpty()) Repaint(FInvalid);
+}
+
+std::vector<TControl*> TForm::TabOrderList() const {
+  auto Before = [](const TControl* A, const TControl* B) {
+    auto Key = [](const TControl* C) {
+      return std::tuple(C->TabOrder < 0 ? INT_MAX : C->TabOrder, C->Top(), C->Left());
+    };
+    return Key(A) < Key(B);
+  };
+  // Each goes in after those that sort level with it, so that ties keep creation order.
+  std::vector<TControl*> Order;
+  for (int I = 0; I < ControlCount(); ++I) {
+    TControl* C = Controls(I);
+    if (C->TabStop && C->Visible())
+      Order.insert(std::upper_bound(Order.begin(), Order.end(), C, Before), C);
+  }
+  return Order;
+}
+
+void TForm::SetActiveControl(TControl* Control) {
+  if (Control == FActiveControl) return;
+  TControl* Old = std::exchange(FActiveControl, Control);
+  if (Old) Old->Perform(CM_EXIT);
+  if (Control) Control->Perform(CM_ENTER);
+  if (OnActiveControlChange) OnActiveControlChange(this);
+}
+
+void TForm::SelectNext(bool GoForward) {
+  const std::vector<TControl*> Order = TabOrderList();
+  if (Order.empty()) return;
+  const auto Count = static_cast<std::ptrdiff_t>(Order.size());
+  const std::ptrdiff_t At = std::find(Order.begin(), Order.end(), FActiveControl) - Order.begin();
+  std::ptrdiff_t Next;
+  if (At == Count)  // none focused yet
+    Next = GoForward ? 0 : Count - 1;
+  else
+    Next = (At + (GoForward ? 1 : Count - 1)) % Count;
+  SetActiveControl(Order[static_cast<size_t>(Next)]);
+}
+
+void TForm::ShowFocusCue() {
+  if (FFocusCueVisible) return;
+  FFocusCueVisible = true;
+  if (FActiveControl) FActiveControl->Perform(WM_UPDATEUISTATE);
+}
+
+void TForm::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_KEYDOWN:
+      KeyDown(Message);
+      break;
+    case WM_KEYUP:
+      if (FActiveControl) FActiveControl->Dispatch(Message);
+      break;
+    default:
+      TWinControl::Dispatch(Message);
+  }
+}
+
+void TForm::KeyDown(TMessage& Message) {
+  ShowFocusCue();
+  const bool Shift = FApplication && FApplication->ShiftState().Contains(ssShift);
+  switch (Message.WParam) {
+    case VK_TAB:
+      SelectNext(!Shift);
+      break;
+    case VK_RIGHT:
+    case VK_DOWN:
+      SelectNext(true);
+      break;
+    case VK_LEFT:
+    case VK_UP:
+      SelectNext(false);
+      break;
+    case VK_HOME:
+    case VK_END: {
+      const std::vector<TControl*> Order = TabOrderList();
+      if (!Order.empty())
+        SetActiveControl(Message.WParam == VK_HOME ? Order.front() : Order.back());
+      break;
+    }
+    default:
+      if (FActiveControl) FActiveControl->Dispatch(Message);
+  }
 }
 
 }  // namespace vcl

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "vcl/Controls.h"
 #include "vcl/Framebuffer.h"
@@ -101,6 +102,29 @@ class TForm : public TWinControl {
   TRect ClientRect() const { return {0, 0, FClientWidth, FClientHeight}; }
   const TFramebuffer& Frame() const { return FFrame; }
 
+  // The control with the keyboard focus: the first in Tab order when the form shows, then the
+  // one that Tab, the arrow keys or a press brings it to. Null when no control takes it.
+  TControl* ActiveControl() const override { return FActiveControl; }
+  // Moves the focus to Control (one of the form's, or null): the one that loses it is sent
+  // CM_EXIT, the one that gets it CM_ENTER, and then OnActiveControlChange is raised.
+  void SetActiveControl(TControl* Control);
+  // Raised after the focus moved, with the form as Sender: the hook for whatever follows the
+  // focus, such as a screen reader.
+  TNotifyEvent OnActiveControlChange;
+  // The visible controls that take the focus (TabStop), in Tab order.
+  std::vector<TControl*> TabOrderList() const;
+  // Moves the focus one step along the Tab order, wrapping around at either end.
+  void SelectNext(bool GoForward);
+
+  // The focus cue stays hidden until the first key press, as the platforms' own windows keep
+  // it, so that a mouse user sees only the pictures.
+  bool FocusCueVisible() const override { return FFocusCueVisible; }
+  void ShowFocusCue();
+
+  // Keys move the focus (Tab, Shift+Tab, the arrows, Home, End); the others go to the
+  // focused control.
+  void Dispatch(TMessage& Message) override;
+
   TFramebuffer* Surface() override { return &FFrame; }
   TColor ColorToRGB(TColor Color) override;
   void SurfaceChanged(const TRect& Rect) override;
@@ -112,6 +136,7 @@ class TForm : public TWinControl {
 
  private:
   void FitClientToControls();
+  void KeyDown(TMessage& Message);
 
   TApplication* FApplication;
   TFramebuffer FFrame;
@@ -121,6 +146,8 @@ class TForm : public TWinControl {
   bool FShowing = false;
   bool FPainting = false;
   TRect FInvalid;
+  TControl* FActiveControl = nullptr;
+  bool FFocusCueVisible = false;
 };
 
 }  // namespace vcl

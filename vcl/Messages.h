@@ -15,6 +15,7 @@ constexpr unsigned WM_KEYDOWN = 0x0100;
 constexpr unsigned WM_KEYUP = 0x0101;
 constexpr unsigned WM_SYSKEYDOWN = 0x0104;  // a key pressed with Alt held
 constexpr unsigned WM_SYSKEYUP = 0x0105;
+constexpr unsigned WM_UPDATEUISTATE = 0x0128;  // the focus cue shows or hides
 constexpr unsigned WM_MOUSEMOVE = 0x0200;
 constexpr unsigned WM_LBUTTONDOWN = 0x0201;
 constexpr unsigned WM_LBUTTONUP = 0x0202;
@@ -27,6 +28,8 @@ constexpr unsigned WM_MBUTTONUP = 0x0208;
 constexpr unsigned WM_MBUTTONDBLCLK = 0x0209;
 constexpr unsigned CM_MOUSEENTER = 0xB013;
 constexpr unsigned CM_MOUSELEAVE = 0xB014;
+constexpr unsigned CM_ENTER = 0xB02B;  // the control got the keyboard focus
+constexpr unsigned CM_EXIT = 0xB02C;   // the control lost it
 
 // Key state flags carried in a mouse message's WParam.
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -87,5 +90,7 @@ constexpr TMessage MouseMessage(unsigned Msg, int X, int Y, WPARAM Keys = 0) {
 constexpr std::uint32_t MakeKeyData(bool Alt, bool WasDown, bool Released) {
   return 1u | (Alt ? 1u << 29 : 0u) | (WasDown ? 1u << 30 : 0u) | (Released ? 1u << 31 : 0u);
 }
+// Whether a key press is the keyboard's auto-repeat of a key held down.
+constexpr bool IsKeyRepeat(const TMessage& M) { return (M.LParam & (1 << 30)) != 0; }
 
 }  // namespace vcl

@@ -168,6 +168,107 @@ def case_exit(case):
         check(s.wait_exit() == 0, f"Alt+F4: the launcher ended with status {s.launcher.returncode}")
 
 
+def cue_ring(s, button):
+    """The screen rectangles of a button's focus cue: a ring 2 pixels wide, 6 in from its edge."""
+    ox, oy = s.origin
+    x, y, w, h = BUTTONS[button].rect
+    x, y, w, h = ox + x + 6, oy + y + 6, w - 12, h - 12
+    return [(x, y, w, 2), (x, y + h - 2, w, 2), (x, y, 2, h), (x + w - 2, y, 2, h)]
+
+
+def key(s, name):
+    """Sends a key to the launcher: keys go to the window under the pointer, here the backdrop."""
+    s.move(s.origin[0] + 400, s.origin[1] + 300)
+    s.x("xdotool", "key", name)
+
+
+def expect_cue(s, button):
+    """Waits until the window shows the pictures with the focus cue on the button only, the ring
+    black or white, and keeps a grab of the button."""
+    s.expect_client(f"focus-{button}", hidden=lambda: cue_ring(s, button))
+    x, y, w, h = cue_ring(s, button)[0]
+    check(set(s.pixels((x, y, w, h)).values()) <= {(0, 0, 0), (255, 255, 255)},
+          f"{button}: the cue is not black or white")
+    s.keep(s.grab(f"cue-{button}", (x - 6, y - 6, w + 12, 60)), f"cue-{button}")
+
+
+def answer_warning_by_keys(s, keys):
+    """Opens the Warning box with Enter on the focused BmpBtn5 and answers it with keys."""
+    key(s, "Return")
+    box = wait_for(lambda: s.find_window("^Warning$"), "BmpBtn5's Warning box")
+    x, y, w, h = s.geometry(box)
+    s.move(x + w // 2, y + 10)
+    for name in keys:
+        s.x("xdotool", "key", name)
+    wait_for(lambda: not s.find_window("^Warning$"), f"the Warning box to close on {keys}")
+
+
+def case_keyboard(case):
+    """By keyboard alone: the first key shows the focus cue on the top button, Tab moves it down
+    the column, Enter starts each button's program, the Warning box is answered by keys both
+    ways, Home, End and Up move the focus, Enter on Exit ends the launcher with status 0."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.expect_client("first")
+        key(s, "Escape")
+        expect_cue(s, "BmpBtn1")
+        key(s, "Return")
+        wait_for(lambda: s.started("BmpBtn1"), "BmpBtn1 to start its program")
+        key(s, "Tab")
+        expect_cue(s, "BmpBtn5")
+        answer_warning_by_keys(s, ["Escape"])
+        answer_warning_by_keys(s, ["Tab", "space"])
+        time.sleep(1)
+        check(not s.started("BmpBtn5"), "Escape or Cancel in the Warning box started INSTALL.exe")
+        answer_warning_by_keys(s, ["Return"])
+        wait_for(lambda: s.started("BmpBtn5"), "OK in the Warning box to start INSTALL.exe")
+        key(s, "Tab")
+        expect_cue(s, "BmpBtn2")
+        key(s, "Return")
+        wait_for(lambda: s.started("BmpBtn2"), "BmpBtn2 to start its program")
+        for button in BUTTONS.values():
+            if button.program:
+                expect_starts(s, button.name, 1)
+        key(s, "End")
+        expect_cue(s, "BmpBtn4")
+        key(s, "Up")
+        expect_cue(s, "BmpBtn3")
+        key(s, "Home")
+        expect_cue(s, "BmpBtn1")
+        key(s, "End")
+        key(s, "Return")
+        check(s.wait_exit() == 0, f"Enter on Exit: the launcher ended with {s.launcher.returncode}")
+
+
+def case_browse_by_key(case):
+    """Tab to Browse the CD and Enter opens the file browser on the disc folder."""
+    with WineLauncher(case) as s:
+        s.start()
+        for _ in range(3):
+            key(s, "Tab")
+        expect_cue(s, "BmpBtn3")
+        key(s, "Return")
+        wait_for(lambda: s.find_window("^VeltrixDisc$"), "a file browser on the disc folder")
+
+
+def case_release_elsewhere(case):
+    """A release starts only the button the press began on: pressed on Exit or on the backdrop
+    and released on the driver's button, nothing starts and the launcher stays."""
+    with WineLauncher(case) as s:
+        s.start()
+        ox, oy = s.origin
+        for start in [s.at("BmpBtn4"), (ox + 400, oy + 100)]:
+            s.move(*start)
+            s.x("xdotool", "mousedown", "1")
+            s.move_to("BmpBtn2", dy=LOW)
+            s.expect_button("BmpBtn2", "moveon")
+            s.x("xdotool", "mouseup", "1")
+        click_and_expect_start(s, "BmpBtn1", 1)  # the releases have been handled by now
+        time.sleep(1)
+        check(s.launcher.poll() is None, "the launcher ended")
+        check(not s.started("BmpBtn2"), "a release that began elsewhere started BmpBtn2's program")
+
+
 def case_pe(case):
     """One static 32-bit GUI program that needs only the system's own DLLs, with its icon,
     version and manifest built in."""

@@ -13,7 +13,7 @@ import re
 import subprocess
 import time
 
-from harness.buttons import BUTTONS, HEIGHT, SIZE, WIDTH
+from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH
 from harness.display import check, wait_for
 from harness.runner import main
 from harness.x11 import X11Launcher
@@ -216,6 +216,150 @@ def case_close(case):
             status = s.wait_exit()
             check(status == 0, f"{how}: exit status {status}")
             check(not s.started(), f"{how}: started {s.started()}")
+
+
+def cue_ring(s, button):
+    """The screen rectangles of a button's focus cue: a ring 2 pixels wide, 6 in from its edge."""
+    ox, oy = s.origin
+    x, y, w, h = BUTTONS[button].rect
+    x, y, w, h = ox + x + 6, oy + y + 6, w - 12, h - 12
+    return [(x, y, w, 2), (x, y + h - 2, w, 2), (x, y, 2, h), (x + w - 2, y, 2, h)]
+
+
+def expect_cue(s, button, states=None):
+    """Waits until the window shows the pictures with the focus cue on the button, and nowhere
+    else: the rest of the client area exact, the ring all black or white, and not the picture."""
+    s.expect_client(f"focus-{button}", states, hidden=lambda: cue_ring(s, button))
+    x, y, w, h = cue_ring(s, button)[0]
+    ring = s.pixels((x, y, w, h))
+    check(set(ring.values()) <= {(0, 0, 0), (255, 255, 255)}, f"{button}: cue not black or white")
+    s.keep(s.grab(f"cue-{button}", (x - 6, y - 6, w + 12, 60)), f"cue-{button}")
+
+
+def key(s, name):
+    """Sends a key to the focus, once it is the launcher."""
+    s.x("xdotool", "windowactivate", "--sync", s.window)
+    s.x("xdotool", "key", name)
+
+
+def answer_box(s, keys, starts, before):
+    """Opens the Warning box with Enter on the focused BmpBtn5, answers it with keys and checks
+    whether the CE installer started."""
+    key(s, "Return")
+    dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+    wait_for(lambda: s.viewable(dialog), "the box to show")
+    wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus on the box", 5)
+    for name in keys[:-1]:
+        s.x("xdotool", "key", name)
+    time.sleep(0.3)
+    s.keep(s.grab("box-" + "-".join(keys), s.geometry(dialog)), "box-" + "-".join(keys))
+    s.x("xdotool", "key", keys[-1])
+    wait_for(lambda: not s.find_window("^Warning$"), f"the box to close on {keys}")
+    if starts:
+        wait_for(lambda: len(s.started()) == before + 1, f"the CE installer on {keys}")
+        check(s.started()[-1].startswith("INSTALL.exe cwd=" + s.disc + " "),
+              f"started {s.started()[-1]}")
+    else:
+        time.sleep(0.5)
+        check(len(s.started()) == before, f"{keys} started {s.started()[before:]}")
+
+
+def case_keyboard(case):
+    """By keyboard alone: the first frame is the pictures, the first key shows the focus cue on
+    the top button, Tab moves it down the column, Enter starts each button's program, the
+    Warning box is answered by keys both ways, Escape does nothing, Exit closes with status 0."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        s.expect_client("first", hidden=s.tooltips)
+        key(s, "Escape")
+        expect_cue(s, "BmpBtn1")
+        programs = {"BmpBtn1": "Tovarin-Nav.exe cwd=", "BmpBtn2": "installDriver.exe cwd=",
+                    "BmpBtn3": "xdg-open [./] cwd="}
+        for place, button in enumerate(ON_SCREEN):
+            if place:
+                key(s, "Tab")
+            expect_cue(s, button)
+            before = len(s.started())
+            if button in programs:
+                key(s, "Return")
+                wait_for(lambda: len(s.started()) == before + 1, button + " to start")
+                check(s.started()[-1].startswith(programs[button] + s.disc + " "),
+                      f"{button} started {s.started()[-1]}")
+            elif button == "BmpBtn5":
+                answer_box(s, ["Escape"], False, before)
+                answer_box(s, ["Tab", "space"], False, before)
+                answer_box(s, ["Right", "shift+Tab", "Return"], True, before)
+                expect_cue(s, button)  # the box restored what it covered
+        check(s.launcher.poll() is None, "the launcher ended before Exit")
+        key(s, "Return")
+        status = s.wait_exit()
+        check(status == 0, f"Exit by Enter: exit status {status}")
+        check(len(s.started()) == 4, f"started {s.started()}")
+
+
+def case_close_key(case):
+    """Alt+F4, the window manager's close key, ends the launcher with status 0."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        key(s, "alt+F4")
+        status = s.wait_exit()
+        check(status == 0, f"Alt+F4: exit status {status}")
+
+
+def case_release_elsewhere(case):
+    """A release starts only the button the press began on: pressed on Exit or on the backdrop
+    and released on the driver's button, nothing starts, the launcher stays and that button
+    shows its pointer-over picture."""
+    with X11Launcher(case) as s:
+        s.start()
+        ox, oy = s.origin
+        for start, name in [(s.at("BmpBtn4"), "Exit"), ((ox + 400, oy + 100), "backdrop")]:
+            s.move(*start)
+            s.x("xdotool", "mousedown", "1")
+            s.move_to("BmpBtn2", dy=55)
+            s.expect_client("slid-from-" + name, {"BmpBtn2": "moveon"}, s.tooltips)
+            s.x("xdotool", "mouseup", "1")
+            s.expect_client("released-from-" + name, {"BmpBtn2": "moveon"}, s.tooltips)
+        time.sleep(0.5)
+        check(s.launcher.poll() is None, "the launcher ended")
+        check(not s.started(), f"a release that began elsewhere started {s.started()}")
+        s.click_on("BmpBtn2", dy=55)  # and a click on it still starts it
+        wait_for(lambda: len(s.started()) == 1, "the driver installer")
+
+
+def case_warning_box_frame(case):
+    """The Warning box offers moving and closing, and no maximise or resize; minimising it (which
+    openbox offers whatever the hints say) leaves it and the launcher on the screen; when it
+    goes, the launcher under it is as it was: BmpBtn5 released by the mouse shows its
+    pointer-over picture whole, not partly pressed."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        s.click_on("BmpBtn5")
+        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        actions = wait_for(lambda: s.x("xprop", "-id", dialog, "_NET_WM_ALLOWED_ACTIONS")
+                           .partition("=")[2], "allowed actions", 5)
+        print("allowed actions:", actions.strip())
+        check("_NET_WM_ACTION_CLOSE" in actions and "_NET_WM_ACTION_MOVE" in actions,
+              f"close or move not offered: {actions}")
+        for offered in ["MAXIMIZE", "RESIZE"]:
+            check(offered not in actions, f"{offered} offered: {actions}")
+        hints = s.x("xprop", "-id", dialog, "_MOTIF_WM_HINTS")
+        check(hints.partition("=")[2].split(",")[:3] == [" 0x3", " 0x24", " 0x1a"],
+              f"the box's hints are not move and close, border, title and menu: {hints}")
+        s.x("xdotool", "windowminimize", dialog)
+        time.sleep(1)
+        wait_for(lambda: s.viewable(dialog) and s.viewable(s.window), "both to show again", 5)
+        x, y, w, h = s.geometry(dialog)
+        bx, by, bw, bh = BUTTONS["BmpBtn5"].rect
+        ox, oy = s.origin
+        check(x < ox + bx + bw and y < oy + by + bh and y + h > oy + by,
+              "the box does not cover BmpBtn5")
+        s.keep(s.grab("box-over-launcher"), "box-over-launcher")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus on the box", 5)
+        s.x("xdotool", "key", "Escape")
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+        s.expect_client("after-box", {"BmpBtn5": "moveon"}, s.tooltips)
+        check(not s.started(), f"Escape started {s.started()}")
 
 
 def case_no_display(case):

@@ -172,7 +172,8 @@ TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
                          "_NET_WM_WINDOW_TYPE_DIALOG",
                          "_NET_WM_STATE",
                          "_NET_WM_STATE_MODAL",
-                         "_MOTIF_WM_HINTS"};
+                         "_MOTIF_WM_HINTS",
+                         "_NET_FRAME_EXTENTS"};
   Atom* Slots[] = {&Atoms.WmProtocols,
                    &Atoms.WmDeleteWindow,
                    &Atoms.Utf8String,
@@ -183,7 +184,8 @@ TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
                    &Atoms.NetWmWindowTypeDialog,
                    &Atoms.NetWmState,
                    &Atoms.NetWmStateModal,
-                   &Atoms.MotifWmHints};
+                   &Atoms.MotifWmHints,
+                   &Atoms.NetFrameExtents};
   constexpr int Count = sizeof(Names) / sizeof(Names[0]);
   Atom Values[Count];
   XInternAtoms(Dpy, const_cast<char**>(Names), Count, False, Values);
@@ -281,9 +283,17 @@ void TX11Backend::SetDecorations(const TWindowSettings& Settings) {
     Functions |= MwmFuncMaximize;
     Decorations |= MwmDecorMaximize;
   }
+  SetMotifHints(Main, Functions, Decorations);
+}
+
+void TX11Backend::SetMotifHints(Window W, unsigned long Functions, unsigned long Decorations) {
   unsigned long Motif[5] = {MwmHintsFunctions | MwmHintsDecorations, Functions, Decorations, 0, 0};
-  XChangeProperty(Dpy, Main, Atoms.MotifWmHints, Atoms.MotifWmHints, 32, PropModeReplace,
+  XChangeProperty(Dpy, W, Atoms.MotifWmHints, Atoms.MotifWmHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(Motif), 5);
+}
+
+void TX11Backend::SetDialogDecorations(Window W) {
+  SetMotifHints(W, MwmFuncMove | MwmFuncClose, MwmDecorBorder | MwmDecorTitle | MwmDecorMenu);
 }
 
 void TX11Backend::CloseWindow() {
@@ -371,14 +381,18 @@ void TX11Backend::DispatchEvent(XEvent& Event) {
 // button are dropped, as they are for a disabled owner window on Windows.
 void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
   switch (Event.type) {
-    case Expose:
-      OnExpose(Event.xexpose);
+    case Expose: {
+      const XExposeEvent& E = Event.xexpose;
+      const TRect Area{E.x, E.y, E.x + E.width, E.y + E.height};
+      OnExpose(E, Modal || (!SavedUnder.IsEmpty() && SavedUnder.Intersect(Area) == Area));
       return;
+    }
     case FocusOut:
       KeysDown.reset();  // their releases go to another window
       return;
   }
   if (Modal || !Events) return;
+  if (Event.type == ButtonPress || Event.type == KeyPress) SavedUnder = {};  // in use again
   switch (Event.type) {
     case MotionNotify:
       Events->PointerMoved({Event.xmotion.x, Event.xmotion.y}, ShiftOf(Event.xmotion.state));
@@ -453,10 +467,13 @@ void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
 }
 
 // An expose series (count > 0 means more follow) becomes one paint of its bounding box.
-void TX11Backend::OnExpose(const XExposeEvent& Event) {
-  PendingExpose =
-      PendingExpose.Union({Event.x, Event.y, Event.x + Event.width, Event.y + Event.height});
-  if (Event.count > 0 || !Events) return;
+void TX11Backend::OnExpose(const XExposeEvent& Event, bool Restore) {
+  const TRect Area{Event.x, Event.y, Event.x + Event.width, Event.y + Event.height};
+  if (Restore)
+    PutScreenImage(Area);
+  else
+    PendingExpose = PendingExpose.Union(Area);
+  if (Event.count > 0 || !Events || PendingExpose.IsEmpty()) return;
   Events->Paint(std::exchange(PendingExpose, {}));
 }
 

@@ -76,7 +76,7 @@ class TX11Backend : public TBackend {
   struct TAtoms {
     Atom WmProtocols, WmDeleteWindow, WmTransientFor, Utf8String, NetWmName, NetWmIcon,
         NetWmWindowType, NetWmWindowTypeTooltip, NetWmWindowTypeDialog, NetWmState, NetWmStateModal,
-        MotifWmHints;
+        MotifWmHints, NetFrameExtents;
   };
 
   // The window's pixels in the visual's format, allocated once; shared with the server when
@@ -114,6 +114,7 @@ class TX11Backend : public TBackend {
     int TextAreaHeight = 0;
     int LineHeight = 0;
     std::vector<TDialogButton> Buttons;  // the first is the default
+    int Focus = 0;                       // the button Enter and Space press
     int CancelAnswer = 0;                // the answer of Escape and of closing the box
     int Pressed = -1;                    // the button held down, if any
     int Answer = 0;                      // set when the box is done
@@ -127,13 +128,17 @@ class TX11Backend : public TBackend {
   void OnButtonPress(const XButtonEvent& Event);
   void OnButtonRelease(const XButtonEvent& Event);
   void OnKey(const XKeyEvent& Event, bool Press);
-  void OnExpose(const XExposeEvent& Event);
+  // Restore: the area comes back from the screen image as it was, not repainted by the core.
+  void OnExpose(const XExposeEvent& Event, bool Restore);
   bool IsDeleteRequest(const XEvent& Event) const;
 
   // Window set-up.
   void SetTitle(Window W, const std::string& Title);
   void SetFixedSize(Window W, int X, int Y, int Width, int Height, int Gravity);
   void SetDecorations(const TWindowSettings& Settings);
+  void SetMotifHints(Window W, unsigned long Functions, unsigned long Decorations);
+  // A message box's: a title with the window menu and close, moving, nothing else.
+  void SetDialogDecorations(Window W);
   void SetWindowType(Window W, Atom Type);
   void SetIcon(const TWindowSettings& Settings);
   unsigned long PixelOf(TColor Color);
@@ -143,6 +148,7 @@ class TX11Backend : public TBackend {
   bool AttachSharedImage(int Width, int Height);
   void DestroyScreenImage();
   void ConvertRect(const TFramebuffer& Frame, const TRect& Rect);
+  void PutScreenImage(const TRect& Area);
 
   // The hint popup.
   void CreateHintWindow();
@@ -156,6 +162,10 @@ class TX11Backend : public TBackend {
   void DrawDialogButton(TDialog& D, const TDialogButton& B, bool Down);
   int DialogButtonAt(const TDialog& D, int X, int Y) const;
   void DispatchDialogEvent(TDialog& D, XEvent& Event);
+  void OnDialogKey(TDialog& D, XKeyEvent& Event);
+  void MoveDialogFocus(TDialog& D, int Step);
+  // Where the box and its frame cover the launcher's client area.
+  TRect DialogArea(const TDialog& D);
 
   // Text, in one sans font opened on first use.
   bool EnsureFont();
@@ -196,6 +206,9 @@ class TX11Backend : public TBackend {
   std::string HintText;
 
   TDialog* Dialog = nullptr;  // the open message box, if any
+  // What the last box covered, until the launcher has it back: the launcher's pixels there come
+  // back as they were when it opened, as a message box's saved pixels do on Windows.
+  TRect SavedUnder;
   bool ChildrenIgnored = false;
   std::string FolderFault;  // why LauncherFolder() found none
 };

@@ -83,6 +83,19 @@ void TX11Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
   if (Area.IsEmpty()) return;
 
   ConvertRect(Frame, Area);
+  PutScreenImage(Area);
+  // What went to the server, for the tests that check no event copies the whole frame.
+  if (TracePresent)
+    std::fprintf(stderr, "veltrix: present %d %d %d %d\n", Area.Left, Area.Top, Area.Width(),
+                 Area.Height());
+}
+
+// Copies a rectangle of the screen image, as it was last presented, to the window.
+void TX11Backend::PutScreenImage(const TRect& Rect) {
+  XImage* Image = Screen.Image;
+  if (!Main || !Image) return;
+  const TRect Area = Rect.Intersect({0, 0, Image->width, Image->height});
+  if (Area.IsEmpty()) return;
   const int X = Area.Left, Y = Area.Top, Width = Area.Width(), Height = Area.Height();
   if (Screen.Shared) {
     XShmPutImage(Dpy, Main, Gc, Image, X, Y, X, Y, Width, Height, False);
@@ -92,8 +105,6 @@ void TX11Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
     XPutImage(Dpy, Main, Gc, Image, X, Y, X, Y, Width, Height);
     XFlush(Dpy);
   }
-  // What went to the server, for the tests that check no event copies the whole frame.
-  if (TracePresent) std::fprintf(stderr, "veltrix: present %d %d %d %d\n", X, Y, Width, Height);
 }
 
 // Blue, green, red bytes to pixel values of 24 or 32 bits, in the image's byte order.

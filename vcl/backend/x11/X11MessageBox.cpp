@@ -77,6 +77,7 @@ int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption, 
     XNextEvent(Dpy, &Event);
     DispatchEvent(Event);
   }
+  if (Main) SavedUnder = DialogArea(D);
   return D.Answer;
 }
 
@@ -131,6 +132,7 @@ void TX11Backend::CreateDialogWindow(TDialog& D, const std::string& Caption) {
   SetFixedSize(D.W, X, Y, D.Width, D.Height, StaticGravity);
   XSetWMProtocols(Dpy, D.W, &Atoms.WmDeleteWindow, 1);
   SetWindowType(D.W, Atoms.NetWmWindowTypeDialog);
+  SetDialogDecorations(D.W);
   XChangeProperty(Dpy, D.W, Atoms.NetWmState, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&Atoms.NetWmStateModal), 1);
   if (Main) XSetTransientForHint(Dpy, D.W, Main);
@@ -150,6 +152,12 @@ void TX11Backend::DispatchDialogEvent(TDialog& D, XEvent& Event) {
       // Enter and Escape must work even where no window manager hands out the focus.
       XSetInputFocus(Dpy, D.W, RevertToParent, CurrentTime);
       break;
+    case UnmapNotify:
+      // A window manager that minimises the box anyway (its hints say it may not) takes the
+      // launcher with it, and nothing would be left on the screen to answer: show both again.
+      if (Main) XMapWindow(Dpy, Main);
+      XMapRaised(Dpy, D.W);
+      break;
     case ButtonPress:
       if (Event.xbutton.button == Button1) {
         D.Pressed = DialogButtonAt(D, Event.xbutton.x, Event.xbutton.y);
@@ -165,21 +173,65 @@ void TX11Backend::DispatchDialogEvent(TDialog& D, XEvent& Event) {
       }
       break;
     case KeyPress:
-      switch (XLookupKeysym(&Event.xkey, 0)) {
-        case XK_Return:
-        case XK_KP_Enter:
-        case XK_space:
-          D.Answer = D.Buttons.front().Answer;
-          break;
-        case XK_Escape:
-          D.Answer = D.CancelAnswer;
-          break;
-      }
+      OnDialogKey(D, Event.xkey);
       break;
     case ClientMessage:
       if (IsDeleteRequest(Event)) D.Answer = D.CancelAnswer;
       break;
   }
+}
+
+// Tab, Shift+Tab and the arrows move the focus between the buttons, Enter and Space press the
+// focused one, Escape cancels.
+void TX11Backend::OnDialogKey(TDialog& D, XKeyEvent& Event) {
+  switch (XLookupKeysym(&Event, 0)) {
+    case XK_Return:
+    case XK_KP_Enter:
+    case XK_space:
+      D.Answer = D.Buttons[D.Focus].Answer;
+      break;
+    case XK_Escape:
+      D.Answer = D.CancelAnswer;
+      break;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+      MoveDialogFocus(D, Event.state & ShiftMask ? -1 : 1);
+      break;
+    case XK_Right:
+    case XK_Down:
+      MoveDialogFocus(D, 1);
+      break;
+    case XK_Left:
+    case XK_Up:
+      MoveDialogFocus(D, -1);
+      break;
+  }
+}
+
+void TX11Backend::MoveDialogFocus(TDialog& D, int Step) {
+  const int Count = static_cast<int>(D.Buttons.size());
+  D.Focus = (D.Focus + Step + Count) % Count;
+  for (const TDialogButton& B : D.Buttons) DrawDialogButton(D, B, false);
+}
+
+TRect TX11Backend::DialogArea(const TDialog& D) {
+  int X = 0, Y = 0;
+  Window Child;
+  XTranslateCoordinates(Dpy, D.W, Main, 0, 0, &X, &Y, &Child);
+  // The window manager's frame around it: left, right, top, bottom.
+  long Frame[4] = {0, 0, 0, 0};
+  Atom Type;
+  int Format;
+  unsigned long Count, After;
+  unsigned char* Data = nullptr;
+  if (XGetWindowProperty(Dpy, D.W, Atoms.NetFrameExtents, 0, 4, False, XA_CARDINAL, &Type, &Format,
+                         &Count, &After, &Data) == Success &&
+      Data && Format == 32 && Count == 4)
+    std::copy_n(reinterpret_cast<long*>(Data), 4, Frame);
+  if (Data) XFree(Data);
+  return TRect{static_cast<int>(X - Frame[0]), static_cast<int>(Y - Frame[2]),
+               static_cast<int>(X + D.Width + Frame[1]), static_cast<int>(Y + D.Height + Frame[3])}
+      .Intersect({0, 0, ClientSize.Width, ClientSize.Height});
 }
 
 int TX11Backend::DialogButtonAt(const TDialog& D, int X, int Y) const {
@@ -204,8 +256,9 @@ void TX11Backend::DrawDialog(TDialog& D) {
   XFlush(Dpy);
 }
 
+// The focused button is the default one, and carries the dotted focus cue.
 void TX11Backend::DrawDialogButton(TDialog& D, const TDialogButton& B, bool Down) {
-  const bool IsDefault = &B == &D.Buttons.front();
+  const bool IsDefault = &B == &D.Buttons[D.Focus];
   XSetForeground(Dpy, D.Gc, PixelOf(Down ? ButtonFaceDown : ButtonFace));
   XFillRectangle(Dpy, D.W, D.Gc, B.X, B.Y, B.Width, B.Height);
   XSetForeground(Dpy, D.Gc, PixelOf(IsDefault ? DefaultButtonEdge : ButtonEdge));
@@ -214,6 +267,14 @@ void TX11Backend::DrawDialogButton(TDialog& D, const TDialogButton& B, bool Down
   const std::string Label = B.Label;
   DrawText(D.Draw, B.X + (B.Width - TextWidth(Label)) / 2, B.Y + (B.Height - D.LineHeight) / 2,
            Label);
+  if (IsDefault) {
+    XSetForeground(Dpy, D.Gc, PixelOf(clBlack));
+    XSetLineAttributes(Dpy, D.Gc, 0, LineOnOffDash, CapButt, JoinMiter);
+    const char Dots[] = {1, 1};
+    XSetDashes(Dpy, D.Gc, 0, Dots, 2);
+    XDrawRectangle(Dpy, D.W, D.Gc, B.X + 3, B.Y + 3, B.Width - 7, B.Height - 7);
+    XSetLineAttributes(Dpy, D.Gc, 0, LineSolid, CapButt, JoinMiter);
+  }
   XFlush(Dpy);
 }
 
