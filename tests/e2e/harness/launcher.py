@@ -45,10 +45,11 @@ class Launcher(Display):
 
     # The launcher's process and window ----------------------------------------------------
 
-    def spawn(self, command, timeout):
-        """Starts the launcher from elsewhere and waits for its window; returns the window."""
+    def spawn(self, command, timeout, env=None):
+        """Starts the launcher from elsewhere, in env or the display's, and waits for its window;
+        returns the window."""
         with open(self.trace, "w") as err:
-            self.launcher = subprocess.Popen(command, cwd=self.elsewhere, env=self.env,
+            self.launcher = subprocess.Popen(command, cwd=self.elsewhere, env=env or self.env,
                                              stdout=subprocess.DEVNULL, stderr=err)
         self.window = wait_for(self._launcher_window, "the launcher window", timeout)
         return self.window
