@@ -155,6 +155,46 @@ def case_browse(case):
         s.keep(s.grab("browser", s.geometry(browser)), "browser")
 
 
+# Outside the ANSI code page (日本), and with letters that are in it but differ in the OEM one.
+DISC_NAME = "Disk é ü 日本"
+
+
+def case_disc_names(case):
+    """From a disc folder whose name the ANSI code page cannot hold, the installers start in that
+    folder and Browse the CD opens it. From a folder deeper than 260 characters the launcher
+    opens, and a start that this Wine cannot make gets the system's own error box, not silence."""
+    with WineLauncher(case, disc=DISC_NAME) as s:
+        s.start()
+        click_and_expect_start(s, "BmpBtn2", 1)
+        expect_starts(s, "BmpBtn2", 1)
+        s.click_on("BmpBtn3", dy=LOW)
+        browser = wait_for(lambda: s.find_window(f"^{DISC_NAME}$"),
+                           "a file browser on the disc folder")
+        time.sleep(1)  # lets it finish painting, for the grab
+        s.keep(s.grab("browser", s.geometry(browser)), "browser")
+
+    with WineLauncher(case, disc=os.path.join("l" * 120, "o" * 120, DISC_NAME)) as s:
+        print(f"disc folder: {s.disc_win} ({len(s.disc_win)} characters)")
+        check(len(s.disc_win) > 260, "the disc folder is not deeper than 260 characters")
+        s.start()
+        s.expect_client("long-path-first")
+        # Wine's CreateProcess searches the launcher's own folder first, and refuses a search
+        # path that long (ERROR_INVALID_NAME).
+        s.click_on("BmpBtn2", dy=LOW)
+        close_error_box(s, "long-path-error")
+
+
+def case_start_fails(case):
+    """A missing installer gets the system's own error box, over the launcher; once it is closed
+    the launcher starts the others again."""
+    with WineLauncher(case) as s:
+        os.remove(os.path.join(s.disc, BUTTONS["BmpBtn2"].program))
+        s.start()
+        s.click_on("BmpBtn2", dy=LOW)
+        close_error_box(s, "error")
+        click_and_expect_start(s, "BmpBtn1", 1)
+
+
 def case_exit(case):
     """Exit, and the close command of the window (Alt+F4), end the launcher with status 0."""
     with WineLauncher(case) as s:
@@ -209,6 +249,21 @@ def expect_starts(s, button, count):
     """The button's program started count times, each in the disc's root without arguments."""
     check(s.started(button) == [s.disc_win] * count,
           f"{button}'s program started {s.started(button)}, not {count} times in {s.disc_win}")
+
+
+def close_error_box(s, name):
+    """Waits for the system's error box over the launcher, keeps a grab and closes it with
+    Enter."""
+    box = wait_for(lambda: s.find_window("^Error$"), "the system's error box")
+    wait_for(lambda: s.viewable(box), "the error box to show")
+    x, y, w, h = s.geometry(box)
+    s.keep(s.grab(name), name)
+    lx, ly = s.origin
+    check(lx <= x and x + w <= lx + WIDTH and ly <= y and y + h <= ly + HEIGHT,
+          f"the error box at {(x, y, w, h)} is not over the launcher")
+    s.move(x + w // 2, y + 10)  # keys go to the window under the pointer
+    s.x("xdotool", "key", "Return")
+    wait_for(lambda: not s.find_window("^Error$"), "the error box to close")
 
 
 def answer_warning(s, key):

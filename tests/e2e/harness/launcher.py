@@ -15,7 +15,8 @@ class Launcher(Display):
     that a button starts. A driver says how the stand-ins are made, how the launcher is started
     and how to read what it started.
 
-    The case's options give the pictures (--pictures); the driver sets the button face colour."""
+    The case's options give the pictures (--pictures); the driver sets the button face colour.
+    disc names the disc's folder, a path inside the session's own folder."""
 
     face = None  # (r, g, b)
     title = "^Veltrix$"
@@ -23,10 +24,10 @@ class Launcher(Display):
     window = None
     patience = 5  # seconds to wait for a picture
 
-    def __init__(self, case, **display_options):
+    def __init__(self, case, disc="VeltrixDisc", **display_options):
         super().__init__(case, **display_options)
         self.pictures = case.options.pictures
-        self.disc = os.path.join(self.tmp, "VeltrixDisc")
+        self.disc = os.path.join(self.tmp, disc)
         # Started from elsewhere: the disc's programs must still be found beside the launcher.
         self.elsewhere = os.path.join(self.tmp, "elsewhere")
         os.makedirs(self.elsewhere)
@@ -35,7 +36,7 @@ class Launcher(Display):
     def lay_out_disc(self, launcher, name, put_stub):
         """Copies the launcher to the disc's root as name, and calls put_stub(path) for each
         program a button starts."""
-        os.makedirs(self.disc)
+        os.makedirs(self.disc)  # with the folders on the way to it
         shutil.copy2(launcher, os.path.join(self.disc, name))
         for button in BUTTONS.values():
             if button.program:
