@@ -8,6 +8,7 @@ program in a temporary disc folder with stand-ins for the programs it starts, dr
 xdotool and compares screen grabs with the pictures.
 """
 
+from collections import Counter
 import os
 import re
 import shutil
@@ -15,8 +16,9 @@ import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, SIZE, WIDTH
-from harness.display import check, wait_for
+from harness.display import Failure, check, wait_for
 from harness.runner import main
+from harness.storm import Storm, seed
 from harness.x11 import X11Launcher
 
 SIGCHLD_BIT = 1 << 16
@@ -302,6 +304,45 @@ def case_monitors(case):
                 wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus", 5)
                 s.x("xdotool", "key", "Escape")
                 wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+
+
+def case_storm(case):
+    """A bounded random storm of pointer moves, presses, releases, double clicks, right and
+    middle clicks, leaves and re-entries over and between the buttons: every start matches one
+    press and release of the left button on the same button, the pictures at rest follow the
+    pointer, and the launcher lives on, without zombie children and with flat memory."""
+    with X11Launcher(case) as s:
+        s.start()
+        storm = Storm(s, seed(), ["BmpBtn1", "BmpBtn2", "BmpBtn3"])
+        storm.run(20)  # the first starts and boxes allocate what later ones reuse
+        rss_before = rss_kib(s.launcher.pid)
+        for burst in range(1, 9):
+            storm.run(50)
+            s.expect_client(f"rest-{burst}", storm.at_rest(), hidden=s.tooltips)
+        check(s.launcher.poll() is None, f"the launcher ended with {s.launcher.returncode}")
+        zombies = [p for p in os.listdir("/proc")
+                   if p.isdigit() and is_zombie_child(p, s.launcher.pid)]
+        check(not zombies, f"zombie children left: {zombies}")
+        rss_after = rss_kib(s.launcher.pid)
+        print(f"events {dict(storm.events)}; starts {dict(storm.expected)}; "
+              f"RSS {rss_before} KiB after the warm-up, {rss_after} KiB after the storm")
+        check(rss_after - rss_before < 4096, f"memory grew by {rss_after - rss_before} KiB")
+        programs = {"Tovarin-Nav.exe": "BmpBtn1", "installDriver.exe": "BmpBtn2",
+                    "xdg-open": "BmpBtn3"}
+        started = lambda: Counter(programs[line.split()[0]] for line in s.started())
+        try:  # lets the stand-ins catch up; the check below says what differs
+            wait_for(lambda: started() == storm.expected, "the starts the storm makes", 15)
+        except Failure:
+            pass
+        time.sleep(0.5)
+        check(started() == storm.expected,
+              f"the stand-ins counted {dict(started())}, the storm makes {dict(storm.expected)} "
+              f"(a start on any release over a button would make {dict(storm.released_over)})")
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.MULTILINE).group(1))
 
 
 def case_close(case):
