@@ -8,13 +8,15 @@ prefix initialises the Wine prefix that the other cases copy (once per run); pe 
 executable only; every other case runs the launcher in a copy of that prefix.
 """
 
+from collections import Counter
 import os
 import re
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
-from harness.display import check, run, wait_for
+from harness.display import Failure, check, run, wait_for
 from harness.runner import main
+from harness.storm import Storm, seed
 from harness.wine import WineLauncher, init_prefix
 
 # Near a button's lower edge: its hint, which opens below the pointer, then leaves it uncovered.
@@ -193,6 +195,43 @@ def case_start_fails(case):
         s.click_on("BmpBtn2", dy=LOW)
         close_error_box(s, "error")
         click_and_expect_start(s, "BmpBtn1", 1)
+
+
+def case_storm(case):
+    """A shorter storm of random pointer input than on X11, over BmpBtn1 and BmpBtn2 (Browse the
+    CD would open file browsers over the launcher): every start matches one press and release
+    of the left button on the same button, the pictures at rest follow the pointer, and the
+    launcher lives on, without zombie children and with flat memory."""
+    with WineLauncher(case) as s:
+        s.start()
+        storm = Storm(s, seed(), ["BmpBtn1", "BmpBtn2"])
+        storm.run(10)
+        rss_before = s.rss_kib()
+        for burst in range(1, 5):
+            storm.run(25)
+            s.expect_client(f"rest-{burst}", storm.at_rest(), hidden=lambda: hints(s))
+        check(s.launcher.poll() is None, f"the launcher ended with {s.launcher.returncode}")
+        check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
+        rss_after = s.rss_kib()
+        print(f"events {dict(storm.events)}; starts {dict(storm.expected)}; "
+              f"RSS {rss_before} KiB after the warm-up, {rss_after} KiB after the storm")
+        check(rss_after - rss_before < 4096, f"memory grew by {rss_after - rss_before} KiB")
+        started = lambda: Counter({b: len(s.started(b)) for b in ("BmpBtn1", "BmpBtn2")
+                                   if s.started(b)})
+        try:  # lets the stand-ins catch up; the check below says what differs
+            wait_for(lambda: started() == storm.expected, "the starts the storm makes", 20)
+        except Failure:
+            pass
+        time.sleep(2)
+        check(started() == storm.expected,
+              f"the stand-ins counted {dict(started())}, the storm makes {dict(storm.expected)} "
+              f"(a start on any release over a button would make {dict(storm.released_over)})")
+
+
+def hints(s):
+    """The hint windows on the screen: (x, y, w, h) each."""
+    found = (s.find_window(f"^{button.hint}$") for button in BUTTONS.values())
+    return [s.geometry(window) for window in found if window]
 
 
 def case_exit(case):

@@ -144,18 +144,7 @@ def case_start(case):
             ignored, blocked = (int(v, 16) for v in signals)
             check(not ignored & SIGCHLD_BIT and blocked == 0, f"signals not reset: {line}")
         time.sleep(0.5)
-        zombies = [p for p in os.listdir("/proc")
-                   if p.isdigit() and is_zombie_child(p, s.launcher.pid)]
-        check(not zombies, f"zombie children left: {zombies}")
-
-
-def is_zombie_child(pid, parent):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-    except OSError:
-        return False
-    return fields[0] == "Z" and int(fields[1]) == parent
+        check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
 
 
 def case_warning(case):
@@ -315,15 +304,13 @@ def case_storm(case):
         s.start()
         storm = Storm(s, seed(), ["BmpBtn1", "BmpBtn2", "BmpBtn3"])
         storm.run(20)  # the first starts and boxes allocate what later ones reuse
-        rss_before = rss_kib(s.launcher.pid)
+        rss_before = s.rss_kib()
         for burst in range(1, 9):
             storm.run(50)
             s.expect_client(f"rest-{burst}", storm.at_rest(), hidden=s.tooltips)
         check(s.launcher.poll() is None, f"the launcher ended with {s.launcher.returncode}")
-        zombies = [p for p in os.listdir("/proc")
-                   if p.isdigit() and is_zombie_child(p, s.launcher.pid)]
-        check(not zombies, f"zombie children left: {zombies}")
-        rss_after = rss_kib(s.launcher.pid)
+        check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
+        rss_after = s.rss_kib()
         print(f"events {dict(storm.events)}; starts {dict(storm.expected)}; "
               f"RSS {rss_before} KiB after the warm-up, {rss_after} KiB after the storm")
         check(rss_after - rss_before < 4096, f"memory grew by {rss_after - rss_before} KiB")
@@ -338,11 +325,6 @@ def case_storm(case):
         check(started() == storm.expected,
               f"the stand-ins counted {dict(started())}, the storm makes {dict(storm.expected)} "
               f"(a start on any release over a button would make {dict(storm.released_over)})")
-
-
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.MULTILINE).group(1))
 
 
 def case_close(case):

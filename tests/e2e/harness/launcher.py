@@ -2,6 +2,7 @@
 the pointer on its buttons and whether the screen shows its pictures."""
 
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -78,6 +79,16 @@ class Launcher(Display):
         stop(self.launcher)
         super().close()
 
+    def zombie_children(self):
+        """The launcher's children that ended and were never reaped: their process ids."""
+        return [pid for pid in os.listdir("/proc")
+                if pid.isdigit() and _is_zombie_child(pid, self.launcher.pid)]
+
+    def rss_kib(self):
+        """The launcher's resident memory now, in KiB."""
+        with open(f"/proc/{self.launcher.pid}/status") as f:
+            return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.MULTILINE).group(1))
+
     # The pointer on the buttons ------------------------------------------------------------
 
     def at(self, button, dx=118, dy=30):
@@ -145,3 +156,12 @@ class Launcher(Display):
         path = os.path.join(self.tmp, f"expected-{key}.png")
         return path if os.path.exists(path) else expected_client(path, self.pictures, self.face,
                                                                  states)
+
+
+def _is_zombie_child(pid, parent):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return False
+    return fields[0] == "Z" and int(fields[1]) == parent
