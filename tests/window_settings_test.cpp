@@ -37,13 +37,14 @@ TEST(PlaceWindowTest, ACentredWindowGoesToTheMiddleOfThePrimaryMonitorsWorkArea)
       {"a task bar at the left of the primary on the right",
        {Monitor({0, 0, 1024, 768}), {{1024, 0, 2048, 768}, {1064, 0, 2048, 768}, true}},
        {1235, 143}},
-      {"none marked primary: the first", {Monitor({800, 0, 1824, 768}), Monitor({0, 0, 800, 600})},
+      {"none marked primary: the first",
+       {Monitor({800, 0, 1824, 768}), Monitor({0, 0, 800, 600})},
        {991, 143}},
   };
   TWindowSettings Settings;
   Settings.Centred = true;
-  for (const TCase& C : Cases) EXPECT_EQ(PlaceWindow(Settings, C.Monitors, kLauncher), C.Expected)
-                                   << C.What;
+  for (const TCase& C : Cases)
+    EXPECT_EQ(PlaceWindow(Settings, C.Monitors, kLauncher), C.Expected) << C.What;
 
   Settings.Centred = false;
   Settings.Position = {226, 181};
@@ -67,8 +68,10 @@ TEST(PlaceOverTest, ABoxIsCentredOverItsOwnerAndStaysOnTheOwnersMonitor) {
       {"moved off the seam onto the owner's monitor", {720, 143, 1361, 624}, kBox, {1024, 328}},
       {"moved up out of the second's task bar", {1215, 500, 1856, 981}, kBox, {1325, 618}},
       {"the owner's centre on no monitor: the primary", {2100, 143, 2741, 624}, kBox, {604, 328}},
-      {"larger than the monitor: its top-left corner on it", {1215, 143, 1856, 624},
-       {1200, 900}, {1024, 0}},
+      {"larger than the monitor: its top-left corner on it",
+       {1215, 143, 1856, 624},
+       {1200, 900},
+       {1024, 0}},
   };
   for (const TCase& C : Cases) EXPECT_EQ(PlaceOver(C.Owner, C.Box, Two), C.Expected) << C.What;
 }

@@ -44,7 +44,7 @@ std::optional<TStartFailure> TX11Backend::StartProgram(const TStartRequest& Requ
   // made from no folder would mislead, so the program is named by its file alone.
   if (Request.Folder.empty())
     return NotStarted(Name.substr(Name.rfind('/') + 1),
-                            "cannot find the launcher's own folder: " + FolderFault);
+                      "cannot find the launcher's own folder: " + FolderFault);
   std::string Program = Request.Program;
   if (Request.FileBrowser) {
     // Searched here, not by the child after it has changed to the disc's folder. Without PATH,
