@@ -265,9 +265,9 @@ def click_and_wait(s, button, count):
 
 
 def case_monitors(case):
-    """On two monitors side by side the window is centred on the primary one, never across the
-    seam; the Warning box opens over the launcher on the launcher's monitor, even when the
-    launcher straddles the seam."""
+    """On two RandR monitors side by side the window is centred on the primary one, never across
+    the seam; the Warning box opens over the launcher on the launcher's monitor, even when the
+    launcher straddles the seam. Without RandR, on the first Xinerama head."""
     for primary in ["LEFT", "RIGHT"]:
         with X11Launcher(case, screen="2048x768x24") as s:
             for name, left in [("LEFT", 0), ("RIGHT", 1024)]:
@@ -293,6 +293,14 @@ def case_monitors(case):
                 wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus", 5)
                 s.x("xdotool", "key", "Escape")
                 wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+
+    # Without RandR, the Xinerama heads; this server lays its screens over each other at 0,0,
+    # and the first, the primary, is the smaller.
+    with X11Launcher(case, screen="800x600x24", server_args=(
+            "+xinerama", "-extension", "RANDR", "-screen", "1", "1024x768x24")) as s:
+        s.start()
+        centred = ((800 - WIDTH) // 2, (600 - HEIGHT) // 2)
+        check(s.origin == centred, f"Xinerama: the client area is at {s.origin}, not {centred}")
 
 
 def case_storm(case):
