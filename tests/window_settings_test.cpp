@@ -2,11 +2,17 @@
 // area, a box over the launcher on the launcher's monitor.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "vcl/WindowSettings.h"
 
 using namespace vcl;
+
+namespace vcl {
+// So that a failure shows the point, not its bytes.
+void PrintTo(const TPoint& P, std::ostream* Out) { *Out << "(" << P.X << ", " << P.Y << ")"; }
+}  // namespace vcl
 
 namespace {
 
