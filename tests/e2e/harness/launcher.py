@@ -37,7 +37,7 @@ class Launcher(Display):
     def lay_out_disc(self, launcher, name, put_stub):
         """Copies the launcher to the disc's root as name, and calls put_stub(path) for each
         program a button starts."""
-        os.makedirs(self.disc)  # with the folders on the way to it
+        os.makedirs(self.disc)
         shutil.copy2(launcher, os.path.join(self.disc, name))
         for button in BUTTONS.values():
             if button.program:
