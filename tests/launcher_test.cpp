@@ -165,6 +165,28 @@ TEST_F(LauncherTest, ConfirmRule) {
   }
 }
 
+// A start that fails where the system has said nothing shows why, in the launcher's error box;
+// one that started, that the user declined or that the system has told of shows nothing more.
+TEST_F(LauncherTest, AFailedStartIsShownUnlessTheSystemHasSaidSo) {
+  Backend.StartFailure = TStartFailure{"/disc/USB Driver/installDriver.exe", "Exec format error"};
+  MoveTo(Centre(Button(2)));
+  Wait(App->HintPause);  // the hint is up, and the box puts it away
+  ASSERT_TRUE(Backend.HintVisible);
+  Click(Centre(Button(2)));
+  ASSERT_EQ(Backend.Starts.size(), 1u);
+  ASSERT_EQ(Backend.MessageBoxes.size(), 1u);
+  EXPECT_EQ(Backend.MessageBoxes[0].Text,
+            "Cannot start /disc/USB Driver/installDriver.exe: Exec format error.");
+  EXPECT_EQ(Backend.MessageBoxes[0].Caption, "Veltrix");
+  EXPECT_EQ(Backend.MessageBoxes[0].Flags, MB_OK | MB_ICONERROR);
+  EXPECT_FALSE(Backend.HintVisible);
+
+  Backend.StartFailure.reset();
+  Click(Centre(Button(3)));
+  EXPECT_EQ(Backend.Starts.size(), 2u);
+  EXPECT_EQ(Backend.MessageBoxes.size(), 1u);
+}
+
 TEST_F(LauncherTest, ExitAndTheWindowsCloseEndRun) {
   const TPoint Exit = Centre(Button(4));
   testing_support::PostMouse(Backend, WM_MOUSEMOVE, Exit);

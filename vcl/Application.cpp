@@ -205,10 +205,15 @@ void TApplication::ShowException(const std::exception& E) {
   FBackend.ShowError(Text, Title);
 }
 
+// A start that fails is never silent: where the system has no error of its own to show, the
+// launcher shows one, naming the program and the reason.
 void TApplication::StartProgram(const std::string& CommandLine) {
-  if (auto Request =
-          ResolveCommandLine(CommandLine, FBackend.LauncherFolder(), FBackend.PathDelimiter()))
-    FBackend.StartProgram(*Request);
+  const auto Request =
+      ResolveCommandLine(CommandLine, FBackend.LauncherFolder(), FBackend.PathDelimiter());
+  if (!Request) return;
+  if (const auto Failure = FBackend.StartProgram(*Request))
+    MessageBox("Cannot start " + Failure->Program + ": " + Failure->Reason + ".", Title,
+               MB_OK | MB_ICONERROR);
 }
 
 void TApplication::ControlRemoved(TControl& Control) {

@@ -24,6 +24,12 @@ struct TStartRequest {
   bool FileBrowser = false;            // a bare "explorer.exe": the system's file browser
 };
 
+// A start that did not happen, as the user is to be told of it.
+struct TStartFailure {
+  std::string Program;  // as the user knows it: its path, or its file's name
+  std::string Reason;
+};
+
 struct TCommandLine {
   std::string Program;
   std::string Parameters;              // the rest of the line, outer spaces trimmed

@@ -121,6 +121,7 @@ class EReadError : public Exception {
 // Message box flags and answers.
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_OKCANCEL = 0x1;
+constexpr unsigned MB_ICONERROR = 0x10;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 

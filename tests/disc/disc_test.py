@@ -383,7 +383,7 @@ def check_payload_faults():
 
 # What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft) and the
 # C library, no newer than the README states.
-SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
+SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libXrandr|libXinerama|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
 GLIBC_FLOOR = (2, 36)
 
 

@@ -8,13 +8,15 @@ prefix initialises the Wine prefix that the other cases copy (once per run); pe 
 executable only; every other case runs the launcher in a copy of that prefix.
 """
 
+from collections import Counter
 import os
 import re
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
-from harness.display import check, run, wait_for
+from harness.display import Failure, check, run, wait_for
 from harness.runner import main
+from harness.storm import Storm, seed
 from harness.wine import WineLauncher, init_prefix
 
 # Near a button's lower edge: its hint, which opens below the pointer, then leaves it uncovered.
@@ -153,6 +155,83 @@ def case_browse(case):
                            "a file browser on the disc folder")
         time.sleep(1)  # lets it finish painting, for the grab
         s.keep(s.grab("browser", s.geometry(browser)), "browser")
+
+
+# Outside the ANSI code page (日本), and with letters that are in it but differ in the OEM one.
+DISC_NAME = "Disk é ü 日本"
+
+
+def case_disc_names(case):
+    """From a disc folder whose name the ANSI code page cannot hold, the installers start in that
+    folder and Browse the CD opens it. From a folder deeper than 260 characters the launcher
+    opens, and a start that this Wine cannot make gets the system's own error box, not silence."""
+    with WineLauncher(case, disc=DISC_NAME) as s:
+        s.start()
+        click_and_expect_start(s, "BmpBtn2", 1)
+        expect_starts(s, "BmpBtn2", 1)
+        s.click_on("BmpBtn3", dy=LOW)
+        browser = wait_for(lambda: s.find_window(f"^{DISC_NAME}$"),
+                           "a file browser on the disc folder")
+        time.sleep(1)  # lets it finish painting, for the grab
+        s.keep(s.grab("browser", s.geometry(browser)), "browser")
+
+    with WineLauncher(case, disc=os.path.join("l" * 120, "o" * 120, DISC_NAME)) as s:
+        print(f"disc folder: {s.disc_win} ({len(s.disc_win)} characters)")
+        check(len(s.disc_win) > 260, "the disc folder is not deeper than 260 characters")
+        s.start()
+        s.expect_client("long-path-first")
+        # Wine's CreateProcess searches the launcher's own folder first, and refuses a search
+        # path that long (ERROR_INVALID_NAME).
+        s.click_on("BmpBtn2", dy=LOW)
+        close_error_box(s, "long-path-error")
+
+
+def case_start_fails(case):
+    """A missing installer gets the system's own error box, over the launcher; once it is closed
+    the launcher starts the others again."""
+    with WineLauncher(case) as s:
+        os.remove(os.path.join(s.disc, BUTTONS["BmpBtn2"].program))
+        s.start()
+        s.click_on("BmpBtn2", dy=LOW)
+        close_error_box(s, "error")
+        click_and_expect_start(s, "BmpBtn1", 1)
+
+
+def case_storm(case):
+    """A shorter storm of random pointer input than on X11, over BmpBtn1 and BmpBtn2 (Browse the
+    CD would open file browsers over the launcher): every start matches one press and release
+    of the left button on the same button, the pictures at rest follow the pointer, and the
+    launcher lives on, without zombie children and with flat memory."""
+    with WineLauncher(case) as s:
+        s.start()
+        storm = Storm(s, seed(), ["BmpBtn1", "BmpBtn2"])
+        storm.run(10)
+        rss_before = s.rss_kib()
+        for burst in range(1, 5):
+            storm.run(25)
+            s.expect_client(f"rest-{burst}", storm.at_rest(), hidden=lambda: hints(s))
+        check(s.launcher.poll() is None, f"the launcher ended with {s.launcher.returncode}")
+        check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
+        rss_after = s.rss_kib()
+        print(f"events {dict(storm.events)}; starts {dict(storm.expected)}; "
+              f"RSS {rss_before} KiB after the warm-up, {rss_after} KiB after the storm")
+        check(rss_after - rss_before < 4096, f"memory grew by {rss_after - rss_before} KiB")
+        started = lambda: Counter({b: len(s.started(b)) for b in ("BmpBtn1", "BmpBtn2")
+                                   if s.started(b)})
+        try:  # lets the stand-ins catch up; the check below says what differs
+            wait_for(lambda: started() == storm.expected, "the starts the storm makes", 20)
+        except Failure:
+            pass
+        time.sleep(2)
+        check(started() == storm.expected,
+              f"the stand-ins counted {dict(started())}, the storm makes {dict(storm.expected)} "
+              f"(a start on any release over a button would make {dict(storm.released_over)})")
+
+
+def hints(s):
+    """The hint windows on the screen: (x, y, w, h) each."""
+    found = (s.find_window(f"^{button.hint}$") for button in BUTTONS.values())
+    return [s.geometry(window) for window in found if window]
 
 
 def case_exit(case):
@@ -310,6 +389,21 @@ def expect_starts(s, button, count):
     """The button's program started count times, each in the disc's root without arguments."""
     check(s.started(button) == [s.disc_win] * count,
           f"{button}'s program started {s.started(button)}, not {count} times in {s.disc_win}")
+
+
+def close_error_box(s, name):
+    """Waits for the system's error box over the launcher, keeps a grab and closes it with
+    Enter."""
+    box = wait_for(lambda: s.find_window("^Error$"), "the system's error box")
+    wait_for(lambda: s.viewable(box), "the error box to show")
+    x, y, w, h = s.geometry(box)
+    s.keep(s.grab(name), name)
+    lx, ly = s.origin
+    check(lx <= x and x + w <= lx + WIDTH and ly <= y and y + h <= ly + HEIGHT,
+          f"the error box at {(x, y, w, h)} is not over the launcher")
+    s.move(x + w // 2, y + 10)  # keys go to the window under the pointer
+    s.x("xdotool", "key", "Return")
+    wait_for(lambda: not s.find_window("^Error$"), "the error box to close")
 
 
 def answer_warning(s, key):

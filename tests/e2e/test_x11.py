@@ -8,14 +8,17 @@ program in a temporary disc folder with stand-ins for the programs it starts, dr
 xdotool and compares screen grabs with the pictures.
 """
 
+from collections import Counter
 import os
 import re
+import shutil
 import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH
-from harness.display import check, wait_for
+from harness.display import Failure, check, wait_for
 from harness.runner import main
+from harness.storm import Storm, seed
 from harness.x11 import X11Launcher
 
 SIGCHLD_BIT = 1 << 16
@@ -141,18 +144,7 @@ def case_start(case):
             ignored, blocked = (int(v, 16) for v in signals)
             check(not ignored & SIGCHLD_BIT and blocked == 0, f"signals not reset: {line}")
         time.sleep(0.5)
-        zombies = [p for p in os.listdir("/proc")
-                   if p.isdigit() and is_zombie_child(p, s.launcher.pid)]
-        check(not zombies, f"zombie children left: {zombies}")
-
-
-def is_zombie_child(pid, parent):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-    except OSError:
-        return False
-    return fields[0] == "Z" and int(fields[1]) == parent
+        check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
 
 
 def case_warning(case):
@@ -195,6 +187,152 @@ def case_warning(case):
             else:
                 time.sleep(0.5)
                 check(len(s.started()) == before, f"{answer} started {s.started()[before:]}")
+
+
+def case_start_fails(case):
+    """A program that cannot start is not passed over in silence: the launcher says why on its
+    standard error and in a box of its own, which OK closes; then the buttons work again."""
+    with X11Launcher(case) as s:
+        driver = os.path.join(s.disc, BUTTONS["BmpBtn2"].program)
+        os.remove(driver)
+        s.start()
+        s.click_on("BmpBtn2")
+        refused(s, [f"veltrix: cannot start {driver}: No such file or directory"], "missing")
+        click_and_wait(s, "BmpBtn1", 1)
+
+
+def case_no_folder(case):
+    """A launcher whose own folder is too deep to be named starts nothing, not even what lies
+    under the same paths in the current folder, and says why."""
+    with X11Launcher(case) as s:
+        # Each link leads 1,400 characters further down; the launcher's real path is longer
+        # than the system's limit, the path it is started by is short.
+        step = "/".join(["d" * 200] * 7)
+        reach = s.tmp
+        for hop in range(3):
+            os.makedirs(os.path.join(reach, step))
+            link = os.path.join(s.tmp, f"hop{hop}")
+            os.symlink(os.path.join(reach, step), link)
+            reach = link
+        s.disc = reach
+        shutil.copy2(case.options.veltrix, os.path.join(s.disc, "veltrix"))
+        for button in BUTTONS.values():
+            if button.program:
+                s.plant(os.path.join(s.elsewhere, button.program),
+                        "planted " + os.path.basename(button.program))
+        s.start()
+        reason = "cannot find the launcher's own folder: File name too long"
+        for button, program in [("BmpBtn1", "Tovarin-Nav.exe"), ("BmpBtn3", "xdg-open")]:
+            s.click_on(button)
+            refused(s, [f"veltrix: cannot start {program}: {reason}"], program)
+
+
+def case_no_opener(case):
+    """With no xdg-open in an absolute folder on PATH, Browse the CD starts nothing, though "."
+    and an empty entry would find one on the disc or in the current folder, and a relative one
+    on the disc; and says why."""
+    with X11Launcher(case) as s:
+        s.plant(os.path.join(s.disc, "rel", "xdg-open"), "planted xdg-open")
+        s.start(path=os.pathsep.join([".", "", "rel"]))
+        s.click_on("BmpBtn3")
+        refused(s, ["veltrix: cannot start xdg-open: not found in any absolute folder on PATH"],
+                "no-opener")
+
+
+def refused(s, reasons, name):
+    """Waits until the launcher has said each of reasons on its standard error and shows its
+    error box, keeps a grab of it and closes it with OK; fails if anything started."""
+    wait_for(lambda: s.started() or all(r in s.said() for r in reasons), "the refusals", 5)
+    box = wait_for(lambda: error_box(s), "the error box", 5)
+    wait_for(lambda: s.viewable(box), "the error box to show", 5)
+    s.keep(s.grab("error-" + name), "error-" + name)
+    x, y, w, h = s.geometry(box)
+    s.click(x + w - 12 - 75 // 2, y + h - 12 - 23 // 2)  # OK, 75 x 23, at the right of its bar
+    wait_for(lambda: not error_box(s), "the error box to close on OK", 5)
+    check(not s.started(), f"started {s.started()}")
+
+
+def error_box(s):
+    """The launcher's error box, titled as the launcher is; or None."""
+    found = s.x("xdotool", "search", "--onlyvisible", "--name", "^Veltrix$", check_rc=False)
+    return next((w for w in found.split() if w != s.window), None)
+
+
+def click_and_wait(s, button, count):
+    """Clicks a button and waits until count programs have started in all."""
+    s.click_on(button)
+    wait_for(lambda: len(s.started()) == count, f"{button} to start")
+
+
+def case_monitors(case):
+    """On two RandR monitors side by side the window is centred on the primary one, never across
+    the seam; the Warning box opens over the launcher on the launcher's monitor, even when the
+    launcher straddles the seam. Without RandR, on the first Xinerama head."""
+    for primary in ["LEFT", "RIGHT"]:
+        with X11Launcher(case, screen="2048x768x24") as s:
+            for name, left in [("LEFT", 0), ("RIGHT", 1024)]:
+                s.x("xrandr", "--setmonitor", ("*" if name == primary else "") + name,
+                    f"1024/270x768/203+{left}+0", "none")
+            s.start()
+            left = 0 if primary == "LEFT" else 1024
+            centred = (left + (1024 - WIDTH) // 2, (768 - HEIGHT) // 2)
+            check(s.origin == centred, f"primary {primary}: the client area is at {s.origin}, "
+                                       f"not {centred}")
+            s.keep(s.grab("centred-" + primary), "centred-" + primary)
+            if primary == "RIGHT":
+                # Its centre just right of the seam: a box centred over it would cross the seam.
+                s.x("xdotool", "windowmove", s.window, "720", "143")
+                wait_for(lambda: s.origin == (720, 143), "the launcher to move")
+                s.click_on("BmpBtn5")
+                box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+                wait_for(lambda: s.viewable(box), "the box to show")
+                x, y, w, h = s.geometry(box)
+                s.keep(s.grab("warning-at-the-seam"), "warning-at-the-seam")
+                check(1024 <= x and x + w <= 2048,
+                      f"the box at {x}..{x + w} is not on the right monitor")
+                wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus", 5)
+                s.x("xdotool", "key", "Escape")
+                wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+
+    # Without RandR, the Xinerama heads; this server lays its screens over each other at 0,0,
+    # and the first, the primary, is the smaller.
+    with X11Launcher(case, screen="800x600x24", server_args=(
+            "+xinerama", "-extension", "RANDR", "-screen", "1", "1024x768x24")) as s:
+        s.start()
+        centred = ((800 - WIDTH) // 2, (600 - HEIGHT) // 2)
+        check(s.origin == centred, f"Xinerama: the client area is at {s.origin}, not {centred}")
+
+
+def case_storm(case):
+    """A bounded random storm of pointer moves, presses, releases, double clicks, right and
+    middle clicks, leaves and re-entries over and between the buttons: every start matches one
+    press and release of the left button on the same button, the pictures at rest follow the
+    pointer, and the launcher lives on, without zombie children and with flat memory."""
+    with X11Launcher(case) as s:
+        s.start()
+        storm = Storm(s, seed(), ["BmpBtn1", "BmpBtn2", "BmpBtn3"])
+        storm.run(20)  # the first starts and boxes allocate what later ones reuse
+        rss_before = s.rss_kib()
+        for burst in range(1, 9):
+            storm.run(50)
+            s.expect_client(f"rest-{burst}", storm.at_rest(), hidden=s.tooltips)
+        check(s.launcher.poll() is None, f"the launcher ended with {s.launcher.returncode}")
+        check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
+        rss_after = s.rss_kib()
+        print(f"events {dict(storm.events)}; starts {dict(storm.expected)}; "
+              f"RSS {rss_before} KiB after the warm-up, {rss_after} KiB after the storm")
+        check(rss_after - rss_before < 4096, f"memory grew by {rss_after - rss_before} KiB")
+        programs = {"Tovarin-Nav.exe": "BmpBtn1", "installDriver.exe": "BmpBtn2",
+                    "xdg-open": "BmpBtn3"}
+        started = lambda: Counter(programs[line.split()[0]] for line in s.started())
+        try:  # lets the stand-ins catch up; the check below says what differs
+            wait_for(lambda: started() == storm.expected, "the starts the storm makes", 15)
+        except Failure:
+            pass
+        time.sleep(0.5)
+        check(started() == storm.expected,
+              f"the stand-ins counted {dict(started())}, the storm makes {dict(storm.expected)} "
+              f"(a start on any release over a button would make {dict(storm.released_over)})")
 
 
 def case_close(case):

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "vcl/Framebuffer.h"
 #include "vcl/Input.h"
@@ -72,6 +74,8 @@ class TBackend {
   // Screen position of the client area's top-left corner.
   virtual TPoint ClientOrigin() = 0;
   virtual TSize ScreenSize() = 0;
+  // The monitors as the window system reports them, each with its work area; at least one.
+  virtual std::vector<TMonitor> Monitors() = 0;
 
   // A hint popup with Text, its top-left corner at ScreenPos (the core puts it 20 pixels below
   // the pointer), moved as little as needed to keep it on the screen. Replaces any hint shown.
@@ -83,9 +87,11 @@ class TBackend {
   // The system's error box.
   virtual void ShowError(const std::string& Text, const std::string& Caption) = 0;
 
-  // Starts a program without waiting for it; failure is ignored. A request with no Folder (the
-  // launcher's own could not be found) must start nothing.
-  virtual void StartProgram(const TStartRequest& Request) = 0;
+  // Starts a program without waiting for it. A request with no Folder (the launcher's own could
+  // not be found) must start nothing. Returns the failure the user has still to be told of;
+  // nothing when the program started, when the user declined it (an elevation prompt), or when
+  // the system has shown its own error already.
+  virtual std::optional<TStartFailure> StartProgram(const TStartRequest& Request) = 0;
   // The folder that holds the launcher's executable, without a trailing separator unless it is
   // the root; empty when it cannot be found.
   virtual std::string LauncherFolder() = 0;

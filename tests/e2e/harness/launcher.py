@@ -2,6 +2,7 @@
 the pointer on its buttons and whether the screen shows its pictures."""
 
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -15,7 +16,8 @@ class Launcher(Display):
     that a button starts. A driver says how the stand-ins are made, how the launcher is started
     and how to read what it started.
 
-    The case's options give the pictures (--pictures); the driver sets the button face colour."""
+    The case's options give the pictures (--pictures); the driver sets the button face colour.
+    disc names the disc's folder, a path inside the session's own folder."""
 
     face = None  # (r, g, b)
     title = "^Veltrix$"
@@ -23,10 +25,10 @@ class Launcher(Display):
     window = None
     patience = 5  # seconds to wait for a picture
 
-    def __init__(self, case, **display_options):
+    def __init__(self, case, disc="VeltrixDisc", **display_options):
         super().__init__(case, **display_options)
         self.pictures = case.options.pictures
-        self.disc = os.path.join(self.tmp, "VeltrixDisc")
+        self.disc = os.path.join(self.tmp, disc)
         # Started from elsewhere: the disc's programs must still be found beside the launcher.
         self.elsewhere = os.path.join(self.tmp, "elsewhere")
         os.makedirs(self.elsewhere)
@@ -45,10 +47,11 @@ class Launcher(Display):
 
     # The launcher's process and window ----------------------------------------------------
 
-    def spawn(self, command, timeout):
-        """Starts the launcher from elsewhere and waits for its window; returns the window."""
+    def spawn(self, command, timeout, env=None):
+        """Starts the launcher from elsewhere, in env or the display's, and waits for its window;
+        returns the window."""
         with open(self.trace, "w") as err:
-            self.launcher = subprocess.Popen(command, cwd=self.elsewhere, env=self.env,
+            self.launcher = subprocess.Popen(command, cwd=self.elsewhere, env=env or self.env,
                                              stdout=subprocess.DEVNULL, stderr=err)
         self.window = wait_for(self._launcher_window, "the launcher window", timeout)
         return self.window
@@ -75,6 +78,16 @@ class Launcher(Display):
     def close(self):
         stop(self.launcher)
         super().close()
+
+    def zombie_children(self):
+        """The launcher's children that ended and were never reaped: their process ids."""
+        return [pid for pid in os.listdir("/proc")
+                if pid.isdigit() and _is_zombie_child(pid, self.launcher.pid)]
+
+    def rss_kib(self):
+        """The launcher's resident memory now, in KiB."""
+        with open(f"/proc/{self.launcher.pid}/status") as f:
+            return int(re.search(r"^VmRSS:\s+(\d+) kB", f.read(), re.MULTILINE).group(1))
 
     # The pointer on the buttons ------------------------------------------------------------
 
@@ -143,3 +156,12 @@ class Launcher(Display):
         path = os.path.join(self.tmp, f"expected-{key}.png")
         return path if os.path.exists(path) else expected_client(path, self.pictures, self.face,
                                                                  states)
+
+
+def _is_zombie_child(pid, parent):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return False
+    return fields[0] == "Z" and int(fields[1]) == parent

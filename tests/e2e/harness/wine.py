@@ -36,8 +36,8 @@ class WineLauncher(Launcher):
     prefix = None  # until it is copied
     patience = 10  # Wine paints later than the X11 program, more so when cases run side by side
 
-    def __init__(self, case, **display_options):
-        super().__init__(case, **display_options)
+    def __init__(self, case, disc="VeltrixDisc", **display_options):
+        super().__init__(case, disc, **display_options)
         options = case.options
         self.probe_exe = options.probe
         self.prefix = os.path.join(self.tmp, "prefix")
@@ -47,7 +47,9 @@ class WineLauncher(Launcher):
         self.lay_out_disc(options.veltrix, "Veltrix.exe",
                           lambda path: run("cp", options.stub, path))
         self.exe = os.path.join(self.disc, "Veltrix.exe")
-        self.disc_win = self.x("winepath", "-w", self.disc).strip()
+        # winepath cuts a path at 260 characters: only the session's folder goes through it.
+        self.disc_win = "\\".join([self.x("winepath", "-w", self.tmp).strip(),
+                                    *os.path.relpath(self.disc, self.tmp).split(os.sep)])
         colours = dict(line.split(maxsplit=1) for line in self.probe("colors").splitlines())
         self.face, self.info_background = (tuple(map(int, colours[name].split()))
                                            for name in ("btnface", "infobk"))
@@ -75,7 +77,7 @@ class WineLauncher(Launcher):
         log = os.path.join(self.disc, os.path.dirname(BUTTONS[button].program), "started.log")
         if not os.path.exists(log):
             return []
-        with open(log) as f:
+        with open(log, encoding="utf-8") as f:
             return f.read().replace("\r", "").splitlines()
 
     def close(self):

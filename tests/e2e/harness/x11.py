@@ -29,31 +29,40 @@ BEGIN {
 
 class X11Launcher(Launcher):
     """veltrix in the disc folder, with the file browser a stand-in on the PATH too. It reports
-    every rectangle it copies to the screen on its standard error (VELTRIX_TRACE_PRESENT)."""
+    every rectangle it copies to the screen on its standard error (VELTRIX_TRACE_PRESENT).
+
+    PATH begins with "." and an empty entry, which would mean the disc's folder for the program
+    started, and both the disc's folder and the current one hold an xdg-open of their own: the
+    launcher must pass over them all, so that neither ever runs."""
 
     face = (240, 240, 240)
     info_background = (255, 255, 225)
 
     def __init__(self, case, **display_options):
         super().__init__(case, **display_options)
-        self.lay_out_disc(case.options.veltrix, "veltrix", self._put_stub)
-        bin_dir = os.path.join(self.tmp, "bin")
-        os.makedirs(bin_dir)
-        self._put_stub(os.path.join(bin_dir, "xdg-open"))
         self.log = os.path.join(self.tmp, "started.log")
+        self.lay_out_disc(case.options.veltrix, "veltrix", self.plant)
+        bin_dir = os.path.join(self.tmp, "bin")
+        self.plant(os.path.join(bin_dir, "xdg-open"))
+        for folder in [self.disc, self.elsewhere]:
+            self.plant(os.path.join(folder, "xdg-open"), "planted xdg-open")
         self.env.update(VELTRIX_E2E_LOG=self.log, VELTRIX_TRACE_PRESENT="1",
-                        PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+                        PATH=os.pathsep.join([".", "", bin_dir, os.environ.get("PATH", "")]))
 
     @staticmethod
-    def _put_stub(path):
+    def plant(path, name=None):
+        """A stand-in program at path that logs itself as name (its file's name unless told)."""
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
-            f.write(STUB_SCRIPT % os.path.basename(path))
+            f.write(STUB_SCRIPT % (name or os.path.basename(path)))
         os.chmod(path, 0o755)
 
-    def start(self, *args):
-        """Starts the launcher and waits for its first frame on the screen."""
+    def start(self, *args, path=None):
+        """Starts the launcher, with path as its PATH if given, and waits for its first frame on
+        the screen."""
         self.x("xdotool", "mousemove", "0", "0")
-        self.spawn([os.path.join(self.disc, "veltrix"), *args], timeout=30)
+        env = self.env if path is None else dict(self.env, PATH=path)
+        self.spawn([os.path.join(self.disc, "veltrix"), *args], timeout=30, env=env)
         # Two whole frames: the one drawn on opening and the one the first expose asks for.
         wait_for(lambda: self.presents().count((0, 0, WIDTH, HEIGHT)) >= 2, "the first frame")
         return self.window
@@ -63,6 +72,11 @@ class X11Launcher(Launcher):
         with open(self.trace) as f:
             return [tuple(map(int, m.groups())) for m in
                     re.finditer(r"veltrix: present (\d+) (\d+) (\d+) (\d+)", f.read())]
+
+    def said(self):
+        """What the launcher wrote on its standard error, but its present traces: its lines."""
+        with open(self.trace) as f:
+            return [line for line in f.read().splitlines() if "veltrix: present " not in line]
 
     def started(self):
         """One line for each program started so far, in order."""

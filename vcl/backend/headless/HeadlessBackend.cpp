@@ -43,9 +43,14 @@ void THeadlessBackend::OpenWindow(const TWindowSettings& Settings, TWindowEvents
   FEvents = &Events;
   WindowOpen = true;
   ++WindowsOpened;
-  Origin = PlaceWindow(Settings, {0, 0, FScreenSize.Width, FScreenSize.Height},
-                       {Settings.ClientWidth, Settings.ClientHeight});
+  Origin = PlaceWindow(Settings, Monitors(), {Settings.ClientWidth, Settings.ClientHeight});
   Screen = TFramebuffer(Settings.ClientWidth, Settings.ClientHeight);
+}
+
+std::vector<TMonitor> THeadlessBackend::Monitors() {
+  if (!MonitorList.empty()) return MonitorList;
+  const TRect Whole{0, 0, FScreenSize.Width, FScreenSize.Height};
+  return {{Whole, Whole, true}};
 }
 
 void THeadlessBackend::CloseWindow() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ class THeadlessBackend : public TBackend {
   // OpenWindow fails, as a window system that refuses the window does.
   bool RefuseWindow = false;
   std::string Folder = "/disc";
+  // The monitors reported; with none, one monitor of the whole screen.
+  std::vector<TMonitor> MonitorList;
+  // What every start answers: by default the program starts.
+  std::optional<TStartFailure> StartFailure;
   char Delimiter = '/';
 
   // What the core did.
@@ -65,11 +70,15 @@ class THeadlessBackend : public TBackend {
   void WaitMessages(int TimeoutMs) override;
   TPoint ClientOrigin() override { return Origin; }
   TSize ScreenSize() override { return FScreenSize; }
+  std::vector<TMonitor> Monitors() override;
   void ShowHint(const std::string& Text, TPoint ScreenPos) override;
   void HideHint() override { HintVisible = false; }
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
   void ShowError(const std::string& Text, const std::string& Caption) override;
-  void StartProgram(const TStartRequest& Request) override { Starts.push_back(Request); }
+  std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override {
+    Starts.push_back(Request);
+    return StartFailure;
+  }
   std::string LauncherFolder() override { return Folder; }
   char PathDelimiter() override { return Delimiter; }
   TColor SysColor(int Index) override { return DefaultSysColor(Index); }

@@ -14,10 +14,15 @@
 
 #include <windows.h>
 // clang-format on
-// Would rename TBackend::MessageBox; the system's box is called as MessageBoxA.
+// Would rename TBackend::MessageBox; the system's box is called as MessageBoxW.
 #undef MessageBox
 
 namespace vcl {
+
+// The core's texts are UTF-8; the system's wide calls take UTF-16, which holds every name a
+// disc may carry, whatever the ANSI code page.
+std::wstring Widen(const std::string& Text);
+std::string Narrow(const std::wstring& Text);
 
 class TWin32Backend final : public TBackend {
  public:
@@ -33,6 +38,7 @@ class TWin32Backend final : public TBackend {
 
   TPoint ClientOrigin() override;
   TSize ScreenSize() override;
+  std::vector<TMonitor> Monitors() override;
 
   void ShowHint(const std::string& Text, TPoint ScreenPos) override;
   void HideHint() override;
@@ -40,7 +46,7 @@ class TWin32Backend final : public TBackend {
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
   void ShowError(const std::string& Text, const std::string& Caption) override;
 
-  void StartProgram(const TStartRequest& Request) override;
+  std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override;
   std::string LauncherFolder() override;
   char PathDelimiter() override { return '\\'; }
 
@@ -81,7 +87,7 @@ class TWin32Backend final : public TBackend {
 
   HWND Hint = nullptr;
   HFONT HintFont = nullptr;
-  std::string HintText;
+  std::wstring HintText;
 };
 
 }  // namespace vcl

@@ -7,42 +7,42 @@ namespace vcl {
 
 namespace {
 
-constexpr char kHintClass[] = "VeltrixHint";
+constexpr wchar_t kHintClass[] = L"VeltrixHint";
 constexpr int kPadX = 3;  // between the border and the text
 constexpr int kPadY = 1;
 
 }  // namespace
 
 void TWin32Backend::CreateHintWindow() {
-  WNDCLASSEXA Class{};
+  WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
   Class.lpfnWndProc = HintProc;
   Class.hInstance = Instance;
-  Class.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  Class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   Class.lpszClassName = kHintClass;
-  RegisterClassExA(&Class);
+  RegisterClassExW(&Class);
 
-  NONCLIENTMETRICSA Metrics{};
+  NONCLIENTMETRICSW Metrics{};
   Metrics.cbSize = sizeof Metrics;
-  if (!HintFont && SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0))
-    HintFont = CreateFontIndirectA(&Metrics.lfMessageFont);
+  if (!HintFont && SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0))
+    HintFont = CreateFontIndirectW(&Metrics.lfMessageFont);
 
   // Owned by the launcher's window, so it goes away with it and stays above it.
-  Hint = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kHintClass, "",
+  Hint = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kHintClass, L"",
                          WS_POPUP, 0, 0, 0, 0, Window, nullptr, Instance, this);
 }
 
 void TWin32Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
   if (!Hint) CreateHintWindow();
   if (!Hint) return;
-  HintText = Text;
+  HintText = Widen(Text);
   // The title names the hint, for tools that look for it.
-  SetWindowTextA(Hint, Text.c_str());
+  SetWindowTextW(Hint, HintText.c_str());
 
   HDC Dc = GetDC(Hint);
   const HGDIOBJ Old = SelectObject(Dc, HintFont ? HintFont : GetStockObject(DEFAULT_GUI_FONT));
   RECT TextRect{0, 0, 0, 0};
-  DrawTextA(Dc, Text.c_str(), -1, &TextRect, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(Dc, HintText.c_str(), -1, &TextRect, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(Dc, Old);
   ReleaseDC(Hint, Dc);
   const int Width = TextRect.right + 2 * (1 + kPadX);
@@ -51,7 +51,7 @@ void TWin32Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
   // Moved as little as needed to stay on the screen the point is on.
   MONITORINFO Monitor{};
   Monitor.cbSize = sizeof Monitor;
-  GetMonitorInfoA(MonitorFromPoint({ScreenPos.X, ScreenPos.Y}, MONITOR_DEFAULTTONEAREST), &Monitor);
+  GetMonitorInfoW(MonitorFromPoint({ScreenPos.X, ScreenPos.Y}, MONITOR_DEFAULTTONEAREST), &Monitor);
   const RECT& Screen = Monitor.rcMonitor;
   const int X = std::max<int>(Screen.left, std::min<int>(ScreenPos.X, Screen.right - Width));
   const int Y = std::max<int>(Screen.top, std::min<int>(ScreenPos.Y, Screen.bottom - Height));
@@ -68,7 +68,7 @@ void TWin32Backend::HideHint() {
 
 ::LRESULT CALLBACK TWin32Backend::HintProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
   TWin32Backend* Self = OwnerOf(Wnd, Msg, LParam, &TWin32Backend::Hint);
-  return Self ? Self->HintMessage(Msg, WParam, LParam) : DefWindowProcA(Wnd, Msg, WParam, LParam);
+  return Self ? Self->HintMessage(Msg, WParam, LParam) : DefWindowProcW(Wnd, Msg, WParam, LParam);
 }
 
 ::LRESULT TWin32Backend::HintMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
@@ -81,11 +81,11 @@ void TWin32Backend::HideHint() {
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     case WM_NCDESTROY:
-      SetWindowLongPtrA(Hint, GWLP_USERDATA, 0);
+      SetWindowLongPtrW(Hint, GWLP_USERDATA, 0);
       Hint = nullptr;
       return 0;
     default:
-      return DefWindowProcA(Hint, Msg, WParam, LParam);
+      return DefWindowProcW(Hint, Msg, WParam, LParam);
   }
 }
 
@@ -103,7 +103,7 @@ void TWin32Backend::PaintHint() {
   SetTextColor(Dc, 0x000000);
   RECT TextRect{Client.left + 1 + kPadX, Client.top + 1 + kPadY, Client.right - 1 - kPadX,
                 Client.bottom - 1 - kPadY};
-  DrawTextA(Dc, HintText.c_str(), -1, &TextRect, DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(Dc, HintText.c_str(), -1, &TextRect, DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(Dc, Old);
   EndPaint(Hint, &Ps);
 }

@@ -1,5 +1,6 @@
 // The launcher's window: creation, painting by framebuffer rectangles, and its messages.
 #include <utility>
+#include <vector>
 
 #include "vcl/backend/win32/Win32Backend.h"
 
@@ -7,7 +8,7 @@ namespace vcl {
 
 namespace {
 
-constexpr char kWindowClass[] = "VeltrixWindow";
+constexpr wchar_t kWindowClass[] = L"VeltrixWindow";
 constexpr int kMainIcon = 1;
 
 // The window's style as its settings ask. A sizeable frame is kept for its look only: the size
@@ -43,19 +44,19 @@ TPoint PointOf(::LPARAM LParam) {
 }
 
 void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
-  WNDCLASSEXA Class{};
+  WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
   Class.style = CS_DBLCLKS;
   Class.lpfnWndProc = Proc;
   Class.hInstance = Instance;
-  Class.hIcon = LoadIconA(Instance, MAKEINTRESOURCEA(kMainIcon));
-  Class.hIconSm = static_cast<HICON>(LoadImageA(Instance, MAKEINTRESOURCEA(kMainIcon), IMAGE_ICON,
+  Class.hIcon = LoadIconW(Instance, MAKEINTRESOURCEW(kMainIcon));
+  Class.hIconSm = static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(kMainIcon), IMAGE_ICON,
                                                 GetSystemMetrics(SM_CXSMICON),
                                                 GetSystemMetrics(SM_CYSMICON), 0));
-  Class.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  Class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   Class.hbrBackground = nullptr;  // every pixel of the client area comes from the framebuffer
   Class.lpszClassName = kWindowClass;
-  RegisterClassExA(&Class);  // fails harmlessly when a second backend registers it again
+  RegisterClassExW(&Class);  // fails harmlessly when a second backend registers it again
 }
 
 }  // namespace
@@ -69,14 +70,11 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
   AdjustWindowRectEx(&Outer, Style, FALSE, 0);
   OuterSize = {Outer.right - Outer.left, Outer.bottom - Outer.top};
 
-  RECT Work{};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &Work, 0);
-  const auto [X, Y] = PlaceWindow(Settings, {Work.left, Work.top, Work.right, Work.bottom},
-                                  {OuterSize.cx, OuterSize.cy});
+  const auto [X, Y] = PlaceWindow(Settings, Monitors(), {OuterSize.cx, OuterSize.cy});
 
   // The icon comes from the executable's resources, not from the settings' pixels.
-  Window = CreateWindowExA(0, kWindowClass, Settings.Title.c_str(), Style, X, Y, OuterSize.cx,
-                           OuterSize.cy, nullptr, nullptr, Instance, this);
+  Window = CreateWindowExW(0, kWindowClass, Widen(Settings.Title).c_str(), Style, X, Y,
+                           OuterSize.cx, OuterSize.cy, nullptr, nullptr, Instance, this);
   if (!Window) throw EWindowSystemError("Cannot create the window");
   ShowWindow(Window, SW_SHOWNORMAL);
 }
@@ -111,9 +109,9 @@ void TWin32Backend::WaitMessages(int TimeoutMs) {
   MsgWaitForMultipleObjectsEx(0, nullptr, TimeoutMs < 0 ? INFINITE : static_cast<DWORD>(TimeoutMs),
                               QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   MSG Msg;
-  while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&Msg);
-    DispatchMessageA(&Msg);
+    DispatchMessageW(&Msg);
     RethrowPending();
   }
 }
@@ -132,20 +130,50 @@ TSize TWin32Backend::ScreenSize() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+namespace {
+
+BOOL CALLBACK AddMonitor(HMONITOR Handle, HDC, LPRECT, ::LPARAM Found) {
+  MONITORINFO Info{};
+  Info.cbSize = sizeof Info;
+  if (GetMonitorInfoW(Handle, &Info)) {
+    const RECT &B = Info.rcMonitor, &W = Info.rcWork;
+    reinterpret_cast<std::vector<TMonitor>*>(Found)->push_back(
+        {{B.left, B.top, B.right, B.bottom},
+         {W.left, W.top, W.right, W.bottom},
+         (Info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<TMonitor> TWin32Backend::Monitors() {
+  std::vector<TMonitor> Found;
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<::LPARAM>(&Found));
+  if (Found.empty()) {
+    RECT Work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
+    Found.push_back({{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                     {Work.left, Work.top, Work.right, Work.bottom},
+                     true});
+  }
+  return Found;
+}
+
 TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
                                       HWND TWin32Backend::*Slot) {
   if (Msg == WM_NCCREATE) {
     auto* Self =
-        static_cast<TWin32Backend*>(reinterpret_cast<CREATESTRUCTA*>(LParam)->lpCreateParams);
+        static_cast<TWin32Backend*>(reinterpret_cast<CREATESTRUCTW*>(LParam)->lpCreateParams);
     Self->*Slot = Wnd;
-    SetWindowLongPtrA(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
+    SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
   }
-  return reinterpret_cast<TWin32Backend*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
+  return reinterpret_cast<TWin32Backend*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
 }
 
 ::LRESULT CALLBACK TWin32Backend::MainProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
   TWin32Backend* Self = OwnerOf(Wnd, Msg, LParam, &TWin32Backend::Window);
-  return Self ? Self->MainMessage(Msg, WParam, LParam) : DefWindowProcA(Wnd, Msg, WParam, LParam);
+  return Self ? Self->MainMessage(Msg, WParam, LParam) : DefWindowProcW(Wnd, Msg, WParam, LParam);
 }
 
 ::LRESULT TWin32Backend::MainMessage(UINT Msg, ::WPARAM WParam, ::LPARAM LParam) {
@@ -180,7 +208,7 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     case WM_SYSKEYUP:
       // The system still has them: Alt+F4 closes, Alt+Space opens the window menu.
       DeliverKey(Msg, WParam, LParam);
-      return DefWindowProcA(Window, Msg, WParam, LParam);
+      return DefWindowProcW(Window, Msg, WParam, LParam);
     case WM_PAINT:
       Paint();
       return 0;
@@ -197,16 +225,16 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     }
     case WM_NCHITTEST: {
       // The frame's edges do not resize, so they do not offer sizing cursors either.
-      const ::LRESULT Hit = DefWindowProcA(Window, Msg, WParam, LParam);
+      const ::LRESULT Hit = DefWindowProcW(Window, Msg, WParam, LParam);
       return Hit >= HTLEFT && Hit <= HTBOTTOMRIGHT ? HTBORDER : Hit;
     }
     case WM_NCDESTROY:
-      SetWindowLongPtrA(Window, GWLP_USERDATA, 0);
+      SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
       Window = nullptr;
       TrackingLeave = false;
       return 0;
     default:
-      return DefWindowProcA(Window, Msg, WParam, LParam);
+      return DefWindowProcW(Window, Msg, WParam, LParam);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <time.h>
@@ -208,9 +210,7 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   ClientSize = {Settings.ClientWidth, Settings.ClientHeight};
   // The window manager puts the client area itself at the place asked for (static gravity),
   // so that is what is placed, frame or no frame.
-  const TSize ScreenArea = ScreenSize();
-  const auto [X, Y] =
-      PlaceWindow(Settings, {0, 0, ScreenArea.Width, ScreenArea.Height}, ClientSize);
+  const auto [X, Y] = PlaceWindow(Settings, Monitors(), ClientSize);
 
   XSetWindowAttributes Attrs{};
   Attrs.colormap = Cmap;
@@ -492,6 +492,36 @@ TPoint TX11Backend::ClientOrigin() {
 
 TSize TX11Backend::ScreenSize() {
   return {DisplayWidth(Dpy, ScreenNo), DisplayHeight(Dpy, ScreenNo)};
+}
+
+// The RandR monitors where the server has them, else the Xinerama heads (the first is the
+// primary), else the whole screen. X11 keeps no work area per monitor: it is the monitor.
+std::vector<TMonitor> TX11Backend::Monitors() {
+  std::vector<TMonitor> Found;
+  const auto Add = [&Found](int X, int Y, int Width, int Height, bool Primary) {
+    const TRect Bounds{X, Y, X + Width, Y + Height};
+    if (!Bounds.IsEmpty()) Found.push_back({Bounds, Bounds, Primary});
+  };
+  int EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
+  if (XRRQueryExtension(Dpy, &EventBase, &ErrorBase) && XRRQueryVersion(Dpy, &Major, &Minor) &&
+      (Major > 1 || Minor >= 5)) {
+    int Count = 0;
+    if (XRRMonitorInfo* List = XRRGetMonitors(Dpy, Root, True, &Count)) {
+      for (int I = 0; I < Count; ++I)
+        Add(List[I].x, List[I].y, List[I].width, List[I].height, List[I].primary);
+      XRRFreeMonitors(List);
+    }
+  }
+  if (Found.empty() && XineramaIsActive(Dpy)) {
+    int Count = 0;
+    if (XineramaScreenInfo* Heads = XineramaQueryScreens(Dpy, &Count)) {
+      for (int I = 0; I < Count; ++I)
+        Add(Heads[I].x_org, Heads[I].y_org, Heads[I].width, Heads[I].height, I == 0);
+      XFree(Heads);
+    }
+  }
+  if (Found.empty()) Add(0, 0, ScreenSize().Width, ScreenSize().Height, true);
+  return Found;
 }
 
 TColor TX11Backend::SysColor(int Index) { return DefaultSysColor(Index); }

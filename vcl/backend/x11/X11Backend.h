@@ -58,6 +58,7 @@ class TX11Backend : public TBackend {
 
   TPoint ClientOrigin() override;
   TSize ScreenSize() override;
+  std::vector<TMonitor> Monitors() override;
 
   void ShowHint(const std::string& Text, TPoint ScreenPos) override;
   void HideHint() override;
@@ -65,7 +66,7 @@ class TX11Backend : public TBackend {
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
   void ShowError(const std::string& Text, const std::string& Caption) override;
 
-  void StartProgram(const TStartRequest& Request) override;
+  std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override;
   std::string LauncherFolder() override;
   char PathDelimiter() override { return '/'; }
 

@@ -106,14 +106,14 @@ void TX11Backend::LayoutDialog(TDialog& D, const std::string& Text, bool WithCan
 }
 
 void TX11Backend::CreateDialogWindow(TDialog& D, const std::string& Caption) {
-  // Centred over the launcher's client area, or over the screen when there is no window.
-  TPoint Centre{ScreenSize().Width / 2, ScreenSize().Height / 2};
+  // Centred over the launcher's client area, on its monitor, or over the primary monitor when
+  // there is no window.
+  TRect Owner = PrimaryMonitor(Monitors()).WorkArea;
   if (Main) {
     const TPoint Origin = ClientOrigin();
-    Centre = {Origin.X + ClientSize.Width / 2, Origin.Y + ClientSize.Height / 2};
+    Owner = {Origin.X, Origin.Y, Origin.X + ClientSize.Width, Origin.Y + ClientSize.Height};
   }
-  const int X = Centre.X - D.Width / 2;
-  const int Y = Centre.Y - D.Height / 2;
+  const auto [X, Y] = PlaceOver(Owner, {D.Width, D.Height}, Monitors());
 
   XSetWindowAttributes Attrs{};
   Attrs.colormap = Cmap;

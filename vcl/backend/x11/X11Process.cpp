@@ -16,9 +16,11 @@ extern char** environ;
 namespace vcl {
 namespace {
 
-// Every start that does not happen is told here.
-void ReportNotStarted(const std::string& Program, const std::string& Why) {
+// Every start that does not happen is told here, on standard error; the user sees it in the
+// launcher's box too.
+TStartFailure NotStarted(const std::string& Program, const std::string& Why) {
   std::fprintf(stderr, "veltrix: cannot start %s: %s\n", Program.c_str(), Why.c_str());
+  return {Program, Why};
 }
 
 }  // namespace
@@ -27,7 +29,7 @@ void ReportNotStarted(const std::string& Program, const std::string& Why) {
 // child as it ends, so none is left as a zombie, however long the launcher sleeps in poll().
 // The child gets every signal back at its default (SIGCHLD included, or an installer could not
 // wait for its own children) and an empty signal mask, and none of the launcher's descriptors.
-void TX11Backend::StartProgram(const TStartRequest& Request) {
+std::optional<TStartFailure> TX11Backend::StartProgram(const TStartRequest& Request) {
   if (!ChildrenIgnored) {
     struct sigaction Ignore {};
     Ignore.sa_handler = SIG_IGN;
@@ -41,15 +43,15 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
   // Without its own folder the launcher cannot tell where the disc's programs are; the path
   // made from no folder would mislead, so the program is named by its file alone.
   if (Request.Folder.empty())
-    return ReportNotStarted(Name.substr(Name.rfind('/') + 1),
-                            "cannot find the launcher's own folder: " + FolderFault);
+    return NotStarted(Name.substr(Name.rfind('/') + 1),
+                      "cannot find the launcher's own folder: " + FolderFault);
   std::string Program = Request.Program;
   if (Request.FileBrowser) {
     // Searched here, not by the child after it has changed to the disc's folder. Without PATH,
     // the folders execvp would search.
     const char* SearchPath = std::getenv("PATH");
     const auto Found = FindOnAbsolutePath(Name, SearchPath ? SearchPath : "/bin:/usr/bin");
-    if (!Found) return ReportNotStarted(Name, "not found in any absolute folder on PATH");
+    if (!Found) return NotStarted(Name, "not found in any absolute folder on PATH");
     Program = *Found;
   }
   std::vector<std::string> Words = Request.Arguments;
@@ -75,7 +77,8 @@ void TX11Backend::StartProgram(const TStartRequest& Request) {
   const int Error = posix_spawn(&Child, Program.c_str(), &Actions, &Attrs, Argv.data(), environ);
   posix_spawnattr_destroy(&Attrs);
   posix_spawn_file_actions_destroy(&Actions);
-  if (Error) ReportNotStarted(Name, std::strerror(Error));
+  if (Error) return NotStarted(Name, std::strerror(Error));
+  return std::nullopt;
 }
 
 std::string TX11Backend::LauncherFolder() {
