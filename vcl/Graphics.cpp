@@ -1,6 +1,8 @@
 #include "vcl/Graphics.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "vcl/Bmp.h"
 #include "vcl/Framebuffer.h"
@@ -15,21 +17,61 @@ void TBitmap::Assign(const TBitmap* Source) {
   }
   FWidth = Source->FWidth;
   FHeight = Source->FHeight;
-  FPixels = Source->FPixels;
+  FRowStep = Source->FRowStep;
+  FOwned = Source->FOwned;
+  if (FOwned.empty()) {
+    FTopRow = Source->FTopRow;
+  } else {
+    // The same row of this copy as the source's top row is of its own.
+    FTopRow = FOwned.data() + (Source->FTopRow - Source->FOwned.data());
+  }
 }
 
 void TBitmap::SetSize(int Width, int Height) {
   if (Width <= 0 || Height <= 0) Width = Height = 0;
   FWidth = Width;
   FHeight = Height;
-  FPixels.assign(static_cast<size_t>(Width) * Height * 3, 0);
+  FRowStep = static_cast<std::ptrdiff_t>(Width) * 3;
+  FOwned.assign(static_cast<size_t>(Width) * Height * 3, 0);
+  FTopRow = FOwned.data();
 }
 
-void TBitmap::LoadFromBytes(TBytes Data) {
-  TDecodedBmp Decoded = DecodeBmp(Data);
-  FWidth = Decoded.Width;
-  FHeight = Decoded.Height;
-  FPixels = std::move(Decoded.Pixels);
+void TBitmap::LoadFromBytes(TBytes Data) { Load(Data, false); }
+
+void TBitmap::LoadFromLastingBytes(TBytes Data) { Load(Data, true); }
+
+void TBitmap::Load(TBytes Data, bool Borrow) {
+  const TBmpLayout L = ParseBmp(Data);
+  const std::size_t Size = L.Stride * L.Height;
+  const std::uint8_t* Rows = Data.data() + L.Offset;
+  if (Borrow) {
+    FOwned.clear();
+    FOwned.shrink_to_fit();
+  } else {
+    FOwned.assign(Rows, Rows + Size);
+    Rows = FOwned.data();
+  }
+  FWidth = L.Width;
+  FHeight = L.Height;
+  const auto Stride = static_cast<std::ptrdiff_t>(L.Stride);
+  FTopRow = L.TopDown ? Rows : Rows + (L.Height - 1) * Stride;
+  FRowStep = L.TopDown ? Stride : -Stride;
+}
+
+std::uint8_t* TBitmap::Row(int Y) {
+  if (FOwned.empty() && FTopRow) TakeCopy();
+  return FOwned.data() + Y * FRowStep;
+}
+
+// Rows top-down, unpadded, in memory of its own.
+void TBitmap::TakeCopy() {
+  std::vector<std::uint8_t> Rows(static_cast<size_t>(FWidth) * FHeight * 3);
+  for (int Y = 0; Y < FHeight; ++Y)
+    std::memcpy(Rows.data() + static_cast<size_t>(Y) * FWidth * 3, std::as_const(*this).Row(Y),
+                static_cast<size_t>(FWidth) * 3);
+  FOwned = std::move(Rows);
+  FTopRow = FOwned.data();
+  FRowStep = static_cast<std::ptrdiff_t>(FWidth) * 3;
 }
 
 void TIcon::LoadFromBytes(TBytes Data) {
@@ -41,10 +83,12 @@ void TIcon::LoadFromBytes(TBytes Data) {
 
 void FillFrame(TFramebuffer& Frame, const TRect& Rect, TColor Rgb) {
   const TRect Area = Rect.Intersect(Frame.Bounds());
-  const std::uint8_t Bgr[3] = {GetBValue(Rgb), GetGValue(Rgb), GetRValue(Rgb)};
+  const std::uint8_t Bgrx[4] = {GetBValue(Rgb), GetGValue(Rgb), GetRValue(Rgb), 0};
+  std::uint32_t Word;
+  std::memcpy(&Word, Bgrx, 4);
   for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
-    std::uint8_t* P = Frame.At(Area.Left, Y);
-    for (int X = Area.Left; X < Area.Right; ++X, P += 3) std::memcpy(P, Bgr, 3);
+    auto* P = reinterpret_cast<std::uint32_t*>(Frame.At(Area.Left, Y));
+    std::fill(P, P + Area.Width(), Word);
   }
 }
 
@@ -74,10 +118,18 @@ void TCanvas::Draw(int X, int Y, const TBitmap& Picture) {
       TRect{X, Y, X + Picture.Width(), Y + Picture.Height()}.Offset(S.Origin.X, S.Origin.Y);
   const TRect Area = Placed.Intersect(S.Clip);
   if (Area.IsEmpty()) return;
-  const size_t RowBytes = static_cast<size_t>(Area.Width()) * 3;
+  // Each row is widened from the picture's three bytes a pixel to the frame's four as it is
+  // copied.
+  const int Count = Area.Width();
   for (int Row = Area.Top; Row < Area.Bottom; ++Row) {
     const std::uint8_t* Source = Picture.Row(Row - Placed.Top) + (Area.Left - Placed.Left) * 3;
-    std::memcpy(S.Frame->At(Area.Left, Row), Source, RowBytes);
+    std::uint8_t* Target = S.Frame->At(Area.Left, Row);
+    for (int X = 0; X < Count; ++X, Source += 3, Target += 4) {
+      Target[0] = Source[0];
+      Target[1] = Source[1];
+      Target[2] = Source[2];
+      Target[3] = 0;
+    }
   }
   Changed(Area);
 }

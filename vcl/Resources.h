@@ -20,6 +20,9 @@ class TResourceSource {
   virtual TBytes Find(const std::string& Name) const = 0;
   // How a message names the resource: its file where it has one.
   virtual std::string Describe(const std::string& Name) const { return Name; }
+  // Whether what Find returns lasts as long as the program, so that a picture may draw from it
+  // and keep no copy.
+  virtual bool Lasting() const { return false; }
 };
 
 struct TResource {
@@ -32,6 +35,7 @@ class TResourceTable : public TResourceSource {
  public:
   TResourceTable(const TResource* Entries, std::size_t Count) : Entries(Entries), Count(Count) {}
   TBytes Find(const std::string& Name) const override;
+  bool Lasting() const override { return true; }  // built into the program
 
  private:
   const TResource* Entries;

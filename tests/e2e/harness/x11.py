@@ -54,8 +54,8 @@ class X11Launcher(Launcher):
         """Starts the launcher and waits for its first frame on the screen."""
         self.x("xdotool", "mousemove", "0", "0")
         self.spawn([os.path.join(self.disc, "veltrix"), *args], timeout=30)
-        # Two whole frames: the one drawn on opening and the one the first expose asks for.
-        wait_for(lambda: self.presents().count((0, 0, WIDTH, HEIGHT)) >= 2, "the first frame")
+        # One whole frame: the one the first expose asks for, drawn on opening.
+        wait_for(lambda: self.presents().count((0, 0, WIDTH, HEIGHT)) >= 1, "the first frame")
         return self.window
 
     def presents(self):

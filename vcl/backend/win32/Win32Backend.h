@@ -75,6 +75,7 @@ class TWin32Backend final : public TBackend {
   bool ComStarted = false;
 
   HWND Window = nullptr;
+  bool Exposed = false;  // the window has had its first WM_PAINT
   TWindowEvents* Events = nullptr;
   SIZE OuterSize{};            // the window with its frame, which the frame may not change
   bool TrackingLeave = false;  // a TME_LEAVE request is pending
