@@ -6,21 +6,47 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <cstdlib>
+
+// What an exception that nothing catches ends the program with. The library's own handler prints
+// the exception's type, demangled, to a console that a GUI program does not have; defining it
+// here keeps the demangler, and the printf it needs, out of the executable.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+
 namespace vcl {
 
 std::unique_ptr<TBackend> CreateBackend(std::string&) { return std::make_unique<TWin32Backend>(); }
 
-TWin32Backend::TWin32Backend() : Instance(GetModuleHandleA(nullptr)) {
-  // ShellExecuteEx may hand the start to a shell extension, which wants COM on this thread.
-  ComStarted =
-      SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-}
+TWin32Backend::TWin32Backend() : Instance(GetModuleHandleA(nullptr)) {}
 
 TWin32Backend::~TWin32Backend() {
   if (Hint) DestroyWindow(Hint);
   if (Window) DestroyWindow(Window);
   if (HintFont) DeleteObject(HintFont);
-  if (ComStarted) CoUninitialize();
+  if (Shell.ComStarted) Shell.CoUninitialize();
+  if (Shell.Shell32) FreeLibrary(Shell.Shell32);
+  if (Shell.Ole32) FreeLibrary(Shell.Ole32);
+}
+
+// Only starting a program needs the shell and COM, so they are loaded then, not before the first
+// frame. ShellExecuteEx may hand the start to a shell extension, which wants COM on this thread.
+bool TWin32Backend::LoadShell() {
+  if (Shell.ShellExecuteEx) return true;
+  if (!Shell.Ole32) Shell.Ole32 = LoadLibraryA("ole32.dll");
+  if (!Shell.Shell32) Shell.Shell32 = LoadLibraryA("shell32.dll");
+  if (!Shell.Ole32 || !Shell.Shell32) return false;
+  const auto CoInitializeEx = reinterpret_cast<HRESULT(WINAPI*)(void*, DWORD)>(
+      reinterpret_cast<void*>(GetProcAddress(Shell.Ole32, "CoInitializeEx")));
+  Shell.CoUninitialize = reinterpret_cast<void(WINAPI*)()>(
+      reinterpret_cast<void*>(GetProcAddress(Shell.Ole32, "CoUninitialize")));
+  if (CoInitializeEx && Shell.CoUninitialize)
+    Shell.ComStarted =
+        SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  Shell.ShellExecuteEx = reinterpret_cast<BOOL(WINAPI*)(SHELLEXECUTEINFOA*)>(
+      reinterpret_cast<void*>(GetProcAddress(Shell.Shell32, "ShellExecuteExA")));
+  return Shell.ShellExecuteEx != nullptr;
 }
 
 int TWin32Backend::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
@@ -52,7 +78,8 @@ void TWin32Backend::StartProgram(const TStartRequest& Request) {
   Info.lpParameters = Request.Parameters.empty() ? nullptr : Request.Parameters.c_str();
   Info.lpDirectory = Folder.empty() ? nullptr : Folder.c_str();
   Info.nShow = SW_SHOWNORMAL;
-  ShellExecuteExA(&Info);
+  if (!LoadShell()) return;  // no shell: the start fails, as a failed start does, in silence
+  Shell.ShellExecuteEx(&Info);
   if (Info.hProcess) CloseHandle(Info.hProcess);
 }
 
