@@ -29,6 +29,8 @@ struct TResource {
   const char* Name;
   const unsigned char* Data;
   std::size_t Size;
+  std::size_t Packed =
+      0;  // Data is a gzip stream of this many bytes that inflates to Size; 0: none
 };
 
 class TResourceTable : public TResourceSource {
