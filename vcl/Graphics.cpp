@@ -1,6 +1,7 @@
 #include "vcl/Graphics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -83,14 +84,46 @@ void TIcon::LoadFromBytes(TBytes Data) {
 
 void FillFrame(TFramebuffer& Frame, const TRect& Rect, TColor Rgb) {
   const TRect Area = Rect.Intersect(Frame.Bounds());
-  const std::uint8_t Bgrx[4] = {GetBValue(Rgb), GetGValue(Rgb), GetRValue(Rgb), 0};
-  std::uint32_t Word;
-  std::memcpy(&Word, Bgrx, 4);
-  for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
-    auto* P = reinterpret_cast<std::uint32_t*>(Frame.At(Area.Left, Y));
-    std::fill(P, P + Area.Width(), Word);
+  if (Area.IsEmpty()) return;
+  // The first row pixel by pixel, the others copied from it (memcpy is the fastest loop there is).
+  std::uint8_t* First = Frame.At(Area.Left, Area.Top);
+  for (int X = 0; X < Area.Width(); ++X) {
+    std::uint8_t* P = First + X * TFramebuffer::PixelBytes;
+    P[0] = GetBValue(Rgb);
+    P[1] = GetGValue(Rgb);
+    P[2] = GetRValue(Rgb);
+    P[3] = 0;
+  }
+  const size_t RowBytes = static_cast<size_t>(Area.Width()) * TFramebuffer::PixelBytes;
+  for (int Y = Area.Top + 1; Y < Area.Bottom; ++Y)
+    std::memcpy(Frame.At(Area.Left, Y), First, RowBytes);
+}
+
+namespace {
+
+// Count pixels of three bytes (blue, green, red) to the frame's four, the fourth zero. The hot
+// loop of drawing: where words are little-endian, four pixels are taken as three words at once.
+void WidenRow(const std::uint8_t* Source, std::uint8_t* Target, int Count) {
+  int X = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; X + 4 <= Count; X += 4, Source += 12, Target += 16) {
+      // Bytes b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3, lowest first.
+      std::uint32_t In[3];
+      std::memcpy(In, Source, 12);
+      const std::uint32_t Out[4] = {In[0] & 0xFFFFFF, (In[0] >> 24) | ((In[1] & 0xFFFF) << 8),
+                                    (In[1] >> 16) | ((In[2] & 0xFF) << 16), In[2] >> 8};
+      std::memcpy(Target, Out, 16);
+    }
+  }
+  for (; X < Count; ++X, Source += 3, Target += 4) {
+    Target[0] = Source[0];
+    Target[1] = Source[1];
+    Target[2] = Source[2];
+    Target[3] = 0;
   }
 }
+
+}  // namespace
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
   const TSurface S = AcquireSurface();
@@ -118,19 +151,9 @@ void TCanvas::Draw(int X, int Y, const TBitmap& Picture) {
       TRect{X, Y, X + Picture.Width(), Y + Picture.Height()}.Offset(S.Origin.X, S.Origin.Y);
   const TRect Area = Placed.Intersect(S.Clip);
   if (Area.IsEmpty()) return;
-  // Each row is widened from the picture's three bytes a pixel to the frame's four as it is
-  // copied.
-  const int Count = Area.Width();
-  for (int Row = Area.Top; Row < Area.Bottom; ++Row) {
-    const std::uint8_t* Source = Picture.Row(Row - Placed.Top) + (Area.Left - Placed.Left) * 3;
-    std::uint8_t* Target = S.Frame->At(Area.Left, Row);
-    for (int X = 0; X < Count; ++X, Source += 3, Target += 4) {
-      Target[0] = Source[0];
-      Target[1] = Source[1];
-      Target[2] = Source[2];
-      Target[3] = 0;
-    }
-  }
+  for (int Row = Area.Top; Row < Area.Bottom; ++Row)
+    WidenRow(Picture.Row(Row - Placed.Top) + (Area.Left - Placed.Left) * 3,
+             S.Frame->At(Area.Left, Row), Area.Width());
   Changed(Area);
 }
 
