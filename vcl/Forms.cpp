@@ -250,9 +250,9 @@ void TForm::Repaint(const TRect& Rect) {
 }
 
 void TForm::Exposed(const TRect& Area) {
+  if (!FFrameMade) MakeFrame();
   RepaintInvalidated();
   const TRect Shown = Area.Intersect(ClientRect());
-  if (!FFrameMade) MakeFrame();
   if (FShowing && !Shown.IsEmpty()) FApplication->Backend().Present(FFrame, Shown);
 }
 

@@ -61,7 +61,7 @@ void TBitmap::Load(TBytes Data, bool Borrow) {
 
 std::uint8_t* TBitmap::Row(int Y) {
   if (FOwned.empty() && FTopRow) TakeCopy();
-  return FOwned.data() + Y * FRowStep;
+  return const_cast<std::uint8_t*>(FTopRow) + Y * FRowStep;  // in FOwned now
 }
 
 // Rows top-down, unpadded, in memory of its own.
@@ -101,18 +101,26 @@ void FillFrame(TFramebuffer& Frame, const TRect& Rect, TColor Rgb) {
 
 namespace {
 
+std::uint32_t Word(const std::uint8_t* P) {
+  std::uint32_t W;
+  std::memcpy(&W, P, 4);
+  return W;
+}
+void PutWord(std::uint8_t* P, std::uint32_t W) { std::memcpy(P, &W, 4); }
+
 // Count pixels of three bytes (blue, green, red) to the frame's four, the fourth zero. The hot
 // loop of drawing: where words are little-endian, four pixels are taken as three words at once.
 void WidenRow(const std::uint8_t* Source, std::uint8_t* Target, int Count) {
   int X = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; X + 4 <= Count; X += 4, Source += 12, Target += 16) {
-      // Bytes b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3, lowest first.
-      std::uint32_t In[3];
-      std::memcpy(In, Source, 12);
-      const std::uint32_t Out[4] = {In[0] & 0xFFFFFF, (In[0] >> 24) | ((In[1] & 0xFFFF) << 8),
-                                    (In[1] >> 16) | ((In[2] & 0xFF) << 16), In[2] >> 8};
-      std::memcpy(Target, Out, 16);
+      // Bytes b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3, lowest first. One word at a time: a
+      // copy of arrays becomes a slow string move where the build optimises for size.
+      const std::uint32_t A = Word(Source), B = Word(Source + 4), C = Word(Source + 8);
+      PutWord(Target, A & 0xFFFFFF);
+      PutWord(Target + 4, (A >> 24) | ((B & 0xFFFF) << 8));
+      PutWord(Target + 8, (B >> 16) | ((C & 0xFF) << 16));
+      PutWord(Target + 12, C >> 8);
     }
   }
   for (; X < Count; ++X, Source += 3, Target += 4) {
