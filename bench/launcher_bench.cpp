@@ -22,7 +22,7 @@ struct TLauncher {
 void StartUpToFirstFrame(benchmark::State& State) {
   for (auto _ : State) {
     TLauncher Launcher;
-    benchmark::DoNotOptimize(Launcher.Backend.Screen.Pixels.data());
+    benchmark::DoNotOptimize(Launcher.Backend.Screen.Data());
   }
 }
 BENCHMARK(StartUpToFirstFrame)->Unit(benchmark::kMillisecond);

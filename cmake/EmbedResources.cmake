@@ -1,10 +1,11 @@
-# veltrix_embed_resources(TARGET LAYOUT file FILES files...)
+# veltrix_embed_resources(TARGET LAYOUT file FILES files... [COMPRESSED])
 #
 # Builds a static library that holds FILES (named by their path relative to the layout's folder)
 # and defines vcl::EmbeddedResources(). Where the build has the layout checker (VELTRIX_LAYOUT_CHECK),
 # the layout and its pictures are checked first, so a bad layout fails the build with its file and line.
+# COMPRESSED holds the pictures deflated (zlib), for a program that is read from a slow disc.
 function(veltrix_embed_resources TARGET)
-  cmake_parse_arguments(ARG "" "LAYOUT" "FILES" ${ARGN})
+  cmake_parse_arguments(ARG "COMPRESSED" "LAYOUT" "FILES" ${ARGN})
   get_filename_component(base ${ARG_LAYOUT} DIRECTORY)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.cpp)
   set(depends ${ARG_FILES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake)
@@ -22,10 +23,18 @@ function(veltrix_embed_resources TARGET)
 
   add_custom_command(OUTPUT ${generated}
     COMMAND ${CMAKE_COMMAND} -DOUT=${generated} -DBASE=${base} "-DFILES=${ARG_FILES}"
+            -DCOMPRESS=${ARG_COMPRESSED}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake
     DEPENDS ${depends}
     COMMENT "Embedding the layout and its pictures"
     VERBATIM)
-  add_library(${TARGET} STATIC ${generated})
-  target_link_libraries(${TARGET} PUBLIC veltrix_core)
+  if(ARG_COMPRESSED)
+    find_package(ZLIB REQUIRED)
+    add_library(${TARGET} STATIC ${generated}
+                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../vcl/InflatingResources.cpp)
+    target_link_libraries(${TARGET} PUBLIC veltrix_core PRIVATE ZLIB::ZLIB)
+  else()
+    add_library(${TARGET} STATIC ${generated})
+    target_link_libraries(${TARGET} PUBLIC veltrix_core)
+  endif()
 endfunction()

@@ -8,7 +8,8 @@ int main() {
   std::string Error;
   std::unique_ptr<vcl::TBackend> Backend = vcl::CreateBackend(Error);
   if (!Backend) {
-    std::fprintf(stderr, "veltrix: %s\n", Error.c_str());
+    // fputs, not fprintf: the formatting printf would add to Veltrix.exe is not needed here.
+    std::fputs(("veltrix: " + Error + "\n").c_str(), stderr);
     return 1;
   }
   return launcher::RunLauncher(*Backend, vcl::EmbeddedResources());

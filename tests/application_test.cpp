@@ -160,7 +160,7 @@ TEST_F(LauncherTest, EachEventDrawsOnePictureAndPresentsOnlyItsRectangle) {
 
 TEST_F(LauncherTest, ExposeRepaintsAndPresentsWhatItUncovers) {
   const TFramebuffer Before = Backend.Screen;
-  std::fill(Backend.Screen.Pixels.begin(), Backend.Screen.Pixels.end(), 0);  // covered by something
+  FillFrame(Backend.Screen, Backend.Screen.Bounds(), clBlack);  // covered by something
   Backend.Presents.clear();
   Backend.PostPaint({100, 50, 300, 200});
   App->ProcessMessages();

@@ -46,6 +46,38 @@ TEST(Bmp, BottomUpAndTopDownReadTheSame) {
   }
 }
 
+// Built-in bytes are drawn from where they are; a picture read from a file, or written to, has
+// rows of its own; copies of either show the same pixels.
+TEST(Bmp, APictureBorrowsLastingBytesAndCopiesOnlyToWrite) {
+  for (bool TopDown : {false, true}) {
+    const std::vector<std::uint8_t> Bytes = Sample(TopDown);
+    TBitmap Borrowed, Owned;
+    Borrowed.LoadFromLastingBytes(Bytes);
+    Owned.LoadFromBytes(Bytes);
+    const TBitmap& View = Borrowed;
+    EXPECT_EQ(View.Row(0), Bytes.data() + 54 + (TopDown ? 0 : 12)) << TopDown;
+    EXPECT_NE(Owned.Row(0), View.Row(0));
+
+    TBitmap BorrowedCopy, OwnedCopy;
+    BorrowedCopy.Assign(&Borrowed);
+    OwnedCopy.Assign(&Owned);
+    for (const TBitmap* B : {&Borrowed, &Owned, &BorrowedCopy, &OwnedCopy}) {
+      EXPECT_EQ(B->Pixel(0, 0), RGB(200, 100, 0)) << TopDown;
+      EXPECT_EQ(B->Pixel(2, 1), RGB(202, 101, 21)) << TopDown;
+    }
+
+    // Writing the bottom-right pixel's blue byte changes that picture alone.
+    for (TBitmap* B : {&Borrowed, &Owned}) {
+      B->Row(1)[2 * 3] = 99;
+      EXPECT_EQ(B->Pixel(2, 1), RGB(202, 101, 99)) << TopDown;
+      EXPECT_EQ(B->Pixel(0, 0), RGB(200, 100, 0)) << TopDown;
+    }
+    EXPECT_EQ(Bytes, Sample(TopDown));
+    EXPECT_EQ(BorrowedCopy.Pixel(2, 1), RGB(202, 101, 21));
+    EXPECT_EQ(OwnedCopy.Pixel(2, 1), RGB(202, 101, 21));
+  }
+}
+
 TEST(Bmp, AnythingButUncompressed24BitIsRefused) {
   struct TCase {
     const char* Fault;

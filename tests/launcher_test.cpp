@@ -38,15 +38,12 @@ TEST_F(LauncherTest, FirstFrameIsThePicturesAtTheirPlaces) {
                             {"BmpBtn5-normal.bmp", 1, 239}};
   TFramebuffer Expected(641, 481);
   for (int Y = 0; Y < 481; ++Y)
-    for (int X = 0; X < 641; ++X) {
-      std::uint8_t* P = Expected.At(X, Y);
-      P[0] = P[1] = P[2] = 240;
-    }
+    for (int X = 0; X < 641; ++X) Expected.SetPixel(X, Y, RGB(240, 240, 240));
   for (const TPlaced& Place : Layout) {
     const TBitmap Pic = Picture(Place.Picture);
     for (int Y = 0; Y < Pic.Height(); ++Y)
-      std::memcpy(Expected.At(Place.X, Place.Y + Y), Pic.Row(Y),
-                  static_cast<size_t>(Pic.Width()) * 3);
+      for (int X = 0; X < Pic.Width(); ++X)
+        Expected.SetPixel(Place.X + X, Place.Y + Y, Pic.Pixel(X, Y));
   }
   int Wrong = 0;
   for (int Y = 0; Y < 481; ++Y)

@@ -128,10 +128,7 @@ constexpr std::uint8_t MissingGlyph[GlyphWidth] = {0x7F, 0x41, 0x41, 0x41, 0x7F}
 
 void PutPixel(TFramebuffer& Frame, int X, int Y, TColor Color) {
   if (X < 0 || Y < 0 || X >= Frame.Width || Y >= Frame.Height) return;
-  std::uint8_t* P = Frame.At(X, Y);
-  P[0] = GetBValue(Color);
-  P[1] = GetGValue(Color);
-  P[2] = GetRValue(Color);
+  Frame.SetPixel(X, Y, Color);
 }
 
 // A UTF-8 continuation byte belongs to the character before it, so each missing character

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     vcl::DrawHint(Image, Backend.HintText,
                   {Backend.HintPos.X - Origin.X, Backend.HintPos.Y - Origin.Y});
   }
-  const auto Bytes = vcl::EncodeBmp(Image.Width, Image.Height, Image.Pixels.data(), Image.Stride);
+  const auto Bytes = vcl::EncodeBmp(Image.Width, Image.Height, Image.Data(), Image.Stride,
+                                    vcl::TFramebuffer::PixelBytes);
   std::ofstream File(Out, std::ios::binary);
   File.write(reinterpret_cast<const char*>(Bytes.data()),
              static_cast<std::streamsize>(Bytes.size()));

@@ -101,7 +101,7 @@ void TApplication::SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData) {
 }
 
 void TApplication::Paint(const TRect& Area) {
-  if (Listening()) FMainForm->Repaint(Area);
+  if (Listening()) FMainForm->Exposed(Area);
 }
 
 void TApplication::CloseRequested() {

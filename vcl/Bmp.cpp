@@ -36,7 +36,7 @@ void Put32(std::vector<std::uint8_t>& O, std::uint32_t V) {
 
 }  // namespace
 
-TDecodedBmp DecodeBmp(TBytes D) {
+TBmpLayout ParseBmp(TBytes D) {
   if (D.size() < 14 + 40) Invalid("too short for a BMP header");
   if (D[0] != 'B' || D[1] != 'M') Invalid("not a BMP file");
   const std::uint32_t Offset = U32(D, 10);
@@ -67,18 +67,23 @@ TDecodedBmp DecodeBmp(TBytes D) {
     Invalid("pixel data at byte " + std::to_string(Offset) +
             " is inside the headers, which end at byte " + std::to_string(HeadersEnd));
   if (Offset > D.size() || D.size() - Offset < Stride * Height) Invalid("pixel data is truncated");
+  return {Width, Height, Offset, Stride, TopDown};
+}
 
-  TDecodedBmp Out{Width, Height,
-                  std::vector<std::uint8_t>(static_cast<std::size_t>(Width) * Height * 3)};
-  for (int Y = 0; Y < Height; ++Y) {
-    const int SourceRow = TopDown ? Y : Height - 1 - Y;
-    std::memcpy(Out.Pixels.data() + static_cast<std::size_t>(Y) * Width * 3,
-                D.data() + Offset + SourceRow * Stride, static_cast<std::size_t>(Width) * 3);
+TDecodedBmp DecodeBmp(TBytes D) {
+  const TBmpLayout L = ParseBmp(D);
+  TDecodedBmp Out{L.Width, L.Height,
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(L.Width) * L.Height * 3)};
+  for (int Y = 0; Y < L.Height; ++Y) {
+    const int SourceRow = L.TopDown ? Y : L.Height - 1 - Y;
+    std::memcpy(Out.Pixels.data() + static_cast<std::size_t>(Y) * L.Width * 3,
+                D.data() + L.Offset + SourceRow * L.Stride, static_cast<std::size_t>(L.Width) * 3);
   }
   return Out;
 }
 
-std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* Pixels, int Stride) {
+std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* Pixels, int Stride,
+                                    int PixelBytes) {
   const std::size_t Row = RowBytes(Width, 24);
   const std::uint32_t Offset = 14 + 40;
   std::vector<std::uint8_t> O;
@@ -101,7 +106,7 @@ std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* P
   Put32(O, 0);
   for (int Y = Height - 1; Y >= 0; --Y) {
     const std::uint8_t* Source = Pixels + static_cast<std::size_t>(Y) * Stride;
-    O.insert(O.end(), Source, Source + static_cast<std::size_t>(Width) * 3);
+    for (int X = 0; X < Width; ++X, Source += PixelBytes) O.insert(O.end(), Source, Source + 3);
     O.resize(O.size() + Row - static_cast<std::size_t>(Width) * 3, 0);
   }
   return O;

@@ -1,6 +1,7 @@
 // The BMP and icon file formats: as much of them as the launcher's pictures use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -8,19 +9,34 @@
 
 namespace vcl {
 
+// Where a 24-bit uncompressed BMP keeps its pixels: Height rows of Width blue, green, red
+// triples, Stride bytes apart, from byte Offset on; the first row stored is the bottom one
+// unless TopDown.
+struct TBmpLayout {
+  int Width = 0;
+  int Height = 0;
+  std::size_t Offset = 0;
+  std::size_t Stride = 0;
+  bool TopDown = false;
+};
+
+// Checks a 24-bit uncompressed BMP, bottom-up or top-down, and says where its pixels are;
+// raises EInvalidGraphic with the reason for anything else.
+TBmpLayout ParseBmp(TBytes Data);
+
 struct TDecodedBmp {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint8_t> Pixels;  // rows top-down, blue green red, no padding
 };
 
-// Reads a 24-bit uncompressed BMP, bottom-up or top-down; raises EInvalidGraphic with the
-// reason for anything else.
+// Reads a picture as ParseBmp checks it into rows top-down.
 TDecodedBmp DecodeBmp(TBytes Data);
 
-// Writes a 24-bit bottom-up BMP at 2834 pixels per metre from rows top-down (blue green red,
-// Stride bytes apart).
-std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* Pixels, int Stride);
+// Writes a 24-bit bottom-up BMP at 2834 pixels per metre from rows top-down, Stride bytes apart,
+// of pixels PixelBytes long that begin blue, green, red (3: no more; 4: one byte unused).
+std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* Pixels, int Stride,
+                                    int PixelBytes = 3);
 
 struct TDecodedIcon {
   int Width = 0;

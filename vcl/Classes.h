@@ -78,6 +78,9 @@ class TComponent : public TObject {
 
   // Called once the layout reader has applied all stored properties.
   virtual void Loaded() {}
+  // Whether the layout reader is applying its properties now.
+  bool Loading() const { return FLoading; }
+  void SetLoading(bool Value) { FLoading = Value; }
 
  protected:
   void DestroyComponents();
@@ -86,6 +89,7 @@ class TComponent : public TObject {
   TComponent* FOwner;
   std::string FName;
   std::vector<TComponent*> FComponents;
+  bool FLoading = false;
 };
 
 }  // namespace vcl

@@ -148,8 +148,9 @@ TSurface TControlCanvas::AcquireSurface() {
   TWinControl* Parent = FControl.Parent();
   TFramebuffer* Frame = Parent ? Parent->Surface() : nullptr;
   if (!Frame) throw EInvalidOperation("Control '" + FControl.Name() + "' has no parent window");
-  return {
-      Frame, {FControl.Left(), FControl.Top()}, FControl.BoundsRect().Intersect(Frame->Bounds())};
+  return {Frame,
+          {FControl.Left(), FControl.Top()},
+          FControl.BoundsRect().Intersect(Frame->Bounds()).Intersect(Parent->SurfaceClip())};
 }
 
 TColor TControlCanvas::ColorToRGB(TColor Color) {

@@ -1,6 +1,7 @@
 // Controls: bounds, hints, mouse events, and the windowless control that draws on its parent.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -127,6 +128,8 @@ class TWinControl : public TControl {
 
   // The pixels of the client area, or nullptr where there are none (no window of its own).
   virtual TFramebuffer* Surface() { return nullptr; }
+  // The part of the surface a drawing may touch now.
+  virtual TRect SurfaceClip() { return {0, 0, INT_MAX, INT_MAX}; }
   virtual TColor ColorToRGB(TColor Color) { return Color; }
   // A drawing changed this rectangle of the surface.
   virtual void SurfaceChanged(const TRect&) {}

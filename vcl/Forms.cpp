@@ -110,17 +110,45 @@ void TForm::SetClientSize(int Width, int Height) {
     throw EInvalidOperation("a client area of " + std::to_string(Width) + " x " +
                             std::to_string(Height) + " is too large: at most " +
                             std::to_string(kMaxSide) + " a side");
-  TFramebuffer Old = std::move(FFrame);
-  FFrame = TFramebuffer(Width, Height);
   FClientWidth = Width;
   FClientHeight = Height;
+  FInvalid = FInvalid.Intersect(ClientRect());
+  if (!FFrameMade) return;  // it will be made at the size that holds then
+  TFramebuffer Old = std::move(FFrame);
+  FFrame = TFramebuffer(Width, Height);
+  FOnScreen = false;
   FillFrame(FFrame, ClientRect(), ColorToRGB(Color));
   // Keep what was drawn where the old and new areas meet. An area of no width has no pixels at
   // all, not even a row to copy from.
   const int KeepWidth = std::min(Old.Width, Width);
   const int KeepHeight = KeepWidth > 0 ? std::min(Old.Height, Height) : 0;
   for (int Y = 0; Y < KeepHeight; ++Y)
-    std::memcpy(FFrame.At(0, Y), Old.At(0, Y), static_cast<size_t>(KeepWidth) * 3);
+    std::memcpy(FFrame.At(0, Y), Old.At(0, Y),
+                static_cast<size_t>(KeepWidth) * TFramebuffer::PixelBytes);
+}
+
+// Where the window is open and its backend lets the core draw into the screen's memory, the frame
+// is that memory; otherwise it has pixels of its own.
+void TForm::MakeFrame() {
+  FFrameMade = true;
+  const TScreenMemory Screen = FShowing ? FApplication->Backend().ScreenMemory() : TScreenMemory{};
+  FOnScreen = Screen.Pixels != nullptr;
+  FFrame = FOnScreen ? TFramebuffer(FClientWidth, FClientHeight, Screen.Pixels, Screen.Stride)
+                     : TFramebuffer(FClientWidth, FClientHeight);
+}
+
+TFramebuffer* TForm::Surface() {
+  // While the layout is read, the frame stays empty and drawings clip to nothing: the form is
+  // painted whole when it is shown.
+  if (!FFrameMade && !Loading()) MakeFrame();
+  AwaitScreenRead();
+  return &FFrame;
+}
+
+TRect TForm::SurfaceClip() { return FPainting ? FPaintArea : FFrame.Bounds(); }
+
+void TForm::AwaitScreenRead() {
+  if (FOnScreen) FApplication->Backend().AwaitScreenRead();
 }
 
 void TForm::FitClientToControls() {
@@ -191,12 +219,18 @@ void TForm::Show() {
   }
   FApplication->Backend().OpenWindow(WindowSettings(), *FApplication);
   FShowing = true;
+  if (!FFrameMade || FApplication->Backend().ScreenMemory().Pixels) MakeFrame();
   Repaint(ClientRect());
 }
 
 void TForm::Close() {
   if (!FShowing) return;
   FShowing = false;
+  // The screen's memory goes with the window; a drawing after this makes a frame of its own.
+  if (FOnScreen) {
+    FFrame = {};
+    FFrameMade = FOnScreen = false;
+  }
   TBackend& Backend = FApplication->Backend();
   Backend.HideHint();
   Backend.CloseWindow();
@@ -204,17 +238,30 @@ void TForm::Close() {
 }
 
 void TForm::Repaint(const TRect& Rect) {
+  if (!FFrameMade) MakeFrame();
   const TRect Area = Rect.Intersect(ClientRect());
-  // The whole frame is painted again (it is small), so that controls overlapping each other stay
-  // right everywhere; only the asked-for area is presented, once.
+  if (Area.IsEmpty()) return;
+  // Only what meets Area is painted, clipped to it, so controls overlapping each other stay right
+  // there; Area is presented once.
   {
+    AwaitScreenRead();
     TScopedValue Painting(FPainting, true);
-    FillFrame(FFrame, ClientRect(), ColorToRGB(Color));
-    for (int I = 0; I < ControlCount(); ++I)
-      if (Controls(I)->Visible()) Controls(I)->Paint();
+    TScopedValue Clip(FPaintArea, Area);
+    FillFrame(FFrame, Area, ColorToRGB(Color));
+    for (int I = 0; I < ControlCount(); ++I) {
+      TControl* Control = Controls(I);
+      if (Control->Visible() && !Control->BoundsRect().Intersect(Area).IsEmpty()) Control->Paint();
+    }
   }
-  FInvalid = {};
-  if (FShowing && !Area.IsEmpty()) FApplication->Backend().Present(FFrame, Area);
+  if (Area.Union(FInvalid) == Area) FInvalid = {};  // else some of it is still to paint
+  if (FShowing) FApplication->Backend().Present(FFrame, Area);
+}
+
+void TForm::Exposed(const TRect& Area) {
+  if (!FFrameMade) MakeFrame();
+  RepaintInvalidated();
+  const TRect Shown = Area.Intersect(ClientRect());
+  if (FShowing && !Shown.IsEmpty()) FApplication->Backend().Present(FFrame, Shown);
 }
 
 void TForm::SurfaceChanged(const TRect& Rect) {

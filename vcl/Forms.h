@@ -97,9 +97,13 @@ class TForm : public TWinControl {
   void Close();
   bool Showing() const { return FShowing; }
 
-  // Paints the background and every control in creation order, then presents Rect.
+  // Paints the background and every control in creation order within Rect, then presents Rect.
   void Repaint(const TRect& Rect);
+  // The window system asks for Area again: what was invalidated is repainted, and Area is
+  // presented as the framebuffer holds it.
+  void Exposed(const TRect& Area);
   TRect ClientRect() const { return {0, 0, FClientWidth, FClientHeight}; }
+  // Empty until something is drawn or the form is shown.
   const TFramebuffer& Frame() const { return FFrame; }
 
   // The control with the keyboard focus: the first in Tab order when the form shows, then the
@@ -125,7 +129,8 @@ class TForm : public TWinControl {
   // focused control.
   void Dispatch(TMessage& Message) override;
 
-  TFramebuffer* Surface() override { return &FFrame; }
+  TFramebuffer* Surface() override;
+  TRect SurfaceClip() override;
   TColor ColorToRGB(TColor Color) override;
   void SurfaceChanged(const TRect& Rect) override;
   void InvalidateRect(const TRect& Rect) override;
@@ -137,9 +142,16 @@ class TForm : public TWinControl {
  private:
   void FitClientToControls();
   void KeyDown(TMessage& Message);
+  void MakeFrame();
+  void AwaitScreenRead();
 
   TApplication* FApplication;
+  // Made at the client size on first use, so that the size is final when it is made: black
+  // until painted. While the window is open it may be the screen's own memory (FOnScreen).
   TFramebuffer FFrame;
+  bool FFrameMade = false;
+  bool FOnScreen = false;
+  TRect FPaintArea;  // what a repaint in progress may touch
   bool FAutoSize = false;
   int FClientWidth = 0;
   int FClientHeight = 0;

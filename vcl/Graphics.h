@@ -1,6 +1,7 @@
 // Bitmaps, the icon, and the canvas that draws into a form's framebuffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,33 +13,50 @@ namespace vcl {
 
 struct TFramebuffer;
 
-// A 24-bit picture; empty means it has no pixels.
+// A 24-bit picture; empty means it has no pixels. It draws from the rows of its BMP data as they
+// are stored: a copy of its own, or, for data built into the program, those bytes themselves.
 class TBitmap {
  public:
+  TBitmap() = default;
+  TBitmap(const TBitmap& Other) { Assign(&Other); }
+  TBitmap& operator=(const TBitmap& Other) {
+    Assign(&Other);
+    return *this;
+  }
+
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   bool Empty() const { return FWidth == 0 || FHeight == 0; }
 
-  // Copies another picture in; nullptr empties this one.
+  // Copies another picture in; nullptr empties this one. A picture that borrows its bytes is
+  // copied as a second borrower.
   void Assign(const TBitmap* Source);
   void SetSize(int Width, int Height);
-  // Reads 24-bit uncompressed BMP data; anything else raises EInvalidGraphic.
+  // Reads 24-bit uncompressed BMP data and keeps a copy of its pixels; anything else raises
+  // EInvalidGraphic.
   void LoadFromBytes(TBytes Data);
+  // The same for data that lasts as long as the program (built into it): the picture keeps no
+  // copy, and draws from those bytes.
+  void LoadFromLastingBytes(TBytes Data);
 
-  // Pixels in rows top-down, bytes blue, green, red, no row padding.
-  std::uint8_t* Row(int Y) { return FPixels.data() + static_cast<size_t>(Y) * FWidth * 3; }
-  const std::uint8_t* Row(int Y) const {
-    return FPixels.data() + static_cast<size_t>(Y) * FWidth * 3;
-  }
+  // Pixels of row Y from the top: Width triples of blue, green, red. Writing through Row makes
+  // a borrowed picture take a copy of its own first.
+  std::uint8_t* Row(int Y);
+  const std::uint8_t* Row(int Y) const { return FTopRow + Y * FRowStep; }
   TColor Pixel(int X, int Y) const {
     const std::uint8_t* P = Row(Y) + X * 3;
     return RGB(P[2], P[1], P[0]);
   }
 
  private:
+  void Load(TBytes Data, bool Borrow);
+  void TakeCopy();
+
   int FWidth = 0;
   int FHeight = 0;
-  std::vector<std::uint8_t> FPixels;
+  const std::uint8_t* FTopRow = nullptr;  // the first pixel of the top row
+  std::ptrdiff_t FRowStep = 0;            // from one row to the next one down; < 0 bottom-up
+  std::vector<std::uint8_t> FOwned;       // the rows, when the picture has them as its own
 };
 
 // The window's icon, decoded to 0xAARRGGBB pixels.

@@ -1,8 +1,7 @@
 #include "vcl/Resources.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace vcl {
 
@@ -15,9 +14,15 @@ TBytes TResourceTable::Find(const std::string& Name) const {
 TBytes TFolderResources::Find(const std::string& Name) const {
   auto It = Cache.find(Name);
   if (It == Cache.end()) {
-    std::ifstream In(Describe(Name), std::ios::binary);
+    // stdio rather than a stream: the launcher links this file, and streams would bring their
+    // locales into it.
+    std::FILE* In = std::fopen(Describe(Name).c_str(), "rb");
     if (!In) return {};
-    std::vector<std::uint8_t> Data((std::istreambuf_iterator<char>(In)), {});
+    std::vector<std::uint8_t> Data;
+    std::uint8_t Block[4096];
+    for (std::size_t Got; (Got = std::fread(Block, 1, sizeof Block, In)) > 0;)
+      Data.insert(Data.end(), Block, Block + Got);
+    std::fclose(In);
     It = Cache.emplace(Name, std::move(Data)).first;
   }
   // A file that exists but is empty still counts as found.

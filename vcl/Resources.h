@@ -20,18 +20,24 @@ class TResourceSource {
   virtual TBytes Find(const std::string& Name) const = 0;
   // How a message names the resource: its file where it has one.
   virtual std::string Describe(const std::string& Name) const { return Name; }
+  // Whether what Find returns lasts as long as the program, so that a picture may draw from it
+  // and keep no copy.
+  virtual bool Lasting() const { return false; }
 };
 
 struct TResource {
   const char* Name;
   const unsigned char* Data;
   std::size_t Size;
+  std::size_t Packed =
+      0;  // Data is a gzip stream of this many bytes that inflates to Size; 0: none
 };
 
 class TResourceTable : public TResourceSource {
  public:
   TResourceTable(const TResource* Entries, std::size_t Count) : Entries(Entries), Count(Count) {}
   TBytes Find(const std::string& Name) const override;
+  bool Lasting() const override { return true; }  // built into the program
 
  private:
   const TResource* Entries;

@@ -132,7 +132,14 @@ void TReader::ReadRootComponent(TForm& Root) {
     Error(Class.Line,
           "the layout is of class '" + Class.Text + "', the form is a " + Root.ClassName());
   Root.SetName(Name.Text);
-  ReadObject(Root, &Root);
+  Root.SetLoading(true);
+  try {
+    ReadObject(Root, &Root);
+  } catch (...) {
+    Root.SetLoading(false);
+    throw;
+  }
+  Root.SetLoading(false);
   if (FLexer->Peek().Kind != TToken::tkEnd)
     Error(FLexer->Peek().Line, "text after the form's 'end'");
   CheckClientArea(Root, Keyword.Line);
@@ -324,7 +331,10 @@ TBytes TReader::Resource(const TLayoutValue& Value) {
 void TReader::ReadPicture(TBitmap& Into, const TLayoutValue& Value, const TControl& Owner) {
   const TBytes Data = Resource(Value);
   try {
-    Into.LoadFromBytes(Data);
+    if (FResources.Lasting())
+      Into.LoadFromLastingBytes(Data);
+    else
+      Into.LoadFromBytes(Data);
   } catch (const EInvalidGraphic& E) {
     Error(Value.Line, FResources.Describe(Value.Text) + ": " + E.Message());
   }

@@ -16,7 +16,7 @@ import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH
-from harness.display import Failure, check, wait_for
+from harness.display import Failure, check, differing_pixels, wait_for
 from harness.runner import main
 from harness.storm import Storm, seed
 from harness.x11 import X11Launcher
@@ -511,6 +511,26 @@ def case_no_display(case):
                                 timeout=30)
         check(result.returncode == 1, f"DISPLAY={display}: exit status {result.returncode}")
         check(message in result.stderr, f"DISPLAY={display}: said {result.stderr!r}")
+
+
+
+def case_visuals(case):
+    """Every TrueColor screen of 15 bits or more shows the first frame, each pixel the pictures'
+    colour to the precision of the screen's channels; an 8-bit screen is refused clearly."""
+    for depth, fuzz in [(16, 4), (15, 4), (30, 0.5)]:
+        with X11Launcher(case, screen=f"1024x768x{depth}") as s:
+            s.start()
+            ox, oy = s.origin
+            shot = s.grab(f"first-{depth}", (ox, oy, WIDTH, HEIGHT))
+            count = differing_pixels(shot, s.expected_client(), fuzz)
+            kept = s.keep(shot, f"first-{depth}" + ("-FAILED" if count else ""))
+            check(count == 0, f"{depth}-bit screen: {count} pixels differ (see {kept})")
+    with X11Launcher(case, screen="1024x768x8") as s:
+        result = subprocess.run([case.options.veltrix], env=s.env, capture_output=True,
+                                text=True, timeout=30)
+        check(result.returncode == 1, f"8-bit screen: exit status {result.returncode}")
+        check("has no TrueColor visual of 15 bits or more to draw on (its default visual is "
+              "8-bit PseudoColor)" in result.stderr, f"8-bit screen: said {result.stderr!r}")
 
 
 if __name__ == "__main__":

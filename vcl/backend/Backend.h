@@ -57,6 +57,13 @@ inline TColor DefaultSysColor(int Index) {
   }
 }
 
+// Memory the screen shows the window's client area from, laid out as a framebuffer: BGRX rows
+// Stride bytes apart.
+struct TScreenMemory {
+  std::uint8_t* Pixels = nullptr;
+  int Stride = 0;
+};
+
 class TBackend {
  public:
   virtual ~TBackend() = default;
@@ -68,6 +75,12 @@ class TBackend {
   virtual void CloseWindow() = 0;
   // Copies one rectangle of the framebuffer to the same place of the window, at once.
   virtual void Present(const TFramebuffer& Frame, const TRect& Rect) = 0;
+  // Where the core may draw straight into what the screen shows, while the window is open; no
+  // pixels (the default) when Present copies out of the core's own framebuffer instead.
+  virtual TScreenMemory ScreenMemory() { return {}; }
+  // Returns once the screen has read all that was presented out of ScreenMemory, which the core
+  // is about to write.
+  virtual void AwaitScreenRead() {}
   // Waits up to TimeoutMs (-1: no limit) for native events and reports all that came.
   virtual void WaitMessages(int TimeoutMs) = 0;
 

@@ -159,9 +159,11 @@ def crop(rect):
     return ["-crop", "{2}x{3}+{0}+{1}".format(*rect), "+repage"]
 
 
-def differing_pixels(actual, expected):
-    """How many pixels differ between two pictures of the same size."""
-    result = subprocess.run(["compare", "-metric", "AE", actual, expected, "null:"],
+def differing_pixels(actual, expected, fuzz=None):
+    """How many pixels differ between two pictures of the same size; with fuzz (a percentage),
+    by more than that distance in colour."""
+    options = ["-fuzz", f"{fuzz}%"] if fuzz else []
+    result = subprocess.run(["compare", *options, "-metric", "AE", actual, expected, "null:"],
                             capture_output=True, text=True, timeout=30)
     try:
         return int(float(result.stderr.split()[0]))

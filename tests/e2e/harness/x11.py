@@ -63,8 +63,8 @@ class X11Launcher(Launcher):
         self.x("xdotool", "mousemove", "0", "0")
         env = self.env if path is None else dict(self.env, PATH=path)
         self.spawn([os.path.join(self.disc, "veltrix"), *args], timeout=30, env=env)
-        # Two whole frames: the one drawn on opening and the one the first expose asks for.
-        wait_for(lambda: self.presents().count((0, 0, WIDTH, HEIGHT)) >= 2, "the first frame")
+        # One whole frame: the one the first expose asks for, drawn on opening.
+        wait_for(lambda: self.presents().count((0, 0, WIDTH, HEIGHT)) >= 1, "the first frame")
         return self.window
 
     def presents(self):

@@ -63,7 +63,7 @@ void THeadlessBackend::Present(const TFramebuffer& Frame, const TRect& Rect) {
   const TRect Area = Rect.Intersect(Screen.Bounds()).Intersect(Frame.Bounds());
   for (int Y = Area.Top; Y < Area.Bottom; ++Y)
     std::memcpy(Screen.At(Area.Left, Y), Frame.At(Area.Left, Y),
-                static_cast<size_t>(Area.Width()) * 3);
+                static_cast<size_t>(Area.Width()) * TFramebuffer::PixelBytes);
 }
 
 void THeadlessBackend::WaitMessages(int TimeoutMs) {

@@ -13,6 +13,8 @@
 #include "vcl/backend/Backend.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 // clang-format on
 // Would rename TBackend::MessageBox; the system's box is called as MessageBoxW.
 #undef MessageBox
@@ -78,9 +80,18 @@ class TWin32Backend final : public TBackend {
   std::exception_ptr Pending;
 
   HINSTANCE Instance;
-  bool ComStarted = false;
+  // The shell and COM, loaded on the first start of a program.
+  bool LoadShell();
+  struct TShell {
+    HMODULE Ole32 = nullptr;
+    HMODULE Shell32 = nullptr;
+    bool ComStarted = false;
+    void(WINAPI* CoUninitialize)() = nullptr;
+    BOOL(WINAPI* ShellExecuteEx)(SHELLEXECUTEINFOW*) = nullptr;
+  } Shell;
 
   HWND Window = nullptr;
+  bool Exposed = false;  // the window has had its first WM_PAINT
   TWindowEvents* Events = nullptr;
   SIZE OuterSize{};            // the window with its frame, which the frame may not change
   bool TrackingLeave = false;  // a TME_LEAVE request is pending

@@ -6,21 +6,47 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <cstdlib>
+
+// What an exception that nothing catches ends the program with. The library's own handler prints
+// the exception's type, demangled, to a console that a GUI program does not have; defining it
+// here keeps the demangler, and the printf it needs, out of the executable.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+
 namespace vcl {
 
 std::unique_ptr<TBackend> CreateBackend(std::string&) { return std::make_unique<TWin32Backend>(); }
 
-TWin32Backend::TWin32Backend() : Instance(GetModuleHandleW(nullptr)) {
-  // ShellExecuteEx may hand the start to a shell extension, which wants COM on this thread.
-  ComStarted =
-      SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-}
+TWin32Backend::TWin32Backend() : Instance(GetModuleHandleW(nullptr)) {}
 
 TWin32Backend::~TWin32Backend() {
   if (Hint) DestroyWindow(Hint);
   if (Window) DestroyWindow(Window);
   if (HintFont) DeleteObject(HintFont);
-  if (ComStarted) CoUninitialize();
+  if (Shell.ComStarted) Shell.CoUninitialize();
+  if (Shell.Shell32) FreeLibrary(Shell.Shell32);
+  if (Shell.Ole32) FreeLibrary(Shell.Ole32);
+}
+
+// Only starting a program needs the shell and COM, so they are loaded then, not before the first
+// frame. ShellExecuteEx may hand the start to a shell extension, which wants COM on this thread.
+bool TWin32Backend::LoadShell() {
+  if (Shell.ShellExecuteEx) return true;
+  if (!Shell.Ole32) Shell.Ole32 = LoadLibraryW(L"ole32.dll");
+  if (!Shell.Shell32) Shell.Shell32 = LoadLibraryW(L"shell32.dll");
+  if (!Shell.Ole32 || !Shell.Shell32) return false;
+  const auto CoInitializeEx = reinterpret_cast<HRESULT(WINAPI*)(void*, DWORD)>(
+      reinterpret_cast<void*>(GetProcAddress(Shell.Ole32, "CoInitializeEx")));
+  Shell.CoUninitialize = reinterpret_cast<void(WINAPI*)()>(
+      reinterpret_cast<void*>(GetProcAddress(Shell.Ole32, "CoUninitialize")));
+  if (CoInitializeEx && Shell.CoUninitialize)
+    Shell.ComStarted =
+        SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  Shell.ShellExecuteEx = reinterpret_cast<BOOL(WINAPI*)(SHELLEXECUTEINFOW*)>(
+      reinterpret_cast<void*>(GetProcAddress(Shell.Shell32, "ShellExecuteExW")));
+  return Shell.ShellExecuteEx != nullptr;
 }
 
 std::wstring Widen(const std::string& Text) {
@@ -55,6 +81,9 @@ void TWin32Backend::ShowError(const std::string& Text, const std::string& Captio
 // when the user declines an elevation prompt (ERROR_CANCELLED) it says nothing, and neither does
 // the launcher. So nothing is left for the core to show.
 std::optional<TStartFailure> TWin32Backend::StartProgram(const TStartRequest& Request) {
+  // Without the launcher's own folder a relative program would be looked for in the current one.
+  if (Request.Folder.empty())
+    return TStartFailure{Request.Program, "cannot find the launcher's own folder"};
   std::wstring File = Widen(Request.Program);
   if (Request.FileBrowser) {
     wchar_t Windows[MAX_PATH] = L"";
@@ -73,7 +102,8 @@ std::optional<TStartFailure> TWin32Backend::StartProgram(const TStartRequest& Re
   Info.lpParameters = Parameters.empty() ? nullptr : Parameters.c_str();
   Info.lpDirectory = Folder.empty() ? nullptr : Folder.c_str();
   Info.nShow = SW_SHOWNORMAL;
-  ShellExecuteExW(&Info);
+  if (!LoadShell()) return TStartFailure{Request.Program, "the system's shell cannot be loaded"};
+  Shell.ShellExecuteEx(&Info);
   RethrowPending();  // from a repaint while the system's box was open
   return std::nullopt;
 }
@@ -82,6 +112,7 @@ std::string TWin32Backend::LauncherFolder() {
   std::wstring Path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD Length = GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
+    if (Length == 0) return {};  // not known: nothing will start
     if (Length < Path.size()) {
       Path.resize(Length);
       break;
@@ -89,7 +120,7 @@ std::string TWin32Backend::LauncherFolder() {
     Path.resize(Path.size() * 2);  // truncated: try again with more room
   }
   const std::size_t Slash = Path.find_last_of(L"\\/");
-  return Slash == std::wstring::npos ? "." : Narrow(Path.substr(0, Slash));
+  return Slash == std::wstring::npos ? std::string() : Narrow(Path.substr(0, Slash));
 }
 
 TColor TWin32Backend::SysColor(int Index) { return GetSysColor(Index); }

@@ -63,6 +63,7 @@ void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
 
 void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& WindowEvents) {
   Events = &WindowEvents;
+  Exposed = false;
   RegisterWindowClass(Instance, MainProc);
 
   const DWORD Style = StyleOf(Settings);
@@ -86,16 +87,18 @@ void TWin32Backend::CloseWindow() {
 
 void TWin32Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
   const TRect R = Rect.Intersect(Frame.Bounds());
-  if (!Window || R.IsEmpty()) return;
+  // Until the first WM_PAINT, which asks for all of it, the window shows nothing to update.
+  if (!Window || !Exposed || R.IsEmpty()) return;
 
-  // The framebuffer is laid out as a top-down 24-bit DIB; describe just the rows of R, so the
-  // copy starts at R's first row and takes R.Height() rows of Frame.Width pixels.
+  // The framebuffer is laid out as a top-down 32-bit DIB, which the screen takes without
+  // converting; describe just the rows of R, so the copy starts at R's first row and takes
+  // R.Height() rows of a whole stride each.
   BITMAPINFO Info{};
   Info.bmiHeader.biSize = sizeof Info.bmiHeader;
-  Info.bmiHeader.biWidth = Frame.Width;
+  Info.bmiHeader.biWidth = Frame.Stride / TFramebuffer::PixelBytes;
   Info.bmiHeader.biHeight = -R.Height();
   Info.bmiHeader.biPlanes = 1;
-  Info.bmiHeader.biBitCount = 24;
+  Info.bmiHeader.biBitCount = 32;
   Info.bmiHeader.biCompression = BI_RGB;
 
   HDC Dc = GetDC(Window);
@@ -285,6 +288,7 @@ void TWin32Backend::Paint() {
   const HWND Wnd = Window;
   PAINTSTRUCT Ps;
   BeginPaint(Wnd, &Ps);
+  Exposed = true;
   // The core repaints the rectangle into its framebuffer and presents it through Present.
   const TRect Dirty{Ps.rcPaint.left, Ps.rcPaint.top, Ps.rcPaint.right, Ps.rcPaint.bottom};
   if (!Dirty.IsEmpty()) Deliver([&](TWindowEvents& E) { E.Paint(Dirty); });

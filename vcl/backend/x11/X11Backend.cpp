@@ -10,7 +10,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -38,8 +37,6 @@ constexpr unsigned long MwmDecorMinimize = 1 << 5;
 
 constexpr unsigned long MwmFuncMaximize = 1 << 4;
 constexpr unsigned long MwmDecorMaximize = 1 << 6;
-
-int ChannelShift(unsigned long Mask) { return Mask ? std::countr_zero(Mask) : 0; }
 
 TShiftState ShiftOf(unsigned State) {
   TShiftState Shift;
@@ -129,6 +126,51 @@ TShiftState ShiftAfterKey(TShiftState Shift, TKeyCode Key, bool Press) {
   return Press ? Shift << Flag : Shift >> Flag;
 }
 
+// A TrueColor visual of the screen: 24 bits where there is one, which takes the framebuffer as it
+// is; else the default visual, or the deepest other, of 15 bits or more (an 8-bit one would show
+// its colours only where a window manager installs its colour map).
+constexpr int kLeastDepth = 15;
+
+bool PickVisual(Display* Dpy, XVisualInfo& Info) {
+  const int Screen = DefaultScreen(Dpy);
+  if (XMatchVisualInfo(Dpy, Screen, 24, TrueColor, &Info)) return true;
+  XVisualInfo Wanted{};
+  Wanted.screen = Screen;
+  Wanted.c_class = TrueColor;
+  int Count = 0;
+  XVisualInfo* Found = XGetVisualInfo(Dpy, VisualScreenMask | VisualClassMask, &Wanted, &Count);
+  const XVisualInfo* Best = nullptr;
+  const VisualID Default = XVisualIDFromVisual(DefaultVisual(Dpy, Screen));
+  for (int I = 0; I < Count; ++I) {
+    if (Found[I].depth < kLeastDepth) continue;
+    if (Found[I].visualid == Default) {
+      Best = &Found[I];
+      break;
+    }
+    if (!Best || Found[I].depth > Best->depth) Best = &Found[I];
+  }
+  if (Best) Info = *Best;
+  if (Found) XFree(Found);
+  return Best != nullptr;
+}
+
+const char* VisualClassName(int Class) {
+  switch (Class) {
+    case StaticGray:
+      return "StaticGray";
+    case GrayScale:
+      return "GrayScale";
+    case StaticColor:
+      return "StaticColor";
+    case PseudoColor:
+      return "PseudoColor";
+    case TrueColor:
+      return "TrueColor";
+    default:
+      return "DirectColor";
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
@@ -140,9 +182,12 @@ std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
     return nullptr;
   }
   XVisualInfo Info;
-  if (!XMatchVisualInfo(Dpy, DefaultScreen(Dpy), 24, TrueColor, &Info)) {
+  if (!PickVisual(Dpy, Info)) {
+    Error = "display " + Named + " has no TrueColor visual of " + std::to_string(kLeastDepth) +
+            " bits or more to draw on (its default visual is " +
+            std::to_string(DefaultDepth(Dpy, DefaultScreen(Dpy))) + "-bit " +
+            VisualClassName(DefaultVisual(Dpy, DefaultScreen(Dpy))->c_class) + ")";
     XCloseDisplay(Dpy);
-    Error = "display " + Named + " has no 24-bit TrueColor visual";
     return nullptr;
   }
   return std::unique_ptr<TX11Backend>(new TX11Backend(Dpy, Info.visual, Info.depth));
@@ -158,9 +203,7 @@ TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
       Depth(Depth) {
   Cmap = Vis == DefaultVisual(Dpy, ScreenNo) ? DefaultColormap(Dpy, ScreenNo)
                                              : XCreateColormap(Dpy, Root, Vis, AllocNone);
-  RedShift = ChannelShift(Vis->red_mask);
-  GreenShift = ChannelShift(Vis->green_mask);
-  BlueShift = ChannelShift(Vis->blue_mask);
+  MakeChannelTables();
   // A held key then repeats as presses with one release at the end, not as release-press pairs.
   XkbSetDetectableAutoRepeat(Dpy, True, nullptr);
 
@@ -207,6 +250,7 @@ TX11Backend::~TX11Backend() {
 
 void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& WindowEvents) {
   Events = &WindowEvents;
+  Exposed = false;
   ClientSize = {Settings.ClientWidth, Settings.ClientHeight};
   // The window manager puts the client area itself at the place asked for (static gravity),
   // so that is what is placed, frame or no frame.
@@ -304,6 +348,8 @@ void TX11Backend::CloseWindow() {
   Hint = 0;
   if (Main) {
     DestroyScreenImage();
+    Exposed = false;
+    ShownFrame = nullptr;
     XFreeGC(Dpy, Gc);
     XDestroyWindow(Dpy, Main);
     Gc = nullptr;
@@ -348,12 +394,6 @@ void TX11Backend::SetIcon(const TWindowSettings& Settings) {
                   reinterpret_cast<unsigned char*>(Data.data()), static_cast<int>(Data.size()));
 }
 
-unsigned long TX11Backend::PixelOf(TColor Color) {
-  return (static_cast<unsigned long>(GetRValue(Color)) << RedShift) |
-         (static_cast<unsigned long>(GetGValue(Color)) << GreenShift) |
-         (static_cast<unsigned long>(GetBValue(Color)) << BlueShift);
-}
-
 void TX11Backend::WaitMessages(int TimeoutMs) {
   if (!XPending(Dpy)) {
     pollfd Fd{ConnectionNumber(Dpy), POLLIN, 0};
@@ -367,6 +407,10 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
 }
 
 void TX11Backend::DispatchEvent(XEvent& Event) {
+  if (Screen.Shared && Event.type == Screen.CompletionType) {
+    if (Screen.PendingPuts > 0) --Screen.PendingPuts;
+    return;
+  }
   const Window W = Event.xany.window;
   if (Dialog && W == Dialog->W) {
     DispatchDialogEvent(*Dialog, Event);
@@ -474,6 +518,7 @@ void TX11Backend::OnExpose(const XExposeEvent& Event, bool Restore) {
   else
     PendingExpose = PendingExpose.Union(Area);
   if (Event.count > 0 || !Events || PendingExpose.IsEmpty()) return;
+  Exposed = true;
   Events->Paint(std::exchange(PendingExpose, {}));
 }
 

@@ -54,6 +54,8 @@ class TX11Backend : public TBackend {
   void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
   void CloseWindow() override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
+  TScreenMemory ScreenMemory() override;
+  void AwaitScreenRead() override;
   void WaitMessages(int TimeoutMs) override;
 
   TPoint ClientOrigin() override;
@@ -80,12 +82,16 @@ class TX11Backend : public TBackend {
         MotifWmHints, NetFrameExtents;
   };
 
-  // The window's pixels in the visual's format, allocated once; shared with the server when
-  // it has MIT-SHM and can attach the segment.
+  // The window's pixels in the visual's format, made once; shared with the server when it has
+  // MIT-SHM and can attach the segment. An image that takes the frame as it is (AsIs) and is not
+  // shared has no pixels of its own: each put sends the core's frame.
   struct TScreenImage {
     XImage* Image = nullptr;
     XShmSegmentInfo Shm{};
     bool Shared = false;
+    bool AsIs = false;
+    int CompletionType = 0;  // the event type of a finished shared put
+    int PendingPuts = 0;     // shared puts whose completion has not come yet
   };
 
   // The modal box while it is open: its window, its wrapped text and its buttons.
@@ -145,9 +151,13 @@ class TX11Backend : public TBackend {
   unsigned long PixelOf(TColor Color);
 
   // The screen image.
+  void MakeChannelTables();
+  bool TakesFrameAsIs(const XImage& Image) const;
   bool CreateScreenImage(int Width, int Height);
   bool AttachSharedImage(int Width, int Height);
   void DestroyScreenImage();
+  static Bool IsCompletion(Display* Dpy, XEvent* Event, XPointer Self);
+  void CopyRect(const TFramebuffer& Frame, const TRect& Rect);
   void ConvertRect(const TFramebuffer& Frame, const TRect& Rect);
   void PutScreenImage(const TRect& Area);
 
@@ -179,7 +189,8 @@ class TX11Backend : public TBackend {
   Visual* Vis;
   int Depth;
   Colormap Cmap;
-  int RedShift, GreenShift, BlueShift;  // where each 8-bit channel sits in a pixel value
+  // Each 8-bit channel's value (blue, green, red) as its bits of a pixel value of the visual.
+  unsigned long ChannelTable[3][256];
   TAtoms Atoms{};
   bool TracePresent = false;
 
@@ -188,7 +199,9 @@ class TX11Backend : public TBackend {
   TWindowEvents* Events = nullptr;
   GC Gc = nullptr;
   TScreenImage Screen;
-  TRect PendingExpose;  // the union of an expose series not yet delivered
+  bool Exposed = false;  // the window has had its first expose
+  const TFramebuffer* ShownFrame = nullptr;  // the frame presented last, to put back from
+  TRect PendingExpose;   // the union of an expose series not yet delivered
 
   // Double-click detection on the left button, as Windows does it: a press that follows the
   // previous press soon enough and close enough is a double click, and the press after a
