@@ -10,6 +10,8 @@ TBmpBtn& AsButton(TObject& I) { return static_cast<TBmpBtn&>(I); }
 
 // Stored in this order, after the inherited bounds and hint.
 const TPropInfo kBmpBtnProps[] = {
+    {"Caption",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsButton(I).Caption = R.String(V); }},
     {"File", [](TObject& I, TReader& R, const TLayoutValue& V) { AsButton(I).File = R.String(V); }},
     {"bmpNormal",
      [](TObject& I, TReader& R, const TLayoutValue& V) {
@@ -142,16 +144,19 @@ void TBmpBtn::CBtnEnter(TMessage) {
 void TBmpBtn::CBtnLeave(TMessage) {
   Canvas()->Draw(0, 0, *FNorBitMap);
   FState = ssNormal;
+  FDown = false;
 }
 
 void TBmpBtn::CBtnDown(TWMMouse) {
   Canvas()->Draw(0, 0, *FPreBitMap);
   FState = ssPress;
+  FDown = true;
 }
 
 // The pointer-over picture shows again, but State stays as it was (ssPress after a press).
 void TBmpBtn::CBtnUp(TWMMouse Message) {
   Canvas()->Draw(0, 0, *FMovBitMap);
+  FDown = false;
   if (OnMouseUp) OnMouseUp(this, mbLeft, TShiftState(), Message.XPos, Message.YPos);
 }
 

@@ -28,6 +28,9 @@ class TBmpBtn : public vcl::TGraphicControl {
   vcl::TMouseEvent OnMouseUp;
 
   TBtnStateEnum State() const { return FState; }
+  bool IsPushButton() const override { return true; }
+  // Showing the pressed picture: from a press until the release or the pointer's leaving.
+  bool Down() const override { return FDown; }
   void SetState(TBtnStateEnum Value);
 
   // The pictures themselves, so that a layout can be read straight into them.
@@ -57,6 +60,7 @@ class TBmpBtn : public vcl::TGraphicControl {
   void PaintPicture(const vcl::TBitmap& Picture);
 
   TBtnStateEnum FState = ssNull;
+  bool FDown = false;
   vcl::TBitmap* FNorBitMap;
   vcl::TBitmap* FMovBitMap;
   vcl::TBitmap* FPreBitMap;

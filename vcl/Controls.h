@@ -71,6 +71,12 @@ class TControl : public TComponent {
 
   std::string Hint;
   bool ShowHint = false;
+  // What screen readers call the control; its Hint is their description of it.
+  std::string Caption;
+  // A control that acts when pressed, which screen readers offer as a push button; and whether
+  // it shows itself held down now.
+  virtual bool IsPushButton() const { return false; }
+  virtual bool Down() const { return false; }
 
   // Mouse events of the base: raised by its own handling of the mouse messages.
   TMouseEvent OnMouseDown;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vcl/Accessibility.h"
 #include "vcl/Application.h"
 #include "vcl/Streaming.h"
 
@@ -73,9 +74,13 @@ const TPropInfo kFormProps[] = {
 const TClassInfo TForm::Info = MakeClassInfo("TForm", &TWinControl::Info, kFormProps);
 
 TForm::TForm(TComponent* Owner)
-    : TWinControl(Owner), FApplication(dynamic_cast<TApplication*>(Owner)) {}
+    : TWinControl(Owner),
+      FApplication(dynamic_cast<TApplication*>(Owner)),
+      FAccessible(std::make_unique<TFormAccessible>(*this)) {}
 
 TForm::~TForm() {
+  // The backend lets go of the tree before the controls it reads go.
+  if (FShowing) FApplication->Backend().SetAccessibleTree(nullptr);
   // The controls go first, while the surface they may touch still stands.
   DestroyComponents();
   if (FApplication) FApplication->ControlRemoved(*this);
@@ -181,9 +186,11 @@ TWindowSettings TForm::WindowSettings() const {
 void TForm::Show() {
   if (FShowing) return;
   if (!FApplication) throw EInvalidOperation("Form '" + Name() + "' has no application");
-  FApplication->Backend().OpenWindow(WindowSettings(), *FApplication);
+  TBackend& Backend = FApplication->Backend();
+  Backend.OpenWindow(WindowSettings(), *FApplication);
   FShowing = true;
   Repaint(ClientRect());
+  Backend.SetAccessibleTree(FAccessible.get());
 }
 
 void TForm::Close() {
@@ -191,6 +198,7 @@ void TForm::Close() {
   FShowing = false;
   TBackend& Backend = FApplication->Backend();
   Backend.HideHint();
+  Backend.SetAccessibleTree(nullptr);
   Backend.CloseWindow();
   if (FApplication->MainForm() == this) FApplication->Terminate();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -14,6 +15,7 @@ namespace vcl {
 
 class TApplication;
 class TForm;
+class TFormAccessible;
 
 // A published field of a form: the layout reader creates the component of that name with its
 // class and stores it there.
@@ -109,11 +111,14 @@ class TForm : public TWinControl {
   void ControlRemoved(TControl& Control) override;
   // Repaints what was invalidated since the last time.
   void RepaintInvalidated();
+  // The form's controls as screen readers see them.
+  TFormAccessible& Accessible() { return *FAccessible; }
 
  private:
   void FitClientToControls();
 
   TApplication* FApplication;
+  std::unique_ptr<TFormAccessible> FAccessible;
   TFramebuffer FFrame;
   bool FAutoSize = false;
   int FClientWidth = 0;
