@@ -10,10 +10,11 @@ executable only; every other case runs the launcher in a copy of that prefix.
 
 import os
 import re
+import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
-from harness.display import check, run, wait_for
+from harness.display import check, run, stop, wait_for
 from harness.runner import main
 from harness.wine import WineLauncher, init_prefix
 
@@ -168,6 +169,75 @@ def case_exit(case):
         check(s.wait_exit() == 0, f"Alt+F4: the launcher ended with status {s.launcher.returncode}")
 
 
+def case_msaa(case):
+    """An MSAA client finds the client area named by the caption, with the five buttons as
+    simple push-button children in screen order: name, description, place on the screen,
+    states and the action "Press"; hot-tracked and pressed follow the pointer and are announced
+    as state events; "Press" on "Install GPS USB Driver" starts the driver installer."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.expect_client("first")
+        walk = s.probe("msaa")
+        print(walk)
+        client, *children = walk.splitlines()
+        check(client == 'client name "Veltrix" role 10 children 5', f"the client area: {client}")
+        ox, oy = s.origin
+        for number, (line, name) in enumerate(zip(children, ON_SCREEN), 1):
+            b = BUTTONS[name]
+            expected = (f'child {number} simple 1 name "{b.caption}" description "{b.hint}" '
+                        f'role 43 states focusable location {ox + b.x} {oy + b.y} {b.rect[2]} '
+                        f'{b.rect[3]} action "Press" hit {number}')
+            check(line == expected, f"child {number}:\n  {line}\nnot\n  {expected}")
+        check(len(children) == 5, f"{len(children)} children")
+
+        log = os.path.join(s.tmp, "events.log")
+        with open(log, "w") as out:
+            events = subprocess.Popen(["wine", s.probe_exe, "events", "30"], env=s.env,
+                                      stdout=out, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: "ready" in read(log), "the probe's event hook", 30)
+            # On the first button, whose release starts its own installer, not the driver's.
+            first = 1
+            for step, states in [("move", "focusable,hottracked"),
+                                 ("mousedown", "focusable,hottracked,pressed"),
+                                 ("mouseup", "focusable,hottracked"), ("away", "focusable")]:
+                if step == "move":
+                    s.move_to("BmpBtn1", dy=LOW)
+                elif step == "away":
+                    s.move(5, 5)
+                else:
+                    s.x("xdotool", step, "1")
+                event = f"event statechange child {first} states {states}"
+                wait_for(lambda: event in read(log).splitlines(), f"{step}: {event}")
+                check(f"states {states} " in s.probe("msaa").splitlines()[first],
+                      f"{step}: the walk does not show {states}")
+            # Once the keyboard moves the focus, Tab announces it; until then no child is focused.
+            s.move(ox + 400, oy + 300)
+            s.x("xdotool", "key", "Tab")
+            time.sleep(1)
+            focused = [line for line in s.probe("msaa").splitlines() if "focused" in line]
+            if focused:
+                number = focused[0].split()[1]
+                wait_for(lambda: any(line.startswith(f"event focus child {number} ")
+                                     for line in read(log).splitlines()),
+                         f"the focus event of child {number}")
+            else:
+                print("no child takes the focus yet: the focus event is not checked")
+        finally:
+            stop(events)
+        print(read(log).strip())
+
+        check(not s.started("BmpBtn2"), "the driver installer started before the press")
+        print(s.probe("press", "Install GPS USB Driver").strip())
+        wait_for(lambda: s.started("BmpBtn2"), "Press to start the driver installer")
+        expect_starts(s, "BmpBtn2", 1)
+
+
+def read(path):
+    with open(path) as f:
+        return f.read().replace("\r", "")
+
+
 def case_pe(case):
     """One static 32-bit GUI program that needs only the system's own DLLs, with its icon,
     version and manifest built in."""
@@ -178,8 +248,8 @@ def case_pe(case):
     headers = run(case.options.objdump, "-p", exe)
     dlls = re.findall(r"DLL Name: *(\S+)", headers)
     print(" ".join(dlls))
-    system = re.compile(r"(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comctl32|msvcrt"
-                        r"|api-ms-win-[a-z0-9-]+)\.dll", re.IGNORECASE)
+    system = re.compile(r"(kernel32|user32|gdi32|shell32|ole32|oleaut32|oleacc|advapi32|comctl32"
+                        r"|msvcrt|api-ms-win-[a-z0-9-]+)\.dll", re.IGNORECASE)
     unexpected = [dll for dll in dlls if not system.fullmatch(dll)]
     check(not unexpected, f"imports DLLs that are not the system's: {unexpected}")
     # The resource directory's first two levels, types then names, by indentation.

@@ -82,6 +82,7 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
 }
 
 void TWin32Backend::CloseWindow() {
+  SetAccessibleTree(nullptr);
   if (Hint) DestroyWindow(Hint);
   if (Window) DestroyWindow(Window);
 }
@@ -200,6 +201,8 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
       const ::LRESULT Hit = DefWindowProcA(Window, Msg, WParam, LParam);
       return Hit >= HTLEFT && Hit <= HTBOTTOMRIGHT ? HTBORDER : Hit;
     }
+    case WM_GETOBJECT:
+      return AnswerGetObject(WParam, LParam);
     case WM_NCDESTROY:
       SetWindowLongPtrA(Window, GWLP_USERDATA, 0);
       Window = nullptr;
