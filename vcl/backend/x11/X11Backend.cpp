@@ -345,15 +345,35 @@ unsigned long TX11Backend::PixelOf(TColor Color) {
 }
 
 void TX11Backend::WaitMessages(int TimeoutMs) {
-  if (!XPending(Dpy)) {
-    pollfd Fd{ConnectionNumber(Dpy), POLLIN, 0};
-    if (poll(&Fd, 1, TimeoutMs) < 0 && errno != EINTR) std::perror("veltrix: poll");
+  const bool Queued = XPending(Dpy) > 0;
+  PollFds.assign(1, pollfd{ConnectionNumber(Dpy), POLLIN, 0});
+  int Timeout = Queued ? 0 : TimeoutMs;
+  if (Accessible) Accessible->Prepare(PollFds, Timeout);
+  if (!Queued || PollFds.size() > 1) {
+    if (poll(PollFds.data(), PollFds.size(), Timeout) < 0 && errno != EINTR)
+      std::perror("veltrix: poll");
   }
+  if (Accessible) Accessible->Dispatch(PollFds.data() + 1);
   while (XPending(Dpy)) {
     XEvent Event;
     XNextEvent(Dpy, &Event);
     DispatchEvent(Event);
   }
+  if (Tree && FramePainted && !AccessibleTried) StartAccessible();
+}
+
+void TX11Backend::StartAccessible() {
+  AccessibleTried = true;
+  Accessible = TX11Accessible::Start(Dpy, *Tree, ClientSize, [this] { return ClientOrigin(); });
+}
+
+void TX11Backend::SetAccessibleTree(TAccessibleTree* NewTree) {
+  if (Accessible && !NewTree) Accessible->TreeGone();
+  Tree = NewTree;
+}
+
+void TX11Backend::AccessibleChanged(int Child, TAccessibleChange Change) {
+  if (Accessible) Accessible->Changed(Child, Change);
 }
 
 void TX11Backend::DispatchEvent(XEvent& Event) {
@@ -458,6 +478,7 @@ void TX11Backend::OnExpose(const XExposeEvent& Event) {
       PendingExpose.Union({Event.x, Event.y, Event.x + Event.width, Event.y + Event.height});
   if (Event.count > 0 || !Events) return;
   Events->Paint(std::exchange(PendingExpose, {}));
+  FramePainted = true;
 }
 
 bool TX11Backend::IsDeleteRequest(const XEvent& Event) const {

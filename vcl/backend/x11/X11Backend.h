@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vcl/backend/Backend.h"
+#include "vcl/backend/x11/X11Accessible.h"
 
 namespace vcl {
 
@@ -72,6 +73,9 @@ class TX11Backend : public TBackend {
   TColor SysColor(int Index) override;
   std::uint64_t NowMs() override;
 
+  void SetAccessibleTree(TAccessibleTree* Tree) override;
+  void AccessibleChanged(int Child, TAccessibleChange Change) override;
+
  private:
   struct TAtoms {
     Atom WmProtocols, WmDeleteWindow, WmTransientFor, Utf8String, NetWmName, NetWmIcon,
@@ -129,6 +133,7 @@ class TX11Backend : public TBackend {
   void OnKey(const XKeyEvent& Event, bool Press);
   void OnExpose(const XExposeEvent& Event);
   bool IsDeleteRequest(const XEvent& Event) const;
+  void StartAccessible();
 
   // Window set-up.
   void SetTitle(Window W, const std::string& Title);
@@ -194,6 +199,14 @@ class TX11Backend : public TBackend {
   Window Hint = 0;
   XftDraw* HintDraw = nullptr;
   std::string HintText;
+
+  // The accessibility bus gets the window's tree once its first frame is on the screen, so that
+  // starting the bridge does not hold that frame back; the bridge's waits then join the window's.
+  TAccessibleTree* Tree = nullptr;
+  bool FramePainted = false;
+  bool AccessibleTried = false;
+  std::unique_ptr<TX11Accessible> Accessible;
+  std::vector<pollfd> PollFds;  // the window's connection, then the bridge's
 
   TDialog* Dialog = nullptr;  // the open message box, if any
   bool ChildrenIgnored = false;
