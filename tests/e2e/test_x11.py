@@ -8,15 +8,16 @@ program in a temporary disc folder with stand-ins for the programs it starts, dr
 xdotool and compares screen grabs with the pictures.
 """
 
+import json
 import os
 import re
 import subprocess
 import time
 
-from harness.buttons import BUTTONS, HEIGHT, SIZE, WIDTH
-from harness.display import check, wait_for
+from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH
+from harness.display import check, stop, wait_for
 from harness.runner import main
-from harness.x11 import X11Launcher
+from harness.x11 import X11Launcher, read
 
 SIGCHLD_BIT = 1 << 16
 
@@ -216,6 +217,68 @@ def case_close(case):
             status = s.wait_exit()
             check(status == 0, f"{how}: exit status {status}")
             check(not s.started(), f"{how}: started {s.started()}")
+
+
+def case_atspi(case):
+    """A screen reader finds the launcher on the accessibility bus: a frame named by the caption
+    at the window's place, holding the five buttons in screen order as push buttons with their
+    lettering, hint, place and the action "click"; a press is announced as state events; "click"
+    on "Browse the CD" asks the file browser for the disc folder."""
+    with X11Launcher(case, wm=True) as s:
+        s.start_accessibility_bus()
+        s.start()
+        tree = s.accessible_tree()
+        for entry in tree:
+            print(json.dumps(entry))
+        app, frame, *buttons = tree
+        check((app["name"], app["role"], app["children"]) == ("veltrix", "application", 1),
+              f"the application: {app}")
+        check((frame["name"], frame["role"], frame["children"]) == ("Veltrix", "frame", 5),
+              f"the frame: {frame}")
+        check(tuple(frame["extents"]) == s.geometry(s.window),
+              f"the frame at {frame['extents']}, the window at {s.geometry(s.window)}")
+        ox, oy = s.origin
+        check(len(buttons) == 5, f"{len(buttons)} buttons")
+        for entry, name in zip(buttons, ON_SCREEN):
+            b = BUTTONS[name]
+            expected = {"depth": 2, "name": b.caption, "description": b.hint,
+                        "role": "push button", "children": 0,
+                        "states": ["enabled", "focusable", "sensitive", "showing", "visible"],
+                        "extents": [ox + b.x, oy + b.y, *SIZE], "actions": ["click"]}
+            check(entry == expected, f"{name}:\n  {entry}\nnot\n  {expected}")
+
+        log = os.path.join(s.tmp, "events.log")
+        events = s.atspi_events(log, 60)
+        # Pressed, then left with the button held and released outside: announced, nothing runs.
+        s.move_to("BmpBtn1")
+        s.x("xdotool", "mousedown", "1")
+        announced = "object:state-changed:pressed 'Install Tovarin Navigator' {}"
+        wait_for(lambda: announced.format(1) in read(log).splitlines(), "the press announced")
+        s.move(5, 5)
+        s.x("xdotool", "mouseup", "1")
+        wait_for(lambda: announced.format(0) in read(log).splitlines(), "the release announced")
+
+        # Once the keyboard moves the focus, Tab announces it; until then no button takes it.
+        s.x("xdotool", "windowactivate", "--sync", s.window, "key", "Tab")
+        time.sleep(0.5)
+        focused = [e["name"] for e in s.accessible_tree()[2:] if "focused" in e["states"]]
+        if focused:
+            wait_for(lambda: f"object:state-changed:focused {focused[0]!r} 1" in
+                     read(log).splitlines(), f"the focus on {focused[0]} announced")
+        else:
+            print("no button takes the focus yet: the focus event is not checked")
+
+        check(not s.started(), f"started before the click: {s.started()}")
+        print(s.atspi("click", "Browse the CD").strip())
+        wait_for(lambda: s.started(), "the file browser")
+        check(s.started()[0].startswith(f"xdg-open [./] cwd={s.disc} "),
+              f"the file browser was asked: {s.started()}")
+        pressed = "object:state-changed:pressed 'Browse the CD' {}"
+        wait_for(lambda: pressed.format(0) in read(log).splitlines(), "the click's release")
+        stop(events)
+        print(read(log).strip())
+        time.sleep(0.3)
+        check(len(s.started()) == 1, f"more than the file browser started: {s.started()}")
 
 
 def case_no_display(case):
