@@ -280,6 +280,14 @@ def case_atspi(case):
         time.sleep(0.3)
         check(len(s.started()) == 1, f"more than the file browser started: {s.started()}")
 
+        # The bus is still served while the Warning box is open.
+        s.click_on("BmpBtn5")
+        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        check(len(s.accessible_tree()) == 7, "the tree cannot be read while the box is open")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
+        s.x("xdotool", "key", "Escape")
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+
 
 def case_no_display(case):
     """Without a display the program says which one it tried and exits with status 1."""
