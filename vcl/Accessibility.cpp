@@ -1,5 +1,8 @@
 #include "vcl/Accessibility.h"
 
+#include <string>
+#include <utility>
+
 #include "vcl/Application.h"
 
 namespace vcl {

@@ -13,7 +13,7 @@ namespace vcl {
 // through these three, so that the keyboard's own focus order, focused control and press plug in
 // here and nowhere else.
 //
-// Whether the focus visits push button A before push button B, of the same form.
+// Whether the focus visits push button A before push button B, both of the same form.
 bool FocusesBefore(const TControl& A, const TControl& B);
 // The control that has the keyboard's focus, or nullptr.
 TControl* FocusedControl(const TForm& Form);

@@ -17,6 +17,7 @@ TWin32Backend::TWin32Backend() : Instance(GetModuleHandleA(nullptr)) {
 }
 
 TWin32Backend::~TWin32Backend() {
+  SetAccessibleTree(nullptr);  // while COM still runs
   if (Hint) DestroyWindow(Hint);
   if (Window) DestroyWindow(Window);
   if (HintFont) DeleteObject(HintFont);

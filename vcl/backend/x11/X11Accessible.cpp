@@ -9,6 +9,7 @@
 #include <atk/atk.h>
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
