@@ -223,7 +223,8 @@ def case_atspi(case):
     """A screen reader finds the launcher on the accessibility bus: a frame named by the caption
     at the window's place, holding the five buttons in screen order as push buttons with their
     lettering, hint, place and the action "click"; a press is announced as state events; "click"
-    on "Browse the CD" asks the file browser for the disc folder."""
+    on "Browse the CD" asks the file browser for the disc folder; the bus is served while the
+    Warning box is open; "click" on "Exit" ends the launcher with status 0."""
     with X11Launcher(case, wm=True) as s:
         s.start_accessibility_bus()
         s.start()
@@ -287,6 +288,10 @@ def case_atspi(case):
         wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
         s.x("xdotool", "key", "Escape")
         wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+
+        print(s.atspi("click", "Exit").strip())
+        status = s.wait_exit()
+        check(status == 0, f"Exit through the bus: exit status {status}")
 
 
 def case_no_display(case):
