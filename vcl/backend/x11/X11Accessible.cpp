@@ -19,16 +19,32 @@ namespace vcl {
 namespace {
 
 // The functions taken from the bridge and the libraries it brings.
-#define VELTRIX_ATK_FUNCTIONS(F)                                                                \
-  F(g_main_context_default)                                                                     \
-  F(g_main_context_acquire)                                                                     \
-  F(g_main_context_prepare) F(g_main_context_query) F(g_main_context_check)                     \
-      F(g_main_context_dispatch) F(g_type_register_static) F(g_type_add_interface_static)       \
-          F(g_type_class_ref) F(g_type_from_name) F(g_object_new) F(g_object_ref)               \
-              F(g_signal_lookup) F(g_signal_add_emission_hook) F(g_signal_remove_emission_hook) \
-                  F(atk_object_get_type) F(atk_component_get_type) F(atk_action_get_type)       \
-                      F(atk_util_get_type) F(atk_state_set_new) F(atk_state_set_add_state)      \
-                          F(atk_object_notify_state_change) F(atk_bridge_adaptor_init)
+// clang-format off
+#define VELTRIX_ATK_FUNCTIONS(F) \
+  F(g_main_context_default) \
+  F(g_main_context_acquire) \
+  F(g_main_context_prepare) \
+  F(g_main_context_query) \
+  F(g_main_context_check) \
+  F(g_main_context_dispatch) \
+  F(g_type_register_static) \
+  F(g_type_add_interface_static) \
+  F(g_type_class_ref) \
+  F(g_type_from_name) \
+  F(g_object_new) \
+  F(g_object_ref) \
+  F(g_signal_lookup) \
+  F(g_signal_add_emission_hook) \
+  F(g_signal_remove_emission_hook) \
+  F(atk_object_get_type) \
+  F(atk_component_get_type) \
+  F(atk_action_get_type) \
+  F(atk_util_get_type) \
+  F(atk_state_set_new) \
+  F(atk_state_set_add_state) \
+  F(atk_object_notify_state_change) \
+  F(atk_bridge_adaptor_init)
+// clang-format on
 
 struct TAtkLibrary {
 #define VELTRIX_DECLARE(Name) decltype(&::Name) Name = nullptr;
@@ -55,11 +71,14 @@ class TAtkBridge;
 constexpr int kApplication = -2;
 constexpr int kFrame = -1;
 
-// One ATK object. GObject allocates and zeroes it; its owner sets the two fields.
+// One ATK object. GObject allocates and zeroes it; its owner sets the fields. The texts it gave
+// out last stay with it, valid until it is asked again.
 struct TAtkNode {
   AtkObject Object;
   TAtkBridge* Owner;
   int Index;
+  std::string* Name;
+  std::string* Description;
 };
 
 TAtkNode& NodeOf(void* Object) { return *static_cast<TAtkNode*>(Object); }
@@ -110,7 +129,7 @@ class TAtkBridge final : public TX11Accessible {
   std::function<TPoint()> FOrigin;
   std::vector<TAtkNode*> FNodes;  // the application, the frame, then the children by index
   std::vector<TAccessibleStates> FAnnounced;  // the children's states as the bus last heard them
-  std::string FText;                          // the last name or description given out
+  std::vector<std::unique_ptr<std::string>> FTexts;  // the nodes' names and descriptions
   GMainContext* FContext = nullptr;
   std::vector<GPollFD> FPollFds;
   gint FMaxPriority = 0;
@@ -293,6 +312,8 @@ TAtkNode* TAtkBridge::NewNode(GType Type, int Index, AtkRole Role, AtkObject* Pa
   auto* Node = static_cast<TAtkNode*>(Atk.g_object_new(Type, nullptr));
   Node->Owner = this;
   Node->Index = Index;
+  for (std::string** Text : {&Node->Name, &Node->Description})
+    *Text = FTexts.emplace_back(std::make_unique<std::string>()).get();
   // Set as fields: the objects live to the end of the process, so the parent needs no reference.
   Node->Object.role = Role;
   Node->Object.accessible_parent = Parent;
@@ -325,21 +346,23 @@ TAtkNode* TAtkBridge::Child(int Index) {
 
 const char* TAtkBridge::Name(int Index) {
   if (!FTree) return "";
+  std::string& Text = *FNodes[static_cast<size_t>(Index + 2)]->Name;
   if (Index == kApplication) {
-    FText = FTree->Name();
-    for (char& C : FText) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    Text = FTree->Name();
+    for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
   } else if (Index == kFrame) {
-    FText = FTree->Name();
+    Text = FTree->Name();
   } else {
-    FText = IsChild(Index) ? FTree->Child(Index).Name : "";
+    Text = IsChild(Index) ? FTree->Child(Index).Name : "";
   }
-  return FText.c_str();
+  return Text.c_str();
 }
 
 const char* TAtkBridge::Description(int Index) {
   if (!IsChild(Index)) return nullptr;
-  FText = FTree->Child(Index).Description;
-  return FText.c_str();
+  std::string& Text = *FNodes[static_cast<size_t>(Index + 2)]->Description;
+  Text = FTree->Child(Index).Description;
+  return Text.c_str();
 }
 
 int TAtkBridge::ChildCount(int Index) const {
