@@ -3,8 +3,8 @@
 
     atspi_walk.py walk APP              the application's tree, one JSON object a line
     atspi_walk.py click APP NAME        does the action "click" of the push button NAME
-    atspi_walk.py events APP SECONDS    prints the focus and pressed events for SECONDS, after a
-                                        line "ready"
+    atspi_walk.py events APP SECONDS    prints the focus, pressed and window activation events
+                                        for SECONDS, after a line "ready"
 
 Run by the system's python3, which has pyatspi, whatever python runs the harness.
 """
@@ -58,7 +58,8 @@ def events(app, seconds):
         print(f"{event.type} {event.source.name!r} {event.detail1}", flush=True)
 
     pyatspi.Registry.registerEventListener(report, "object:state-changed:pressed",
-                                           "object:state-changed:focused", "focus:")
+                                           "object:state-changed:focused", "focus:",
+                                           "window:activate")
     # A call to the application after the registration: it has heard of the listener by the time
     # it answers, so the events that follow "ready" reach it.
     app.name

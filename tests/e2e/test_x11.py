@@ -261,6 +261,7 @@ def case_atspi(case):
 
         # Once the keyboard moves the focus, Tab announces it; until then no button takes it.
         s.x("xdotool", "windowactivate", "--sync", s.window, "key", "Tab")
+        check("active" in s.accessible_tree()[1]["states"], "the focused frame is not active")
         time.sleep(0.5)
         focused = [e["name"] for e in s.accessible_tree()[2:] if "focused" in e["states"]]
         if focused:
@@ -276,18 +277,21 @@ def case_atspi(case):
               f"the file browser was asked: {s.started()}")
         pressed = "object:state-changed:pressed 'Browse the CD' {}"
         wait_for(lambda: pressed.format(0) in read(log).splitlines(), "the click's release")
-        stop(events)
-        print(read(log).strip())
         time.sleep(0.3)
         check(len(s.started()) == 1, f"more than the file browser started: {s.started()}")
 
-        # The bus is still served while the Warning box is open.
+        # The bus is still served while the Warning box is open; when it closes, the launcher's
+        # window is active again, and says so.
         s.click_on("BmpBtn5")
         dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
         check(len(s.accessible_tree()) == 7, "the tree cannot be read while the box is open")
         wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
         s.x("xdotool", "key", "Escape")
         wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+        wait_for(lambda: any(line.startswith("window:activate 'Veltrix'")
+                             for line in read(log).splitlines()), "the window's activation")
+        stop(events)
+        print(read(log).strip())
 
         print(s.atspi("click", "Exit").strip())
         status = s.wait_exit()

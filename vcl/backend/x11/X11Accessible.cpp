@@ -33,12 +33,14 @@ namespace {
   F(g_type_from_name) \
   F(g_object_new) \
   F(g_object_ref) \
+  F(g_signal_emit_by_name) \
   F(g_signal_lookup) \
   F(g_signal_add_emission_hook) \
   F(g_signal_remove_emission_hook) \
   F(atk_object_get_type) \
   F(atk_component_get_type) \
   F(atk_action_get_type) \
+  F(atk_window_get_type) \
   F(atk_util_get_type) \
   F(atk_state_set_new) \
   F(atk_state_set_add_state) \
@@ -103,8 +105,9 @@ class TAtkBridge final : public TX11Accessible {
     Root = nullptr;
   }
 
-  bool Start();
+  bool Start(bool Active);
   void TreeGone() override { FTree = nullptr; }
+  void WindowActive(bool Active) override;
   void Changed(int Child, TAccessibleChange Change) override;
   void Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) override;
   void Dispatch(const pollfd* Fds) override;
@@ -133,6 +136,7 @@ class TAtkBridge final : public TX11Accessible {
   GMainContext* FContext = nullptr;
   std::vector<GPollFD> FPollFds;
   gint FMaxPriority = 0;
+  bool FActive = false;  // the window has the keyboard's focus
 };
 
 // The object types -----------------------------------------------------------------------
@@ -220,7 +224,8 @@ GType RegisterType(GType Parent, const char* Name, GClassInitFunc ClassInit) {
   return Atk.g_type_register_static(Parent, Name, &Info, GTypeFlags(0));
 }
 
-// The application (a plain object), the frame (with a place) and the buttons (with an action).
+// The application (a plain object), the frame (a window with a place) and the buttons (with a
+// place and an action).
 struct TNodeTypes {
   GType Application, Frame, Button;
 };
@@ -229,11 +234,14 @@ const TNodeTypes& NodeTypes() {
   static const TNodeTypes Types = [] {
     TNodeTypes T;
     T.Application = RegisterType(Atk.atk_object_get_type(), "VeltrixAccessible", InitNodeClass);
-    T.Frame = RegisterType(T.Application, "VeltrixAccessibleWindow", nullptr);
     const GInterfaceInfo Component{InitComponent, nullptr, nullptr};
-    Atk.g_type_add_interface_static(T.Frame, Atk.atk_component_get_type(), &Component);
-    T.Button = RegisterType(T.Frame, "VeltrixAccessibleButton", nullptr);
+    const GInterfaceInfo Window{nullptr, nullptr, nullptr};  // signals only
     const GInterfaceInfo Action{InitAction, nullptr, nullptr};
+    T.Frame = RegisterType(T.Application, "VeltrixAccessibleWindow", nullptr);
+    Atk.g_type_add_interface_static(T.Frame, Atk.atk_component_get_type(), &Component);
+    Atk.g_type_add_interface_static(T.Frame, Atk.atk_window_get_type(), &Window);
+    T.Button = RegisterType(T.Application, "VeltrixAccessibleButton", nullptr);
+    Atk.g_type_add_interface_static(T.Button, Atk.atk_component_get_type(), &Component);
     Atk.g_type_add_interface_static(T.Button, Atk.atk_action_get_type(), &Action);
     return T;
   }();
@@ -321,7 +329,8 @@ TAtkNode* TAtkBridge::NewNode(GType Type, int Index, AtkRole Role, AtkObject* Pa
   return Node;
 }
 
-bool TAtkBridge::Start() {
+bool TAtkBridge::Start(bool Active) {
+  FActive = Active;
   const TNodeTypes& Types = NodeTypes();
   InstallUtility();
   AtkObject* Application =
@@ -385,6 +394,7 @@ AtkStateSet* TAtkBridge::StateSet(int Index) const {
   for (AtkStateType S :
        {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
     Atk.atk_state_set_add_state(Set, S);
+  if (Index == kFrame && FActive) Atk.atk_state_set_add_state(Set, ATK_STATE_ACTIVE);
   if (!IsChild(Index)) return Set;
   const TAccessibleStates States = FTree->States(Index);
   for (const TAtkStates& S : kStates)
@@ -445,6 +455,16 @@ void TAtkBridge::Changed(int, TAccessibleChange) {
   }
 }
 
+// A screen reader follows the active window: it hears of the window's activation, then of the
+// focus inside it.
+void TAtkBridge::WindowActive(bool Active) {
+  if (Active == FActive) return;
+  FActive = Active;
+  AtkObject* Frame = &FNodes[1]->Object;
+  Atk.atk_object_notify_state_change(Frame, ATK_STATE_ACTIVE, Active);
+  Atk.g_signal_emit_by_name(Frame, Active ? "activate" : "deactivate");
+}
+
 void TAtkBridge::Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) {
   Atk.g_main_context_prepare(FContext, &FMaxPriority);
   gint Timeout = -1;
@@ -469,14 +489,14 @@ void TAtkBridge::Dispatch(const pollfd* Fds) {
 }  // namespace
 
 std::unique_ptr<TX11Accessible> TX11Accessible::Start(Display* Dpy, TAccessibleTree& Tree,
-                                                      TSize ClientSize,
+                                                      TSize ClientSize, bool Active,
                                                       std::function<TPoint()> Origin) {
   if (!BusAdvertised(Dpy)) return nullptr;
   // Kept loaded to the end: the bridge cannot be unloaded once it has run.
   static void* const Library = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
   if (!Library || (!Atk.atk_bridge_adaptor_init && !Atk.Load(Library))) return nullptr;
   auto Bridge = std::make_unique<TAtkBridge>(Tree, ClientSize, std::move(Origin));
-  if (!Bridge->Start()) return nullptr;
+  if (!Bridge->Start(Active)) return nullptr;
   return Bridge;
 }
 

@@ -18,14 +18,18 @@ class TX11Accessible {
  public:
   virtual ~TX11Accessible() = default;
 
-  // Puts Tree, in a window of ClientSize, on the accessibility bus that Dpy advertises. Returns
-  // null, quietly, when no bus runs, when the bridge is not installed, or when the program was
-  // built without it. Origin gives the client area's place on the screen, as it is now.
+  // Puts Tree, in a window of ClientSize, active (with the keyboard's focus) or not, on the
+  // accessibility bus that Dpy advertises. Returns null, quietly, when no bus runs, when the
+  // bridge is not installed, or when the program was built without it. Origin gives the client
+  // area's place on the screen, as it is now.
   static std::unique_ptr<TX11Accessible> Start(Display* Dpy, TAccessibleTree& Tree,
-                                               TSize ClientSize, std::function<TPoint()> Origin);
+                                               TSize ClientSize, bool Active,
+                                               std::function<TPoint()> Origin);
 
   // The tree goes (the window closed): the objects on the bus stay, empty.
   virtual void TreeGone() = 0;
+  // The window took the keyboard's focus, or lost it.
+  virtual void WindowActive(bool Active) = 0;
   // Announces what changed about the tree since the last call.
   virtual void Changed(int Child, TAccessibleChange Change) = 0;
 

@@ -364,7 +364,8 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
 
 void TX11Backend::StartAccessible() {
   AccessibleTried = true;
-  Accessible = TX11Accessible::Start(Dpy, *Tree, ClientSize, [this] { return ClientOrigin(); });
+  Accessible =
+      TX11Accessible::Start(Dpy, *Tree, ClientSize, Focused, [this] { return ClientOrigin(); });
 }
 
 void TX11Backend::SetAccessibleTree(TAccessibleTree* NewTree) {
@@ -394,8 +395,9 @@ void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
     case Expose:
       OnExpose(Event.xexpose);
       return;
+    case FocusIn:
     case FocusOut:
-      KeysDown.reset();  // their releases go to another window
+      OnFocus(Event.xfocus);
       return;
   }
   if (Modal || !Events) return;
@@ -470,6 +472,17 @@ void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
     Events->KeyDown(Key, Shift, WasDown);
   else
     Events->KeyUp(Key, Shift);
+}
+
+// Screen readers hear of the window's own focus changes only: not the pointer's, nor a grab's
+// passing one.
+void TX11Backend::OnFocus(const XFocusChangeEvent& Event) {
+  if (Event.type == FocusOut) KeysDown.reset();  // their releases go to another window
+  if (Event.mode == NotifyGrab || Event.mode == NotifyUngrab || Event.detail == NotifyPointer ||
+      Event.detail == NotifyInferior)
+    return;
+  Focused = Event.type == FocusIn;
+  if (Accessible) Accessible->WindowActive(Focused);
 }
 
 // An expose series (count > 0 means more follow) becomes one paint of its bounding box.

@@ -132,6 +132,7 @@ class TX11Backend : public TBackend {
   void OnButtonRelease(const XButtonEvent& Event);
   void OnKey(const XKeyEvent& Event, bool Press);
   void OnExpose(const XExposeEvent& Event);
+  void OnFocus(const XFocusChangeEvent& Event);
   bool IsDeleteRequest(const XEvent& Event) const;
   void StartAccessible();
 
@@ -205,6 +206,7 @@ class TX11Backend : public TBackend {
   TAccessibleTree* Tree = nullptr;
   bool FramePainted = false;
   bool AccessibleTried = false;
+  bool Focused = false;  // the window has the keyboard's focus
   std::unique_ptr<TX11Accessible> Accessible;
   std::vector<pollfd> PollFds;  // the window's connection, then the bridge's
 

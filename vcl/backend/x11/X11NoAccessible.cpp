@@ -3,7 +3,7 @@
 
 namespace vcl {
 
-std::unique_ptr<TX11Accessible> TX11Accessible::Start(Display*, TAccessibleTree&, TSize,
+std::unique_ptr<TX11Accessible> TX11Accessible::Start(Display*, TAccessibleTree&, TSize, bool,
                                                       std::function<TPoint()>) {
   return nullptr;
 }
