@@ -39,6 +39,22 @@ void EnterAndLeave(benchmark::State& State) {
 }
 BENCHMARK(EnterAndLeave);
 
+// The pointer onto a button and off it again, through the application: the window's events,
+// enter and leave, the pictures and what the backend is told of them.
+void PointerOnAndOff(benchmark::State& State) {
+  TLauncher Launcher;
+  const TPoint On{120, 210};
+  const TPoint Off{400, 100};
+  for (auto _ : State) {
+    Launcher.Backend.PostPointerMove(On);
+    Launcher.App.ProcessMessages();
+    Launcher.Backend.PostPointerMove(Off);
+    Launcher.App.ProcessMessages();
+    Launcher.Backend.Presents.clear();
+  }
+}
+BENCHMARK(PointerOnAndOff);
+
 // An expose of the whole window.
 void Repaint(benchmark::State& State) {
   TLauncher Launcher;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vcl/Accessibility.h"
 #include "vcl/Streaming.h"
 
 using namespace vcl;
@@ -44,6 +45,8 @@ TBmpBtn& AsButton(TObject& I) { return static_cast<TBmpBtn&>(I); }
 
 // Stored in this order, after the inherited bounds and hint.
 const TPropInfo kBmpBtnProps[] = {
+    {"Caption",
+     [](TObject& I, TReader& R, const TLayoutValue& V) { AsButton(I).Caption = R.String(V); }},
     {"File", [](TObject& I, TReader& R, const TLayoutValue& V) { AsButton(I).File = R.String(V); }},
     {"bmpNormal",
      [](TObject& I, TReader& R, const TLayoutValue& V) {
@@ -204,16 +207,19 @@ void TBmpBtn::CBtnLeave(TMessage) {
   FMouseInside = false;
   DrawPicture(*FNorBitMap);
   FState = ssNormal;
+  FDown = false;
 }
 
 void TBmpBtn::CBtnDown(TWMMouse) {
   DrawPicture(*FPreBitMap);
   FState = ssPress;
+  FDown = true;
 }
 
 // The pointer-over picture shows again, but State stays as it was (ssPress after a press).
 void TBmpBtn::CBtnUp(TWMMouse Message) {
   DrawPicture(*FMovBitMap);
+  FDown = false;
   if (OnMouseUp) OnMouseUp(this, mbLeft, TShiftState(), Message.XPos, Message.YPos);
 }
 
@@ -227,8 +233,7 @@ void TBmpBtn::CBtnKeyDown(TMessage& Message) {
   Message.Result = 1;
   if (FPressKey || IsKeyRepeat(Message)) return;
   FPressKey = Key;
-  DrawPicture(*FPreBitMap);
-  FState = ssPress;
+  ShowPressedAsKey();
 }
 
 // Only the release of the key that pressed it fires, and only while it still has the focus
@@ -250,14 +255,24 @@ void TBmpBtn::CBtnFocus(TMessage Message) {
   }
 }
 
+// Screen readers hear of a key's press and release here; the pointer's come through the
+// application.
+void TBmpBtn::ShowPressedAsKey() {
+  DrawPicture(*FPreBitMap);
+  FState = ssPress;
+  FDown = true;
+  NotifyAccessible(*this, acState);
+}
+
 void TBmpBtn::ReleaseAsKey(bool Fire) {
   DrawPicture(FMouseInside ? *FMovBitMap : *FNorBitMap);
   FState = FMouseInside ? ssMoveOn : ssNormal;
+  FDown = false;
+  NotifyAccessible(*this, acState);  // before the event, which may open a modal box
   if (Fire && OnMouseUp) OnMouseUp(this, mbLeft, TShiftState(), Width() / 2, Height() / 2);
 }
 
 void TBmpBtn::Click() {
-  DrawPicture(*FPreBitMap);
-  FState = ssPress;
+  ShowPressedAsKey();
   ReleaseAsKey(true);
 }

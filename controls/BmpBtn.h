@@ -29,6 +29,9 @@ class TBmpBtn : public vcl::TGraphicControl {
   vcl::TMouseEvent OnMouseUp;
 
   TBtnStateEnum State() const { return FState; }
+  bool IsPushButton() const override { return true; }
+  // Showing the pressed picture: from a press until the release or the pointer's leaving.
+  bool Down() const override { return FDown; }
   void SetState(TBtnStateEnum Value);
 
   // The pictures themselves, so that a layout can be read straight into them.
@@ -44,7 +47,7 @@ class TBmpBtn : public vcl::TGraphicControl {
   // Presses and releases the button at once, as Enter does: shows bmpPress, then the picture
   // the pointer's place calls for, and raises OnMouseUp as a left release at its centre would.
   // What an accessibility "press" action calls.
-  void Click();
+  void Click() override;
 
   void Paint() override;
   // The placeholder: a white box with a one-pixel red outline.
@@ -67,9 +70,12 @@ class TBmpBtn : public vcl::TGraphicControl {
   // Every drawing of a picture goes here, so that the focus cue stays over whichever shows.
   void DrawPicture(const vcl::TBitmap& Picture);
   // The release of a key press: the picture for the pointer's place, and the event if Fire.
+  // The press of a key: the pressed picture until ReleaseAsKey.
+  void ShowPressedAsKey();
   void ReleaseAsKey(bool Fire);
 
   TBtnStateEnum FState = ssNull;
+  bool FDown = false;
   vcl::TBitmap* FNorBitMap;
   vcl::TBitmap* FMovBitMap;
   vcl::TBitmap* FPreBitMap;

@@ -37,6 +37,7 @@ object Form1: TForm1
     Width = 237
     Height = 60
     Hint = 'Install Tovarin Navigator'
+    Caption = 'Install Tovarin Navigator'
     File = '.\Tovarin Navigator\Tovarin-Nav.exe'
     bmpNormal = 'pictures/BmpBtn1-normal.bmp'
     bmpMoveOn = 'pictures/BmpBtn1-moveon.bmp'
@@ -52,6 +53,7 @@ object Form1: TForm1
     Width = 237
     Height = 60
     Hint = 'Install driver'
+    Caption = 'Install GPS USB Driver'
     File = '.\USB Driver\installDriver.exe'
     bmpNormal = 'pictures/BmpBtn2-normal.bmp'
     bmpMoveOn = 'pictures/BmpBtn2-moveon.bmp'
@@ -67,6 +69,7 @@ object Form1: TForm1
     Width = 237
     Height = 60
     Hint = 'Browse the CD'
+    Caption = 'Browse the CD'
     File = 'explorer.exe .\'
     bmpNormal = 'pictures/BmpBtn3-normal.bmp'
     bmpMoveOn = 'pictures/BmpBtn3-moveon.bmp'
@@ -82,6 +85,7 @@ object Form1: TForm1
     Width = 237
     Height = 60
     Hint = 'Quit this application'
+    Caption = 'Exit'
     bmpNormal = 'pictures/BmpBtn4-normal.bmp'
     bmpMoveOn = 'pictures/BmpBtn4-moveon.bmp'
     bmpPress = 'pictures/BmpBtn4-press.bmp'
@@ -96,6 +100,7 @@ object Form1: TForm1
     Width = 237
     Height = 60
     Hint = 'Install Tovarin Navigator CE'
+    Caption = 'Install Tovarin Navigator CE'
     File = '.\Tovarin Navigator CE\INSTALL.exe'
     bmpNormal = 'pictures/BmpBtn5-normal.bmp'
     bmpMoveOn = 'pictures/BmpBtn5-moveon.bmp'

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [linux|windows|fuzz|disc|all]
+# Usage: scripts/install-deps.sh [linux|windows|fuzz|disc|a11y|all]
 set -euo pipefail
 
 what=${1:-all}
@@ -14,6 +14,9 @@ windows=(cmake make g++ g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 p
          file xorriso openbox)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
 fuzz=(cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev)
+# The screen reader tests (make test): the ATK bridge's headers, with which the X11 program is
+# built to offer its tree, the accessibility bus and pyatspi. `make run` needs none of them.
+a11y=(pkg-config libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus)
 # make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs).
 disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev libxrandr-dev libxinerama-dev
       xorriso)
@@ -23,8 +26,9 @@ case $what in
   windows) wanted=("${windows[@]}") ;;
   fuzz) wanted=("${fuzz[@]}") ;;
   disc) wanted=("${disc[@]}") ;;
-  all) wanted=("${linux[@]}" "${windows[@]}" "${fuzz[@]}") ;;
-  *) echo "usage: $0 [linux|windows|fuzz|disc|all]" >&2; exit 2 ;;
+  a11y) wanted=("${a11y[@]}") ;;
+  all) wanted=("${linux[@]}" "${a11y[@]}" "${windows[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 [linux|windows|fuzz|disc|a11y|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vcl/Accessibility.h"
 #include "vcl/Launch.h"
 #include "vcl/Streaming.h"
 
@@ -132,6 +133,7 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
   TMessage Local = MouseMessage(Msg, FCursorPos.X - Target->Left(), FCursorPos.Y - Target->Top(),
                                 ShiftStateToKeys(Shift));
   Target->Dispatch(Local);
+  NotifyAccessible(*Target, acState);  // a left press or release shows or ends its pressed look
 }
 
 // Points travel in messages as signed 16-bit halves, and are kept as they will arrive.
@@ -141,6 +143,7 @@ void TApplication::TrackCursor(TPoint At) {
 }
 
 void TApplication::Idle() {
+  if (Listening()) FMainForm->Accessible().RunPendingAction();
   UpdateMouseControl();
   UpdateHint();
   if (Listening()) FMainForm->RepaintInvalidated();
@@ -154,12 +157,18 @@ void TApplication::UpdateMouseControl() {
   TControl* Old = FMouseControl;
   FMouseControl = Target;
   CancelHint();
-  if (Old) Old->Perform(CM_MOUSELEAVE);
+  if (Old) {
+    Old->Perform(CM_MOUSELEAVE);
+    NotifyAccessible(*Old, acState);
+  }
   if (Target && Target->ShowHint && !Target->Hint.empty()) {
     FHintState = hsWaiting;
     FHintDeadline = FBackend.NowMs() + HintPause;
   }
-  if (Target) Target->Perform(CM_MOUSEENTER);
+  if (Target) {
+    Target->Perform(CM_MOUSEENTER);
+    NotifyAccessible(*Target, acState);
+  }
 }
 
 void TApplication::UpdateHint() {

@@ -72,6 +72,15 @@ class TControl : public TComponent {
 
   std::string Hint;
   bool ShowHint = false;
+  // What screen readers call the control; its Hint is their description of it.
+  std::string Caption;
+  // A control that acts when pressed, which screen readers offer as a push button; and whether
+  // it shows itself held down now.
+  virtual bool IsPushButton() const { return false; }
+  virtual bool Down() const { return false; }
+  // Presses and releases it at once, as Enter does on it when it has the focus; the base has no
+  // press of its own.
+  virtual void Click() {}
 
   // Whether Tab and the arrow keys bring the keyboard focus to it.
   bool TabStop = false;

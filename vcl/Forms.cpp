@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "vcl/Accessibility.h"
 #include "vcl/Application.h"
 #include "vcl/Streaming.h"
 
@@ -76,9 +77,13 @@ const TPropInfo kFormProps[] = {
 const TClassInfo TForm::Info = MakeClassInfo("TForm", &TWinControl::Info, kFormProps);
 
 TForm::TForm(TComponent* Owner)
-    : TWinControl(Owner), FApplication(dynamic_cast<TApplication*>(Owner)) {}
+    : TWinControl(Owner),
+      FApplication(dynamic_cast<TApplication*>(Owner)),
+      FAccessible(std::make_unique<TFormAccessible>(*this)) {}
 
 TForm::~TForm() {
+  // The backend lets go of the tree before the controls it reads go.
+  if (FShowing) FApplication->Backend().SetAccessibleTree(nullptr);
   // The controls go first, while the surface they may touch still stands.
   DestroyComponents();
   if (FApplication) FApplication->ControlRemoved(*this);
@@ -217,10 +222,12 @@ void TForm::Show() {
     const std::vector<TControl*> Order = TabOrderList();
     if (!Order.empty()) SetActiveControl(Order.front());
   }
-  FApplication->Backend().OpenWindow(WindowSettings(), *FApplication);
+  TBackend& Backend = FApplication->Backend();
+  Backend.OpenWindow(WindowSettings(), *FApplication);
   FShowing = true;
-  if (!FFrameMade || FApplication->Backend().ScreenMemory().Pixels) MakeFrame();
+  if (!FFrameMade || Backend.ScreenMemory().Pixels) MakeFrame();
   Repaint(ClientRect());
+  Backend.SetAccessibleTree(FAccessible.get());
 }
 
 void TForm::Close() {
@@ -233,6 +240,7 @@ void TForm::Close() {
   }
   TBackend& Backend = FApplication->Backend();
   Backend.HideHint();
+  Backend.SetAccessibleTree(nullptr);
   Backend.CloseWindow();
   if (FApplication->MainForm() == this) FApplication->Terminate();
 }
@@ -276,13 +284,16 @@ void TForm::RepaintInvalidated() {
   if (!FInvalid.IsEmpty()) Repaint(FInvalid);
 }
 
+namespace {
+
+auto TabKey(const TControl* C) {
+  return std::tuple(C->TabOrder < 0 ? INT_MAX : C->TabOrder, C->Top(), C->Left());
+}
+
+}  // namespace
+
 std::vector<TControl*> TForm::TabOrderList() const {
-  auto Before = [](const TControl* A, const TControl* B) {
-    auto Key = [](const TControl* C) {
-      return std::tuple(C->TabOrder < 0 ? INT_MAX : C->TabOrder, C->Top(), C->Left());
-    };
-    return Key(A) < Key(B);
-  };
+  auto Before = [](const TControl* A, const TControl* B) { return TabKey(A) < TabKey(B); };
   // Each goes in after those that sort level with it, so that ties keep creation order.
   std::vector<TControl*> Order;
   for (int I = 0; I < ControlCount(); ++I) {
@@ -293,11 +304,26 @@ std::vector<TControl*> TForm::TabOrderList() const {
   return Order;
 }
 
+bool TForm::TabsBefore(const TControl& A, const TControl& B) const {
+  if (TabKey(&A) != TabKey(&B)) return TabKey(&A) < TabKey(&B);
+  for (int I = 0; I < ControlCount(); ++I) {  // level: the one made first
+    if (Controls(I) == &A) return &A != &B;
+    if (Controls(I) == &B) return false;
+  }
+  return false;
+}
+
+// Screen readers compare every child's states on the news, so the old control's losing the
+// focus is told with the new one's taking it.
 void TForm::SetActiveControl(TControl* Control) {
   if (Control == FActiveControl) return;
   TControl* Old = std::exchange(FActiveControl, Control);
   if (Old) Old->Perform(CM_EXIT);
   if (Control) Control->Perform(CM_ENTER);
+  if (Control)
+    NotifyAccessible(*Control, acFocus);
+  else if (Old)
+    NotifyAccessible(*Old, acState);
   if (OnActiveControlChange) OnActiveControlChange(this);
 }
 

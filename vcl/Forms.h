@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace vcl {
 
 class TApplication;
 class TForm;
+class TFormAccessible;
 
 // A published field of a form: the layout reader creates the component of that name with its
 // class and stores it there.
@@ -117,6 +119,8 @@ class TForm : public TWinControl {
   TNotifyEvent OnActiveControlChange;
   // The visible controls that take the focus (TabStop), in Tab order.
   std::vector<TControl*> TabOrderList() const;
+  // Whether A sorts before B, two of its controls, in the Tab order; it allocates nothing.
+  bool TabsBefore(const TControl& A, const TControl& B) const;
   // Moves the focus one step along the Tab order, wrapping around at either end.
   void SelectNext(bool GoForward);
 
@@ -138,6 +142,8 @@ class TForm : public TWinControl {
   void ControlRemoved(TControl& Control) override;
   // Repaints what was invalidated since the last time.
   void RepaintInvalidated();
+  // The form's controls as screen readers see them.
+  TFormAccessible& Accessible() { return *FAccessible; }
 
  private:
   void FitClientToControls();
@@ -146,6 +152,7 @@ class TForm : public TWinControl {
   void AwaitScreenRead();
 
   TApplication* FApplication;
+  std::unique_ptr<TFormAccessible> FAccessible;
   // Made at the client size on first use, so that the size is final when it is made: black
   // until painted. While the window is open it may be the screen's own memory (FOnScreen).
   TFramebuffer FFrame;

@@ -11,10 +11,11 @@ executable only; every other case runs the launcher in a copy of that prefix.
 from collections import Counter
 import os
 import re
+import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
-from harness.display import Failure, check, run, wait_for
+from harness.display import Failure, check, run, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, seed
 from harness.wine import WineLauncher, init_prefix
@@ -348,6 +349,77 @@ def case_release_elsewhere(case):
         check(not s.started("BmpBtn2"), "a release that began elsewhere started BmpBtn2's program")
 
 
+def case_msaa(case):
+    """An MSAA client finds the client area named by the caption, with the five buttons as
+    simple push-button children in screen order: name, description, place on the screen,
+    states and the action "Press"; hot-tracked and pressed follow the pointer and are announced
+    as state events; "Press" on "Install GPS USB Driver" starts the driver installer."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.expect_client("first")
+        walk = s.probe("msaa")
+        print(walk)
+        client, *children = walk.splitlines()
+        check(client == 'client name "Veltrix" role 10 children 5', f"the client area: {client}")
+        ox, oy = s.origin
+        # The first child has the keyboard's focus from the start, as a native button does.
+        for number, (line, name) in enumerate(zip(children, ON_SCREEN), 1):
+            b = BUTTONS[name]
+            states = "focusable,focused" if number == 1 else "focusable"
+            expected = (f'child {number} simple 1 name "{b.caption}" description "{b.hint}" '
+                        f'role 43 states {states} location {ox + b.x} {oy + b.y} {b.rect[2]} '
+                        f'{b.rect[3]} action "Press" hit {number}')
+            check(line == expected, f"child {number}:\n  {line}\nnot\n  {expected}")
+        check(len(children) == 5, f"{len(children)} children")
+
+        log = os.path.join(s.tmp, "events.log")
+        with open(log, "w") as out:
+            events = subprocess.Popen(["wine", s.probe_exe, "events", "30"], env=s.env,
+                                      stdout=out, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: "ready" in read(log), "the probe's event hook", 30)
+            # On the first button, whose release starts its own installer, not the driver's.
+            first = 1
+            for step, states in [("move", "focusable,focused,hottracked"),
+                                 ("mousedown", "focusable,focused,hottracked,pressed"),
+                                 ("mouseup", "focusable,focused,hottracked"),
+                                 ("away", "focusable,focused")]:
+                if step == "move":
+                    s.move_to("BmpBtn1", dy=LOW)
+                elif step == "away":
+                    s.move(5, 5)
+                else:
+                    s.x("xdotool", step, "1")
+                event = f"event statechange child {first} states {states}"
+                wait_for(lambda: event in read(log).splitlines(), f"{step}: {event}")
+                check(f"states {states} " in s.probe("msaa").splitlines()[first],
+                      f"{step}: the walk does not show {states}")
+            # Tab moves the focus to the second child: its focus event, and both children's
+            # state events.
+            s.move(ox + 400, oy + 300)
+            s.x("xdotool", "key", "Tab")
+            for event in ["event focus child 2 states focusable,focused",
+                          "event statechange child 1 states focusable",
+                          "event statechange child 2 states focusable,focused"]:
+                wait_for(lambda: event in read(log).splitlines(), event)
+            focused = [line.split()[1] for line in s.probe("msaa").splitlines()
+                       if "focused" in line]
+            check(focused == ["2"], f"focused after Tab: children {focused}")
+        finally:
+            stop(events)
+        print(read(log).strip())
+
+        check(not s.started("BmpBtn2"), "the driver installer started before the press")
+        print(s.probe("press", "Install GPS USB Driver").strip())
+        wait_for(lambda: s.started("BmpBtn2"), "Press to start the driver installer")
+        expect_starts(s, "BmpBtn2", 1)
+
+
+def read(path):
+    with open(path) as f:
+        return f.read().replace("\r", "")
+
+
 def case_pe(case):
     """One static 32-bit GUI program that needs only the system's own DLLs, with its icon,
     version and manifest built in."""
@@ -358,8 +430,8 @@ def case_pe(case):
     headers = run(case.options.objdump, "-p", exe)
     dlls = re.findall(r"DLL Name: *(\S+)", headers)
     print(" ".join(dlls))
-    system = re.compile(r"(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|comctl32|msvcrt"
-                        r"|api-ms-win-[a-z0-9-]+)\.dll", re.IGNORECASE)
+    system = re.compile(r"(kernel32|user32|gdi32|shell32|ole32|oleaut32|oleacc|advapi32|comctl32"
+                        r"|msvcrt|api-ms-win-[a-z0-9-]+)\.dll", re.IGNORECASE)
     unexpected = [dll for dll in dlls if not system.fullmatch(dll)]
     check(not unexpected, f"imports DLLs that are not the system's: {unexpected}")
     # The resource directory's first two levels, types then names, by indentation.

@@ -9,6 +9,7 @@ xdotool and compares screen grabs with the pictures.
 """
 
 from collections import Counter
+import json
 import os
 import re
 import shutil
@@ -16,10 +17,10 @@ import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH
-from harness.display import Failure, check, differing_pixels, wait_for
+from harness.display import Failure, check, differing_pixels, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, seed
-from harness.x11 import X11Launcher
+from harness.x11 import X11Launcher, read
 
 SIGCHLD_BIT = 1 << 16
 
@@ -498,6 +499,86 @@ def case_warning_box_frame(case):
         wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
         s.expect_client("after-box", {"BmpBtn5": "moveon"}, s.tooltips)
         check(not s.started(), f"Escape started {s.started()}")
+
+
+def case_atspi(case):
+    """A screen reader finds the launcher on the accessibility bus: a frame named by the caption
+    at the window's place, holding the five buttons in screen order as push buttons with their
+    lettering, hint, place and the action "click"; a press is announced as state events; "click"
+    on "Browse the CD" asks the file browser for the disc folder; the bus is served while the
+    Warning box is open; "click" on "Exit" ends the launcher with status 0."""
+    with X11Launcher(case, wm=True) as s:
+        s.start_accessibility_bus()
+        s.start()
+        tree = s.accessible_tree()
+        for entry in tree:
+            print(json.dumps(entry))
+        app, frame, *buttons = tree
+        check((app["name"], app["role"], app["children"]) == ("veltrix", "application", 1),
+              f"the application: {app}")
+        check((frame["name"], frame["role"], frame["children"]) == ("Veltrix", "frame", 5),
+              f"the frame: {frame}")
+        check(tuple(frame["extents"]) == s.geometry(s.window),
+              f"the frame at {frame['extents']}, the window at {s.geometry(s.window)}")
+        ox, oy = s.origin
+        check(len(buttons) == 5, f"{len(buttons)} buttons")
+        # The first button has the keyboard's focus from the start, as a native one does.
+        for place, (entry, name) in enumerate(zip(buttons, ON_SCREEN)):
+            b = BUTTONS[name]
+            states = ["enabled", "focusable", *(["focused"] if place == 0 else []), "sensitive",
+                      "showing", "visible"]
+            expected = {"depth": 2, "name": b.caption, "description": b.hint,
+                        "role": "push button", "children": 0, "states": states,
+                        "extents": [ox + b.x, oy + b.y, *SIZE], "actions": ["click"]}
+            check(entry == expected, f"{name}:\n  {entry}\nnot\n  {expected}")
+
+        log = os.path.join(s.tmp, "events.log")
+        events = s.atspi_events(log, 60)
+        # Pressed, then left with the button held and released outside: announced, nothing runs.
+        s.move_to("BmpBtn1")
+        s.x("xdotool", "mousedown", "1")
+        announced = "object:state-changed:pressed 'Install Tovarin Navigator' {}"
+        wait_for(lambda: announced.format(1) in read(log).splitlines(), "the press announced")
+        s.move(5, 5)
+        s.x("xdotool", "mouseup", "1")
+        wait_for(lambda: announced.format(0) in read(log).splitlines(), "the release announced")
+
+        # Tab moves the focus from the first button to the next: both changes are announced.
+        s.x("xdotool", "windowactivate", "--sync", s.window, "key", "Tab")
+        check("active" in s.accessible_tree()[1]["states"], "the focused frame is not active")
+        first, second = (BUTTONS[name].caption for name in ON_SCREEN[:2])
+        for name, value in [(second, 1), (first, 0)]:
+            event = f"object:state-changed:focused {name!r} {value}"
+            wait_for(lambda: event in read(log).splitlines(), event)
+        focused = [e["name"] for e in s.accessible_tree()[2:] if "focused" in e["states"]]
+        check(focused == [second], f"focused after Tab: {focused}")
+
+        check(not s.started(), f"started before the click: {s.started()}")
+        print(s.atspi("click", "Browse the CD").strip())
+        wait_for(lambda: s.started(), "the file browser")
+        check(s.started()[0].startswith(f"xdg-open [./] cwd={s.disc} "),
+              f"the file browser was asked: {s.started()}")
+        pressed = "object:state-changed:pressed 'Browse the CD' {}"
+        wait_for(lambda: pressed.format(0) in read(log).splitlines(), "the click's release")
+        time.sleep(0.3)
+        check(len(s.started()) == 1, f"more than the file browser started: {s.started()}")
+
+        # The bus is still served while the Warning box is open; when it closes, the launcher's
+        # window is active again, and says so.
+        s.click_on("BmpBtn5")
+        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        check(len(s.accessible_tree()) == 7, "the tree cannot be read while the box is open")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
+        s.x("xdotool", "key", "Escape")
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+        wait_for(lambda: any(line.startswith("window:activate 'Veltrix'")
+                             for line in read(log).splitlines()), "the window's activation")
+        stop(events)
+        print(read(log).strip())
+
+        print(s.atspi("click", "Exit").strip())
+        status = s.wait_exit()
+        check(status == 0, f"Exit through the bus: exit status {status}")
 
 
 def case_no_display(case):

@@ -42,6 +42,46 @@ class TWindowEvents {
   ~TWindowEvents() = default;
 };
 
+// The window's controls as screen readers see them. The core keeps the tree and decides; a
+// backend maps it to the platform's accessibility interface. Children are numbered 0 to
+// ChildCount() - 1 in the order a screen reader walks them.
+enum TAccessibleRole : std::uint8_t { arPushButton };
+
+struct TAccessibleStates {
+  bool Focusable = false;
+  bool Focused = false;
+  bool Hot = false;  // the pointer is over it
+  bool Pressed = false;
+  bool operator==(const TAccessibleStates&) const = default;
+};
+
+struct TAccessibleItem {
+  std::string Name;
+  std::string Description;
+  TAccessibleRole Role = arPushButton;
+  TRect Bounds;  // in client coordinates
+  TAccessibleStates States;
+};
+
+class TAccessibleTree {
+ public:
+  // The window's own name: its caption.
+  virtual std::string Name() const = 0;
+  virtual int ChildCount() const = 0;
+  virtual TAccessibleItem Child(int Index) const = 0;
+  // The child's states alone, as Child(Index).States, without copying its texts.
+  virtual TAccessibleStates States(int Index) const = 0;
+  // Runs the child as a key press would, soon after the call: a screen reader's request must
+  // not wait for what the button does (a message box, say).
+  virtual void DoDefaultAction(int Index) = 0;
+
+ protected:
+  ~TAccessibleTree() = default;
+};
+
+// What changed about an accessible child.
+enum TAccessibleChange : std::uint8_t { acFocus, acState };
+
 // The system colours where the window system has no scheme of its own: a light button face,
 // black text, pale yellow hints.
 inline TColor DefaultSysColor(int Index) {
@@ -113,6 +153,12 @@ class TBackend {
   virtual TColor SysColor(int Index) = 0;
   // A monotonic clock in milliseconds.
   virtual std::uint64_t NowMs() = 0;
+
+  // The open window's accessible tree, or null once it closes; it lives until it is replaced.
+  // A backend without an accessibility interface ignores it.
+  virtual void SetAccessibleTree(TAccessibleTree* Tree) { (void)Tree; }
+  // Tells screen readers that a child of the tree took the focus, or that its states changed.
+  virtual void AccessibleChanged(int Child, TAccessibleChange Change) { (void)Child, (void)Change; }
 };
 
 // Makes the backend of the window system this program is linked with: each backend library

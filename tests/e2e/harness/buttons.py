@@ -16,6 +16,7 @@ class Button:
     y: int
     hint: str
     program: str | None  # what its release starts, from the disc's root, if it starts a program
+    caption: str  # its lettering, which screen readers read as its name
 
     @property
     def rect(self):
@@ -32,14 +33,17 @@ class Button:
 
 # In creation (painting) order.
 BUTTONS = {b.name: b for b in [
-    Button("BmpBtn1", 1, 179, "Install Tovarin Navigator", "Tovarin Navigator/Tovarin-Nav.exe"),
-    Button("BmpBtn2", 1, 299, "Install driver", "USB Driver/installDriver.exe"),
-    Button("BmpBtn3", 1, 360, "Browse the CD", None),
-    Button("BmpBtn4", 0, 421, "Quit this application", None),
-    Button("BmpBtn5", 1, 239, "Install Tovarin Navigator CE", "Tovarin Navigator CE/INSTALL.exe"),
+    Button("BmpBtn1", 1, 179, "Install Tovarin Navigator", "Tovarin Navigator/Tovarin-Nav.exe",
+           "Install Tovarin Navigator"),
+    Button("BmpBtn2", 1, 299, "Install driver", "USB Driver/installDriver.exe",
+           "Install GPS USB Driver"),
+    Button("BmpBtn3", 1, 360, "Browse the CD", None, "Browse the CD"),
+    Button("BmpBtn4", 0, 421, "Quit this application", None, "Exit"),
+    Button("BmpBtn5", 1, 239, "Install Tovarin Navigator CE", "Tovarin Navigator CE/INSTALL.exe",
+           "Install Tovarin Navigator CE"),
 ]}
 
-# Top to bottom, as a user sees them.
+# Top to bottom, as a user sees them, and as screen readers walk them.
 ON_SCREEN = sorted(BUTTONS, key=lambda name: BUTTONS[name].y)
 
 

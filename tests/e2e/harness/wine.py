@@ -55,9 +55,9 @@ class WineLauncher(Launcher):
                                            for name in ("btnface", "infobk"))
         print(f"system colours: button face {self.face}, info background {self.info_background}")
 
-    def probe(self, what):
+    def probe(self, *what):
         """What the probe reports, run in this Wine, without its carriage returns."""
-        return self.x("wine", self.probe_exe, what).replace("\r", "")
+        return self.x("wine", self.probe_exe, *what).replace("\r", "")
 
     def disc_in_drive(self):
         """Puts the disc in drive D:, as a disc drive would: the launcher then runs from a

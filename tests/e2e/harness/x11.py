@@ -2,12 +2,19 @@
 
 The case's options give the program (--veltrix) and the pictures (--pictures)."""
 
+import json
 import os
 import re
+import subprocess
 
 from .buttons import HEIGHT, WIDTH
 from .launcher import Launcher
-from .display import wait_for
+from .display import Failure, run, wait_for
+
+# The bus launcher of the accessibility bus, where Debian and others put it.
+BUS_LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
+ATSPI_WALK = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                          "atspi_walk.py")
 
 # Each stand-in records its name, its arguments, its working folder and its ignored and blocked
 # signals, one line a start, in the one log all of them share, so the order of starts shows.
@@ -95,3 +102,53 @@ class X11Launcher(Launcher):
             if self.viewable(wid):
                 found.append((int(x), int(y), int(w) + 2, int(h) + 2))
         return found
+
+    # Screen readers ------------------------------------------------------------------------
+
+    def start_accessibility_bus(self):
+        """A session bus of this case's own, and the accessibility bus on it for this display:
+        the bus launcher names it in the root window's AT_SPI_BUS, where the launcher and pyatspi
+        find it."""
+        self.env["XDG_RUNTIME_DIR"] = self.case.folder("runtime-")  # private, as mkdtemp makes it
+        # Its complaint that it may not raise its file limit says nothing about the test.
+        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                  env=self.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(daemon)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().strip()
+        launcher = next((path for path in BUS_LAUNCHERS if os.path.exists(path)), None)
+        if not launcher:
+            raise Failure("no at-spi-bus-launcher in " + ", ".join(BUS_LAUNCHERS))
+        self.procs.append(subprocess.Popen([launcher, "--launch-immediately", "--a11y=1"],
+                                           env=self.env, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL))
+        wait_for(lambda: "AT_SPI_BUS(STRING)" in self.x("xprop", "-root", "AT_SPI_BUS"),
+                 "the accessibility bus")
+
+    def atspi(self, *args, check_rc=True):
+        """What atspi_walk.py says of the launcher's application, run by the system's python3."""
+        return run("/usr/bin/python3", "-B", ATSPI_WALK, args[0], "veltrix", *args[1:],
+                   env=self.env, check_rc=check_rc)
+
+    def accessible_tree(self):
+        """The launcher's tree on the accessibility bus, once it is there: one dict a node, in
+        the order walked (the application, the frame, the buttons)."""
+        return wait_for(lambda: [json.loads(line) for line in
+                                 self.atspi("walk", check_rc=False).splitlines()],
+                        "the launcher on the accessibility bus")
+
+    def atspi_events(self, log, seconds):
+        """Starts printing the launcher's focus and pressed events to log; returns the process
+        once it listens."""
+        with open(log, "w") as out:
+            events = subprocess.Popen(["/usr/bin/python3", "-B", ATSPI_WALK, "events", "veltrix",
+                                       str(seconds)], env=self.env, stdout=out,
+                                      stderr=subprocess.STDOUT)
+        self.procs.append(events)
+        wait_for(lambda: "ready" in read(log).splitlines(), "the event listener")
+        return events
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()

@@ -129,4 +129,9 @@ void THeadlessBackend::ShowError(const std::string& Text, const std::string& Cap
   Errors.push_back({Text, Caption});
 }
 
+void THeadlessBackend::AccessibleChanged(int Child, TAccessibleChange Change) {
+  if (RecordAccessibleChanges)
+    AccessibleChanges.push_back({Child, Change, Accessible->States(Child)});
+}
+
 }  // namespace vcl

@@ -61,6 +61,15 @@ class THeadlessBackend : public TBackend {
   TPoint HintPos;
   int HintsShown = 0;
   TPoint Origin;  // where the client area sits on the screen, as the window settings place it
+  TAccessibleTree* Accessible = nullptr;  // the window's tree, while it is open
+  // The news of the tree's changes, kept when asked for.
+  bool RecordAccessibleChanges = false;
+  struct TAccessibleNews {
+    int Child;
+    TAccessibleChange Change;
+    TAccessibleStates States;  // the child's states as the news came
+  };
+  std::vector<TAccessibleNews> AccessibleChanges;
 
   void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
   void CloseWindow() override;
@@ -83,6 +92,8 @@ class THeadlessBackend : public TBackend {
   char PathDelimiter() override { return Delimiter; }
   TColor SysColor(int Index) override { return DefaultSysColor(Index); }
   std::uint64_t NowMs() override { return FNow; }
+  void SetAccessibleTree(TAccessibleTree* Tree) override { Accessible = Tree; }
+  void AccessibleChanged(int Child, TAccessibleChange Change) override;
 
  private:
   // One posted event: its kind and what it carries.

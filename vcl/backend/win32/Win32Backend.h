@@ -8,6 +8,7 @@
 // class library's declarations.
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "vcl/Messages.h"
 #include "vcl/backend/Backend.h"
@@ -25,6 +26,8 @@ namespace vcl {
 // disc may carry, whatever the ANSI code page.
 std::wstring Widen(const std::string& Text);
 std::string Narrow(const std::wstring& Text);
+
+class TWin32Accessible;
 
 class TWin32Backend final : public TBackend {
  public:
@@ -55,6 +58,9 @@ class TWin32Backend final : public TBackend {
   TColor SysColor(int Index) override;
   std::uint64_t NowMs() override;
 
+  void SetAccessibleTree(TAccessibleTree* Tree) override;
+  void AccessibleChanged(int Child, TAccessibleChange Change) override;
+
  private:
   // Window procedures find their backend through GWLP_USERDATA, set from the creation parameter.
   static ::LRESULT CALLBACK MainProc(HWND Wnd, UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
@@ -73,6 +79,7 @@ class TWin32Backend final : public TBackend {
   void Paint();
   void CreateHintWindow();
   void PaintHint();
+  ::LRESULT AnswerGetObject(::WPARAM WParam, ::LPARAM LParam);
 
   // An exception thrown by the sink inside a window procedure, rethrown once the system has
   // returned: it cannot unwind through the system's own frames.
@@ -95,6 +102,12 @@ class TWin32Backend final : public TBackend {
   TWindowEvents* Events = nullptr;
   SIZE OuterSize{};            // the window with its frame, which the frame may not change
   bool TrackingLeave = false;  // a TME_LEAVE request is pending
+
+  // The client area's accessible object while the window shows a tree, and the children's
+  // states as screen readers were last told them.
+  TAccessibleTree* Tree = nullptr;
+  TWin32Accessible* Accessible = nullptr;
+  std::vector<TAccessibleStates> AnnouncedStates;
 
   HWND Hint = nullptr;
   HFONT HintFont = nullptr;

@@ -22,6 +22,7 @@ std::unique_ptr<TBackend> CreateBackend(std::string&) { return std::make_unique<
 TWin32Backend::TWin32Backend() : Instance(GetModuleHandleW(nullptr)) {}
 
 TWin32Backend::~TWin32Backend() {
+  SetAccessibleTree(nullptr);  // while COM still runs
   if (Hint) DestroyWindow(Hint);
   if (Window) DestroyWindow(Window);
   if (HintFont) DeleteObject(HintFont);

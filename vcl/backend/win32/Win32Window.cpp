@@ -81,6 +81,7 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
 }
 
 void TWin32Backend::CloseWindow() {
+  SetAccessibleTree(nullptr);
   if (Hint) DestroyWindow(Hint);
   if (Window) DestroyWindow(Window);
 }
@@ -231,6 +232,8 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
       const ::LRESULT Hit = DefWindowProcW(Window, Msg, WParam, LParam);
       return Hit >= HTLEFT && Hit <= HTBOTTOMRIGHT ? HTBORDER : Hit;
     }
+    case WM_GETOBJECT:
+      return AnswerGetObject(WParam, LParam);
     case WM_NCDESTROY:
       SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
       Window = nullptr;

@@ -395,15 +395,37 @@ void TX11Backend::SetIcon(const TWindowSettings& Settings) {
 }
 
 void TX11Backend::WaitMessages(int TimeoutMs) {
-  if (!XPending(Dpy)) {
-    pollfd Fd{ConnectionNumber(Dpy), POLLIN, 0};
-    if (poll(&Fd, 1, TimeoutMs) < 0 && errno != EINTR) std::perror("veltrix: poll");
+  const bool Queued = XPending(Dpy) > 0;
+  PollFds.assign(1, pollfd{ConnectionNumber(Dpy), POLLIN, 0});
+  int Timeout = Queued ? 0 : TimeoutMs;
+  if (Accessible) Accessible->Prepare(PollFds, Timeout);
+  if (!Queued || PollFds.size() > 1) {
+    if (poll(PollFds.data(), PollFds.size(), Timeout) < 0 && errno != EINTR)
+      std::perror("veltrix: poll");
   }
+  if (Accessible) Accessible->Dispatch(PollFds.data() + 1);
   while (XPending(Dpy)) {
     XEvent Event;
     XNextEvent(Dpy, &Event);
     DispatchEvent(Event);
   }
+  // Exposed is set as the first expose is painted, so the bridge starts after that frame.
+  if (Tree && Exposed && !AccessibleTried) StartAccessible();
+}
+
+void TX11Backend::StartAccessible() {
+  AccessibleTried = true;
+  Accessible =
+      TX11Accessible::Start(Dpy, *Tree, ClientSize, Focused, [this] { return ClientOrigin(); });
+}
+
+void TX11Backend::SetAccessibleTree(TAccessibleTree* NewTree) {
+  if (Accessible && !NewTree) Accessible->TreeGone();
+  Tree = NewTree;
+}
+
+void TX11Backend::AccessibleChanged(int Child, TAccessibleChange Change) {
+  if (Accessible) Accessible->Changed(Child, Change);
 }
 
 void TX11Backend::DispatchEvent(XEvent& Event) {
@@ -431,8 +453,9 @@ void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
       OnExpose(E, Modal || (!SavedUnder.IsEmpty() && SavedUnder.Intersect(Area) == Area));
       return;
     }
+    case FocusIn:
     case FocusOut:
-      KeysDown.reset();  // their releases go to another window
+      OnFocus(Event.xfocus);
       return;
   }
   if (Modal || !Events) return;
@@ -508,6 +531,17 @@ void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
     Events->KeyDown(Key, Shift, WasDown);
   else
     Events->KeyUp(Key, Shift);
+}
+
+// Screen readers hear of the window's own focus changes only: not the pointer's, nor a grab's
+// passing one.
+void TX11Backend::OnFocus(const XFocusChangeEvent& Event) {
+  if (Event.type == FocusOut) KeysDown.reset();  // their releases go to another window
+  if (Event.mode == NotifyGrab || Event.mode == NotifyUngrab || Event.detail == NotifyPointer ||
+      Event.detail == NotifyInferior)
+    return;
+  Focused = Event.type == FocusIn;
+  if (Accessible) Accessible->WindowActive(Focused);
 }
 
 // An expose series (count > 0 means more follow) becomes one paint of its bounding box.

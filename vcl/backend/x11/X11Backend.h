@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vcl/backend/Backend.h"
+#include "vcl/backend/x11/X11Accessible.h"
 
 namespace vcl {
 
@@ -74,6 +75,9 @@ class TX11Backend : public TBackend {
 
   TColor SysColor(int Index) override;
   std::uint64_t NowMs() override;
+
+  void SetAccessibleTree(TAccessibleTree* Tree) override;
+  void AccessibleChanged(int Child, TAccessibleChange Change) override;
 
  private:
   struct TAtoms {
@@ -137,7 +141,9 @@ class TX11Backend : public TBackend {
   void OnKey(const XKeyEvent& Event, bool Press);
   // Restore: the area comes back from the screen image as it was, not repainted by the core.
   void OnExpose(const XExposeEvent& Event, bool Restore);
+  void OnFocus(const XFocusChangeEvent& Event);
   bool IsDeleteRequest(const XEvent& Event) const;
+  void StartAccessible();
 
   // Window set-up.
   void SetTitle(Window W, const std::string& Title);
@@ -199,9 +205,9 @@ class TX11Backend : public TBackend {
   TWindowEvents* Events = nullptr;
   GC Gc = nullptr;
   TScreenImage Screen;
-  bool Exposed = false;  // the window has had its first expose
+  bool Exposed = false;                      // the window has had its first expose
   const TFramebuffer* ShownFrame = nullptr;  // the frame presented last, to put back from
-  TRect PendingExpose;   // the union of an expose series not yet delivered
+  TRect PendingExpose;                       // the union of an expose series not yet delivered
 
   // Double-click detection on the left button, as Windows does it: a press that follows the
   // previous press soon enough and close enough is a double click, and the press after a
@@ -218,6 +224,14 @@ class TX11Backend : public TBackend {
   Window Hint = 0;
   XftDraw* HintDraw = nullptr;
   std::string HintText;
+
+  // The accessibility bus gets the window's tree once its first frame is on the screen, so that
+  // starting the bridge does not hold that frame back; the bridge's waits then join the window's.
+  TAccessibleTree* Tree = nullptr;
+  bool AccessibleTried = false;
+  bool Focused = false;  // the window has the keyboard's focus
+  std::unique_ptr<TX11Accessible> Accessible;
+  std::vector<pollfd> PollFds;  // the window's connection, then the bridge's
 
   TDialog* Dialog = nullptr;  // the open message box, if any
   // What the last box covered, until the launcher has it back: the launcher's pixels there come

@@ -70,13 +70,10 @@ int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption, 
   CreateDialogWindow(D, Caption);
 
   // A repaint of the launcher that throws leaves the loop with the box closed and the one
-  // around it, if any, open again.
+  // around it, if any, open again. The accessibility bus is served meanwhile too: a screen
+  // reader's call must not wait for the box to close.
   TScopedValue<TDialog*> Open(Dialog, &D);
-  while (!D.Answer) {
-    XEvent Event;
-    XNextEvent(Dpy, &Event);
-    DispatchEvent(Event);
-  }
+  while (!D.Answer) WaitMessages(-1);
   if (Main) SavedUnder = DialogArea(D);
   return D.Answer;
 }
