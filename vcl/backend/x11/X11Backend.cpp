@@ -3,6 +3,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include "vcl/backend/x11/X11Paths.h"
 
 namespace vcl {
 
@@ -204,6 +207,7 @@ TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
   Cmap = Vis == DefaultVisual(Dpy, ScreenNo) ? DefaultColormap(Dpy, ScreenNo)
                                              : XCreateColormap(Dpy, Root, Vis, AllocNone);
   MakeChannelTables();
+  ReadScale();
   // A held key then repeats as presses with one release at the end, not as release-press pairs.
   XkbSetDetectableAutoRepeat(Dpy, True, nullptr);
 
@@ -380,6 +384,28 @@ void TX11Backend::SetFixedSize(Window W, int X, int Y, int Width, int Height, in
 void TX11Backend::SetWindowType(Window W, Atom Type) {
   XChangeProperty(Dpy, W, Atoms.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&Type), 1);
+}
+
+// The scale the desktop set: Xft.dpi in the screen's resources (the root window's
+// RESOURCE_MANAGER, as xrdb loads it), 96 where there is none. A value that is no number of
+// dots per inch is said once and taken as 96.
+void TX11Backend::ReadScale() {
+  const char* Resources = XResourceManagerString(Dpy);
+  if (!Resources) return;
+  XrmInitialize();
+  XrmDatabase Database = XrmGetStringDatabase(Resources);
+  char* Type = nullptr;
+  XrmValue Value{};
+  if (Database && XrmGetResource(Database, "Xft.dpi", "Xft.Dpi", &Type, &Value) && Value.addr) {
+    const std::string Text(Value.addr,
+                           Value.size && !Value.addr[Value.size - 1] ? Value.size - 1 : Value.size);
+    if (const auto Dpi = DpiOfResource(Text.c_str()))
+      DeviceScale = ScaleForDpi(*Dpi);
+    else
+      std::fprintf(stderr, "veltrix: Xft.dpi '%s' is no number of dots per inch; using 96\n",
+                   Text.c_str());
+  }
+  if (Database) XrmDestroyDatabase(Database);
 }
 
 void TX11Backend::SetIcon(const TWindowSettings& Settings) {
