@@ -10,6 +10,7 @@
 #include <string>
 
 #include "vcl/Messages.h"
+#include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"
 
 #include <windows.h>
@@ -35,6 +36,8 @@ class TWin32Backend final : public TBackend {
 
   void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
   void CloseWindow() override;
+  int ScreenDpi() override;
+  void ResizeClient(TSize Size) override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   void WaitMessages(int TimeoutMs) override;
 
@@ -72,7 +75,14 @@ class TWin32Backend final : public TBackend {
   void DeliverKey(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
   void Paint();
   void CreateHintWindow();
+  void MakeHintFont();
   void PaintHint();
+  // The window's dots per inch (its monitor's, where the system tells windows apart), and the
+  // outer size of a client area of Client pixels at that scale.
+  int WindowDpi();
+  SIZE OuterSizeOf(SIZE Client, int AtDpi);
+  // 96-dpi units in device pixels of the window's scale.
+  int Px(int Units) const { return TScale{Dpi}.ToDevice(Units); }
 
   // An exception thrown by the sink inside a window procedure, rethrown once the system has
   // returned: it cannot unwind through the system's own frames.
@@ -93,11 +103,14 @@ class TWin32Backend final : public TBackend {
   HWND Window = nullptr;
   bool Exposed = false;  // the window has had its first WM_PAINT
   TWindowEvents* Events = nullptr;
-  SIZE OuterSize{};            // the window with its frame, which the frame may not change
+  SIZE OuterSize{};  // the window with its frame, which the frame may not change
+  DWORD Style = 0;
+  int Dpi = 96;                // the window's, as the core last drew it
   bool TrackingLeave = false;  // a TME_LEAVE request is pending
 
   HWND Hint = nullptr;
   HFONT HintFont = nullptr;
+  int HintFontDpi = 0;  // the scale HintFont was made for
   std::wstring HintText;
 };
 
