@@ -66,6 +66,9 @@ def case_scaled(case):
         check(s.geometry(s.window) == ((2560 - 1282) // 2, (1600 - 962) // 2, 1282, 962),
               f"192 dpi: client area {s.geometry(s.window)}, not 1282 x 962 centred")
         s.expect_client("first-192dpi", hidden=s.tooltips)
+        props = s.x("xprop", "-id", s.window, "_NET_WM_ICON")
+        check("Icon (32 x 32)" in props and "Icon (64 x 64)" in props,
+              "192 dpi: the window does not offer its icon at 32 and 64 pixels")
         ox, oy = s.origin
         for name in ON_SCREEN:
             s.move_to(name)

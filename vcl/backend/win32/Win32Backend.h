@@ -81,6 +81,7 @@ class TWin32Backend final : public TBackend {
   // outer size of a client area of Client pixels at that scale.
   int WindowDpi();
   SIZE OuterSizeOf(SIZE Client, int AtDpi);
+  void SetIcons();
   // 96-dpi units in device pixels of the window's scale.
   int Px(int Units) const { return TScale{Dpi}.ToDevice(Units); }
 
@@ -105,6 +106,7 @@ class TWin32Backend final : public TBackend {
   TWindowEvents* Events = nullptr;
   SIZE OuterSize{};  // the window with its frame, which the frame may not change
   DWORD Style = 0;
+  HICON Icons[2] = {};         // the big and small icons set at the window's scale
   int Dpi = 96;                // the window's, as the core last drew it
   bool TrackingLeave = false;  // a TME_LEAVE request is pending
 

@@ -97,7 +97,32 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
     Dpi = Actual;
     Deliver([&](TWindowEvents& E) { E.DpiChanged(Actual); });
   }
+  SetIcons();
   ShowWindow(Window, SW_SHOWNORMAL);
+}
+
+// The icons at the sizes the system shows at the window's scale, made from the executable's icon.
+void TWin32Backend::SetIcons() {
+  using TMetricForDpi = int(WINAPI*)(int, UINT);
+  static const auto MetricForDpi =
+      SystemFunction<TMetricForDpi>(L"user32.dll", "GetSystemMetricsForDpi");
+  const auto Metric = [&](int Index) {
+    return MetricForDpi ? MetricForDpi(Index, static_cast<UINT>(Dpi)) : GetSystemMetrics(Index);
+  };
+  const struct {
+    ::WPARAM Kind;
+    int Width, Height;
+    HICON& Kept;
+  } Sizes[] = {{ICON_BIG, Metric(SM_CXICON), Metric(SM_CYICON), Icons[0]},
+               {ICON_SMALL, Metric(SM_CXSMICON), Metric(SM_CYSMICON), Icons[1]}};
+  for (const auto& Size : Sizes) {
+    const auto Icon = static_cast<HICON>(
+        LoadImageW(Instance, MAKEINTRESOURCEW(kMainIcon), IMAGE_ICON, Size.Width, Size.Height, 0));
+    if (!Icon) continue;
+    SendMessageW(Window, WM_SETICON, Size.Kind, reinterpret_cast<::LPARAM>(Icon));
+    if (Size.Kept) DestroyIcon(Size.Kept);  // the window no longer shows it
+    Size.Kept = Icon;
+  }
 }
 
 // Before the window exists: the primary monitor's, where it opens.
@@ -145,6 +170,10 @@ void TWin32Backend::ResizeClient(TSize Size) {
 void TWin32Backend::CloseWindow() {
   if (Hint) DestroyWindow(Hint);
   if (Window) DestroyWindow(Window);
+  for (HICON& Icon : Icons) {
+    if (Icon) DestroyIcon(Icon);
+    Icon = nullptr;
+  }
 }
 
 void TWin32Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
@@ -298,6 +327,7 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
                    SWP_NOZORDER | SWP_NOACTIVATE);
       const int NewDpi = Dpi;
       Deliver([&](TWindowEvents& E) { E.DpiChanged(NewDpi); });
+      SetIcons();
       return 0;
     }
     case WM_NCHITTEST: {
