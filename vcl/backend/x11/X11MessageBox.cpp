@@ -263,15 +263,19 @@ void TX11Backend::DrawDialogButton(TDialog& D, const TDialogButton& B, bool Down
   XSetForeground(Dpy, D.Gc, PixelOf(Down ? ButtonFaceDown : ButtonFace));
   XFillRectangle(Dpy, D.W, D.Gc, B.X, B.Y, B.Width, B.Height);
   XSetForeground(Dpy, D.Gc, PixelOf(IsDefault ? DefaultButtonEdge : ButtonEdge));
-  XDrawRectangle(Dpy, D.W, D.Gc, B.X, B.Y, B.Width - 1, B.Height - 1);
-  if (IsDefault) XDrawRectangle(Dpy, D.W, D.Gc, B.X + 1, B.Y + 1, B.Width - 3, B.Height - 3);
+  // The edge is one unit wide, two for the default button: rings of one pixel, one inside the
+  // other, as many as the scale makes of it.
+  const int Edge = Px(IsDefault ? 2 : 1);
+  for (int I = 0; I < Edge; ++I)
+    XDrawRectangle(Dpy, D.W, D.Gc, B.X + I, B.Y + I, B.Width - 1 - 2 * I, B.Height - 1 - 2 * I);
   const std::string Label = B.Label;
   DrawText(D.Draw, B.X + (B.Width - TextWidth(Label)) / 2, B.Y + (B.Height - D.LineHeight) / 2,
            Label);
   if (IsDefault) {
     XSetForeground(Dpy, D.Gc, PixelOf(clBlack));
-    XSetLineAttributes(Dpy, D.Gc, 0, LineOnOffDash, CapButt, JoinMiter);
-    const char Dots[] = {1, 1};
+    XSetLineAttributes(Dpy, D.Gc, Px(1) > 1 ? static_cast<unsigned>(Px(1)) : 0, LineOnOffDash,
+                       CapButt, JoinMiter);
+    const char Dots[] = {static_cast<char>(Px(1)), static_cast<char>(Px(1))};
     XSetDashes(Dpy, D.Gc, 0, Dots, 2);
     XDrawRectangle(Dpy, D.W, D.Gc, B.X + Px(3), B.Y + Px(3), B.Width - 1 - 2 * Px(3),
                    B.Height - 1 - 2 * Px(3));
