@@ -1,5 +1,6 @@
 // How long the launcher's own work takes, on the headless backend (no window system cost):
-// start-up to the first frame, one button event, and a whole-window repaint.
+// start-up to the first frame, one button event, and a whole-window repaint; each on a screen
+// of 96 dpi (the design scale), 144 (pictures averaged down from the double-size ones) and 192.
 #include <benchmark/benchmark.h>
 
 #include "launcher/Main.h"
@@ -13,7 +14,8 @@ namespace {
 struct TLauncher {
   THeadlessBackend Backend;
   TApplication App{Backend, EmbeddedResources()};
-  TLauncher() {
+  explicit TLauncher(int Dpi) {
+    Backend.Dpi = Dpi;
     App.CreateForm(Form1);
     Form1->Show();
   }
@@ -21,15 +23,15 @@ struct TLauncher {
 
 void StartUpToFirstFrame(benchmark::State& State) {
   for (auto _ : State) {
-    TLauncher Launcher;
+    TLauncher Launcher(static_cast<int>(State.range(0)));
     benchmark::DoNotOptimize(Launcher.Backend.Screen.Data());
   }
 }
-BENCHMARK(StartUpToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpToFirstFrame)->Arg(96)->Arg(144)->Arg(192)->Unit(benchmark::kMillisecond);
 
 // One enter and one leave of a button: two pictures drawn and presented.
 void EnterAndLeave(benchmark::State& State) {
-  TLauncher Launcher;
+  TLauncher Launcher(static_cast<int>(State.range(0)));
   TBmpBtn& Button = *Form1->BmpBtn1;
   for (auto _ : State) {
     Button.Perform(CM_MOUSEENTER);
@@ -37,12 +39,12 @@ void EnterAndLeave(benchmark::State& State) {
     Launcher.Backend.Presents.clear();
   }
 }
-BENCHMARK(EnterAndLeave);
+BENCHMARK(EnterAndLeave)->Arg(96)->Arg(144)->Arg(192);
 
 // The pointer onto a button and off it again, through the application: the window's events,
 // enter and leave, the pictures and what the backend is told of them.
 void PointerOnAndOff(benchmark::State& State) {
-  TLauncher Launcher;
+  TLauncher Launcher(96);
   const TPoint On{120, 210};
   const TPoint Off{400, 100};
   for (auto _ : State) {
@@ -57,13 +59,13 @@ BENCHMARK(PointerOnAndOff);
 
 // An expose of the whole window.
 void Repaint(benchmark::State& State) {
-  TLauncher Launcher;
+  TLauncher Launcher(static_cast<int>(State.range(0)));
   for (auto _ : State) {
     Form1->Repaint(Form1->ClientRect());
     Launcher.Backend.Presents.clear();
   }
 }
-BENCHMARK(Repaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Repaint)->Arg(96)->Arg(144)->Arg(192)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -26,14 +26,16 @@ bool IsLight(const std::uint8_t* Bgr) {
   return L > 0.1791;  // sqrt(1.05 * 0.05) - 0.05
 }
 
-// Draws the cue into Picture, each of its pixels black or white against the pixel it covers.
-void DrawFocusCue(TBitmap& Picture) {
+// Draws the cue into Picture (at device size, for Scale), each of its pixels black or white
+// against the pixel it covers.
+void DrawFocusCue(TBitmap& Picture, TScale Scale) {
   const int W = Picture.Width(), H = Picture.Height();
-  const int Inner = kCueInset + kCueWidth;
-  for (int Y = kCueInset; Y < H - kCueInset; ++Y) {
+  const int Inset = Scale.ToDevice(kCueInset);
+  const int Inner = Scale.ToDevice(kCueInset + kCueWidth);
+  for (int Y = Inset; Y < H - Inset; ++Y) {
     const bool Edge = Y < Inner || Y >= H - Inner;
     std::uint8_t* Row = Picture.Row(Y);
-    for (int X = kCueInset; X < W - kCueInset; ++X) {
+    for (int X = Inset; X < W - Inset; ++X) {
       if (!Edge && X == Inner) X = W - Inner;  // skip the inside of the ring
       std::uint8_t* P = Row + X * 3;
       std::memset(P, IsLight(P) ? 0 : 255, 3);
@@ -134,9 +136,11 @@ void TBmpBtn::DrawPicture(const TBitmap& Picture) {
     Canvas()->Draw(0, 0, Picture);
     return;
   }
-  FCued.Assign(&Picture);
-  DrawFocusCue(FCued);
-  Canvas()->Draw(0, 0, FCued);
+  // The cue goes into the picture as the screen shows it, so that it is as sharp as the rest.
+  const TRect Device = Canvas()->DeviceRect({0, 0, Picture.Width(), Picture.Height()});
+  FCued.Assign(&Picture.ForDevice(Device.Width(), Device.Height()));
+  DrawFocusCue(FCued, Canvas()->Scale());
+  Canvas()->DrawDevicePicture(0, 0, FCued);
 }
 
 void TBmpBtn::Paint() {

@@ -5,7 +5,6 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-pictures="$here/pictures"
 icon="$here/veltrix.ico"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -13,7 +12,22 @@ trap 'rm -rf "$work"' EXIT
 fonts=/usr/share/fonts/truetype/dejavu
 bold="$fonts/DejaVuSans-Bold.ttf"
 
-mkdir -p "$pictures"
+# The scale being drawn: S times the size, every coordinate, length and point size times S, so
+# that pictures/2x/ is the same drawing as pictures/ at twice the resolution, never an upscale.
+# Shapes drawn with -draw take S through an affine prefix (pixel centres map from x to
+# S*x + (S-1)/2), which also scales their strokes; sizes, blurs, text and offsets use s().
+set_scale() {
+  S=$1
+  if (( S == 1 )); then
+    A=''
+    pictures="$here/pictures"
+  else
+    A="affine $S,0,0,$S,$(( S - 1 )).5,$(( S - 1 )).5 "
+    pictures="$here/pictures/${S}x"
+  fi
+  mkdir -p "$pictures"
+}
+s() { echo $(( $1 * S )); }
 
 # 24-bit bottom-up BI_RGB bitmap at 2834 pixels per metre.
 save_bmp() {
@@ -39,68 +53,68 @@ draw_backdrop() {
   local sky="$work/sky.png" earth="$work/earth.png" sat="$work/satellite.png"
 
   # Night sky fading to blue, with a fixed set of stars away from the buttons.
-  convert -size 640x480 gradient:'#01061a'-'#2a64b4' \
+  convert -size "$(s 640)x$(s 480)" gradient:'#01061a'-'#2a64b4' \
     -fill '#ffffff' \
-    -draw 'circle 300,40 301,40'  -draw 'circle 372,96 373.2,96' \
-    -draw 'circle 455,28 456,28'  -draw 'circle 520,70 521.5,70' \
-    -draw 'circle 610,22 611,22'  -draw 'circle 588,128 589,128' \
-    -draw 'circle 276,150 277,150' -draw 'circle 340,222 341,222' \
-    -draw 'circle 618,232 619.2,232' -draw 'circle 560,300 561,300' \
-    -draw 'circle 292,300 293,300' -draw 'circle 420,60 420.8,60' \
+    -draw "${A}circle 300,40 301,40"  -draw "${A}circle 372,96 373.2,96" \
+    -draw "${A}circle 455,28 456,28"  -draw "${A}circle 520,70 521.5,70" \
+    -draw "${A}circle 610,22 611,22"  -draw "${A}circle 588,128 589,128" \
+    -draw "${A}circle 276,150 277,150" -draw "${A}circle 340,222 341,222" \
+    -draw "${A}circle 618,232 619.2,232" -draw "${A}circle 560,300 561,300" \
+    -draw "${A}circle 292,300 293,300" -draw "${A}circle 420,60 420.8,60" \
     -fill '#ffe9a8' \
-    -draw 'circle 498,132 499.4,132' -draw 'circle 262,92 263,92' \
+    -draw "${A}circle 498,132 499.4,132" -draw "${A}circle 262,92 263,92" \
     "$sky"
 
   # The Earth: a huge disc whose limb curves across the bottom, lit from
   # above, with a few land masses, thin clouds and a glowing atmosphere.
-  convert -size 640x480 xc:none \
-    \( -size 640x130 gradient:'#58b4f0'-'#0a2c6c' -background none -gravity north -extent 640x130 \) \
+  convert -size "$(s 640)x$(s 480)" xc:none \
+    \( -size "$(s 640)x$(s 130)" gradient:'#58b4f0'-'#0a2c6c' -background none -gravity north -extent "$(s 640)x$(s 130)" \) \
     -gravity south -composite \
-    \( -size 640x480 xc:none -fill '#3e8a4c' \
-       -draw 'ellipse 330,430 70,22 0,360' -draw 'ellipse 520,400 54,16 0,360' \
-       -draw 'ellipse 610,455 60,30 0,360' -fill '#6a9a52' \
-       -draw 'ellipse 350,424 30,9 0,360' -channel A -evaluate multiply 0.75 +channel \) \
+    \( -size "$(s 640)x$(s 480)" xc:none -fill '#3e8a4c' \
+       -draw "${A}ellipse 330,430 70,22 0,360" -draw "${A}ellipse 520,400 54,16 0,360" \
+       -draw "${A}ellipse 610,455 60,30 0,360" -fill '#6a9a52' \
+       -draw "${A}ellipse 350,424 30,9 0,360" -channel A -evaluate multiply 0.75 +channel \) \
     -gravity northwest -composite \
-    \( -size 640x480 xc:none -fill 'rgba(255,255,255,0.35)' \
-       -draw 'ellipse 420,420 80,6 0,360' -draw 'ellipse 260,455 60,5 0,360' \
-       -draw 'ellipse 560,440 40,4 0,360' -blur 0x3 \) \
+    \( -size "$(s 640)x$(s 480)" xc:none -fill 'rgba(255,255,255,0.35)' \
+       -draw "${A}ellipse 420,420 80,6 0,360" -draw "${A}ellipse 260,455 60,5 0,360" \
+       -draw "${A}ellipse 560,440 40,4 0,360" -blur "0x$(s 3)" \) \
     -composite \
-    \( -size 640x480 xc:black -fill white -draw 'circle 520,1000 520,360' \) \
+    \( -size "$(s 640)x$(s 480)" xc:black -fill white -draw "${A}circle 520,1000 520,360" \) \
     -alpha off -compose CopyOpacity -composite \
     "$earth"
 
   # A simple satellite: gold body, dish, two gridded solar wings.
-  convert -size 320x180 xc:none -stroke none \
-    -fill '#8c96a8' -draw 'rectangle 60,86 260,94' \
+  convert -size "$(s 320)x$(s 180)" xc:none -stroke none \
+    -fill '#8c96a8' -draw "${A}rectangle 60,86 260,94" \
     -fill '#173a8c' -stroke '#90b0e8' -strokewidth 1 \
-    -draw 'rectangle 10,66 120,114' -draw 'rectangle 200,66 310,114' \
+    -draw "${A}rectangle 10,66 120,114" -draw "${A}rectangle 200,66 310,114" \
     -stroke '#5a80d0' \
-    -draw 'line 37,66 37,114' -draw 'line 65,66 65,114' -draw 'line 92,66 92,114' \
-    -draw 'line 227,66 227,114' -draw 'line 255,66 255,114' -draw 'line 282,66 282,114' \
-    -draw 'line 10,90 120,90' -draw 'line 200,90 310,90' \
-    -stroke '#6a4a10' -fill '#d8a83c' -draw 'rectangle 136,60 184,120' \
-    -fill '#b08428' -draw 'rectangle 136,100 184,120' \
-    -stroke '#c0c6d0' -strokewidth 2 -draw 'line 160,60 160,40' \
-    -stroke '#8088a0' -strokewidth 1 -fill '#e8ecf2' -draw 'ellipse 160,36 22,8 0,360' \
-    -fill '#c0c6d0' -draw 'circle 160,30 162,30' \
-    -stroke '#c0c6d0' -draw 'line 150,120 144,146' -draw 'line 170,120 176,146' \
+    -draw "${A}line 37,66 37,114" -draw "${A}line 65,66 65,114" -draw "${A}line 92,66 92,114" \
+    -draw "${A}line 227,66 227,114" -draw "${A}line 255,66 255,114" -draw "${A}line 282,66 282,114" \
+    -draw "${A}line 10,90 120,90" -draw "${A}line 200,90 310,90" \
+    -stroke '#6a4a10' -fill '#d8a83c' -draw "${A}rectangle 136,60 184,120" \
+    -fill '#b08428' -draw "${A}rectangle 136,100 184,120" \
+    -stroke '#c0c6d0' -strokewidth 2 -draw "${A}line 160,60 160,40" \
+    -stroke '#8088a0' -strokewidth 1 -fill '#e8ecf2' -draw "${A}ellipse 160,36 22,8 0,360" \
+    -fill '#c0c6d0' -draw "${A}circle 160,30 162,30" \
+    -stroke '#c0c6d0' -draw "${A}line 150,120 144,146" -draw "${A}line 170,120 176,146" \
     -background none -rotate -14 \
     "$sat"
 
   convert "$sky" \
-    \( -size 640x480 xc:none -fill none -stroke '#a8e4ff' -strokewidth 10 \
-       -draw 'circle 520,1000 520,358' -blur 0x6 \) -compose Screen -composite \
+    \( -size "$(s 640)x$(s 480)" xc:none -fill none -stroke '#a8e4ff' -strokewidth 10 \
+       -draw "${A}circle 520,1000 520,358" -blur "0x$(s 6)" \) -compose Screen -composite \
     "$earth" -compose Over -composite \
-    \( -size 640x480 xc:none -fill none -stroke 'rgba(190,235,255,0.8)' -strokewidth 2 \
-       -draw 'circle 520,1000 520,360' -blur 0x1 \) -composite \
-    "$sat" -gravity northwest -geometry +290+95 -composite \
-    -stroke none -font "$bold" -pointsize 46 -fill 'rgba(255,255,255,0.16)' \
-    -annotate +252+10 'Tovarin' \
-    -fill none -stroke '#ffffff' -strokewidth 3 -draw 'circle 532,451 532,439' \
-    -stroke '#ffd633' -strokewidth 2 -draw 'ellipse 532,451 19,6 -20 200' \
-    -stroke none -fill '#ffffff' -draw 'circle 532,451 535,451' \
-    -fill '#0a1e46' -pointsize 19 -annotate +556+442 'Veltrix' \
-    -fill '#ffffff' -annotate +555+441 'Veltrix' \
+    \( -size "$(s 640)x$(s 480)" xc:none -fill none -stroke 'rgba(190,235,255,0.8)' -strokewidth 2 \
+       -draw "${A}circle 520,1000 520,360" -blur "0x$(s 1)" \) -composite \
+    "$sat" -gravity northwest -geometry "+$(s 290)+$(s 95)" -composite \
+    -stroke none -font "$bold" -pointsize "$(s 46)" -fill 'rgba(255,255,255,0.16)' \
+    -annotate "+$(s 252)+$(s 10)" 'Tovarin' \
+    -fill none -stroke '#ffffff' -strokewidth 3 -draw "${A}circle 532,451 532,439" \
+    -stroke '#ffd633' -strokewidth 2 -draw "${A}ellipse 532,451 19,6 -20 200" \
+    -stroke none -fill '#ffffff' -draw "${A}circle 532,451 535,451" \
+    -fill '#0a1e46' -pointsize "$(s 19)" -annotate "+$(s 556)+$(s 442)" 'Veltrix' \
+    -fill '#ffffff' -annotate "+$(s 555)+$(s 441)" 'Veltrix' \
     "$work/backdrop.png"
   save_bmp "$work/backdrop.png" "$pictures/backdrop.bmp"
 }
@@ -108,18 +122,18 @@ draw_backdrop() {
 # ---- Heading plate: the product name ---------------------------------------
 
 draw_heading() {
-  convert -size 237x178 gradient:'#2458b4'-'#0a215e' +antialias \
-    -fill '#6f9ae0' -draw 'polygon 0,0 236,0 233,3 3,3 3,174 0,177' \
-    -fill '#061338' -draw 'polygon 236,0 236,177 0,177 3,174 233,174 233,3' \
+  convert -size "$(s 237)x$(s 178)" gradient:'#2458b4'-'#0a215e' +antialias \
+    -fill '#6f9ae0' -draw "${A}polygon 0,0 236,0 233,3 3,3 3,174 0,177" \
+    -fill '#061338' -draw "${A}polygon 236,0 236,177 0,177 3,174 233,174 233,3" \
     -antialias \
     -fill none -stroke 'rgba(160,200,255,0.35)' -strokewidth 2 \
-    -draw 'ellipse 118,90 104,30 0,360' \
+    -draw "${A}ellipse 118,90 104,30 0,360" \
     -stroke none \
     -font "$bold" -gravity center \
-    -fill '#04102e' -pointsize 40 -annotate +2-20 'Tovarin' \
-    -fill '#ffd633' -annotate +0-22 'Tovarin' \
-    -fill '#04102e' -pointsize 34 -annotate +2+28 'Navigator' \
-    -fill '#ffd633' -annotate +0+26 'Navigator' \
+    -fill '#04102e' -pointsize "$(s 40)" -annotate "+$(s 2)-$(s 20)" 'Tovarin' \
+    -fill '#ffd633' -annotate "+0-$(s 22)" 'Tovarin' \
+    -fill '#04102e' -pointsize "$(s 34)" -annotate "+$(s 2)+$(s 28)" 'Navigator' \
+    -fill '#ffd633' -annotate "+0+$(s 26)" 'Navigator' \
     "$work/heading.png"
   save_bmp "$work/heading.png" "$pictures/heading.bmp"
 }
@@ -129,9 +143,9 @@ draw_heading() {
 # plate FILE TOP BOTTOM LIGHT DARK: gradient plate, LIGHT edge top-left and
 # DARK edge bottom-right (swap them for a pressed-in look).
 plate() {
-  convert -size 237x60 gradient:"$2"-"$3" +antialias \
-    -fill "$4" -draw 'polygon 0,0 236,0 233,3 3,3 3,56 0,59' \
-    -fill "$5" -draw 'polygon 236,0 236,59 0,59 3,56 233,56 233,3' \
+  convert -size "$(s 237)x$(s 60)" gradient:"$2"-"$3" +antialias \
+    -fill "$4" -draw "${A}polygon 0,0 236,0 233,3 3,3 3,56 0,59" \
+    -fill "$5" -draw "${A}polygon 236,0 236,59 0,59 3,56 233,56 233,3" \
     "$1"
 }
 
@@ -139,9 +153,9 @@ plate() {
 letter() {
   local size
   size="$(fitting_size "$2")"
-  convert "$1" -font "$bold" -pointsize "$size" -gravity center \
-    -fill '#1c0a3a' -annotate "+$(( $3 + 1 ))+$(( $4 + 1 ))" "$2" \
-    -fill '#ffffff' -annotate "+$3+$4" "$2" \
+  convert "$1" -font "$bold" -pointsize "$(s "$size")" -gravity center \
+    -fill '#1c0a3a' -annotate "+$(s $(( $3 + 1 )))+$(s $(( $4 + 1 )))" "$2" \
+    -fill '#ffffff' -annotate "+$(s "$3")+$(s "$4")" "$2" \
     "$5"
 }
 
@@ -182,14 +196,14 @@ draw_icon() {
   convert -size 1x1 "${swatches[@]}" +append "$work/palette.png"
 
   convert -size 32x32 xc:'#000080' +antialias \
-    -fill '#0000ff' -draw 'circle 13,19 13,8' \
-    -fill '#008000' -draw 'ellipse 9,15 4,3 0,360' -draw 'ellipse 16,23 4,4 0,360' \
-    -fill '#00ffff' -draw 'line 5,15 6,12' \
-    -fill '#c0c0c0' -draw 'line 16,6 31,6' -draw 'line 24,2 24,3' \
-    -fill '#00ffff' -draw 'rectangle 16,4 20,8' -draw 'rectangle 27,4 31,8' \
-    -fill '#008080' -draw 'line 18,4 18,8' -draw 'line 29,4 29,8' \
-    -fill '#ffff00' -draw 'rectangle 22,4 26,8' -fill '#808000' -draw 'line 22,8 26,8' \
-    -fill '#ffffff' -draw 'point 4,4' -draw 'point 9,2' -draw 'point 29,13' -draw 'point 26,26' \
+    -fill '#0000ff' -draw "${A}circle 13,19 13,8" \
+    -fill '#008000' -draw "${A}ellipse 9,15 4,3 0,360" -draw "${A}ellipse 16,23 4,4 0,360" \
+    -fill '#00ffff' -draw "${A}line 5,15 6,12" \
+    -fill '#c0c0c0' -draw "${A}line 16,6 31,6" -draw "${A}line 24,2 24,3" \
+    -fill '#00ffff' -draw "${A}rectangle 16,4 20,8" -draw "${A}rectangle 27,4 31,8" \
+    -fill '#008080' -draw "${A}line 18,4 18,8" -draw "${A}line 29,4 29,8" \
+    -fill '#ffff00' -draw "${A}rectangle 22,4 26,8" -fill '#808000' -draw "${A}line 22,8 26,8" \
+    -fill '#ffffff' -draw "${A}point 4,4" -draw "${A}point 9,2" -draw "${A}point 29,13" -draw "${A}point 26,26" \
     +dither -remap "$work/palette.png" -alpha off -depth 8 "$work/icon.ppm"
 
   python3 - "$work/icon.ppm" "$icon" "${palette[@]}" <<'PY'
@@ -231,7 +245,7 @@ PY
 # ---- Check every header ----------------------------------------------------
 
 verify() {
-  python3 - "$pictures" "$icon" <<'PY'
+  python3 - "$here/pictures" "$icon" <<'PY'
 import os, struct, sys
 
 pictures, icon = sys.argv[1:]
@@ -239,6 +253,7 @@ sizes = {"backdrop.bmp": (640, 480), "heading.bmp": (237, 178)}
 for n in range(1, 6):
     for state in ("normal", "moveon", "press"):
         sizes[f"BmpBtn{n}-{state}.bmp"] = (237, 60)
+sizes.update({f"2x/{name}": (2 * w, 2 * h) for name, (w, h) in sizes.items()})
 
 failures = []
 for name, (width, height) in sizes.items():
@@ -269,8 +284,12 @@ print(f"checked {len(sizes)} pictures and the icon")
 PY
 }
 
-draw_backdrop
-draw_heading
-draw_buttons
+for scale in 1 2; do
+  set_scale "$scale"
+  draw_backdrop
+  draw_heading
+  draw_buttons
+done
+set_scale 1
 draw_icon
 verify

@@ -32,6 +32,12 @@ class LayoutTest : public ::testing::Test {
     Overlapping[28] = 24;
     Overlapping[10] = 20;
     Write("overlapping.bmp", Overlapping);
+    // A picture whose double-size one is only its own size.
+    const auto Press =
+        testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/BmpBtn3-press.bmp");
+    fs::create_directory(Folder / "2x");
+    Write("press.bmp", Press);
+    Write("2x/press.bmp", Press);
   }
   void TearDown() override { fs::remove_all(Folder); }
 
@@ -108,6 +114,8 @@ TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
        "is 237 x 178, but BmpBtn1 is 237 x 60"},
       {"'pictures/BmpBtn3-press.bmp'", "'eight.bmp'",
        "8 bits per pixel; only 24-bit pictures are supported"},
+      {"'pictures/BmpBtn3-press.bmp'", "'press.bmp'",
+       "2x/press.bmp is 237 x 60, but twice BmpBtn3 is 474 x 120"},
       {"'pictures/BmpBtn3-normal.bmp'", "'overlapping.bmp'",
        "overlapping.bmp: Bitmap image is not valid: pixel data at byte 20 is inside"},
       {"OnMouseUp = BmpBtn2MouseUp", "OnMouseUp = BmpBtn2Click",

@@ -50,7 +50,28 @@ TEST(Preview, RendersTheButtonsPictureForEachPointerState) {
   std::filesystem::remove(Out);
 }
 
+TEST(Preview, RendersAtTheScaleAsked) {
+  const std::string Out =
+      (std::filesystem::temp_directory_path() / "veltrix-preview-scale-test.bmp").string();
+  struct TCase {
+    const char* Scale;
+    int Width, Height;
+  };
+  for (const TCase& C : {TCase{"1.25", 801, 601}, TCase{"1.5", 962, 722}, TCase{"2", 1282, 962}}) {
+    ASSERT_EQ(RunPreview(Out + " --scale " + C.Scale), 0) << C.Scale;
+    TBitmap Frame;
+    Frame.LoadFromBytes(testing_support::ReadFile(Out));
+    EXPECT_EQ(Frame.Width(), C.Width) << C.Scale;
+    EXPECT_EQ(Frame.Height(), C.Height) << C.Scale;
+  }
+  std::filesystem::remove(Out);
+}
+
 TEST(Preview, RefusesWhatItCannotDo) {
+  EXPECT_EQ(RunPreview("/tmp/x.bmp --scale 0"), 2);
+  EXPECT_EQ(RunPreview("/tmp/x.bmp --scale big"), 2);
+  EXPECT_EQ(RunPreview("/tmp/x.bmp --scale 1.5x"), 2);
+  EXPECT_EQ(RunPreview("/tmp/x.bmp --scale"), 2);
   EXPECT_EQ(RunPreview(""), 2);
   EXPECT_EQ(RunPreview("/tmp/x.bmp --hover BmpBtn9"), 2);
   EXPECT_EQ(RunPreview("/tmp/x.bmp --hint"), 2);

@@ -126,10 +126,16 @@ constexpr std::uint8_t Font[LastGlyph - FirstGlyph + 1][GlyphWidth] = {
 // Drawn for any character the font lacks: an open box the height of a capital.
 constexpr std::uint8_t MissingGlyph[GlyphWidth] = {0x7F, 0x41, 0x41, 0x41, 0x7F};
 
-void PutPixel(TFramebuffer& Frame, int X, int Y, TColor Color) {
-  if (X < 0 || Y < 0 || X >= Frame.Width || Y >= Frame.Height) return;
-  Frame.SetPixel(X, Y, Color);
-}
+// The hint is laid out in units from its top-left corner At (device pixels); each unit square
+// covers the device pixels its edges map to.
+struct TPlacedHint {
+  TFramebuffer& Frame;
+  TPoint At;
+  TScale Scale;
+  void Fill(const TRect& Units, TColor Color) const {
+    FillFrame(Frame, Scale.ToDevice(Units).Offset(At.X, At.Y), Color);
+  }
+};
 
 // A UTF-8 continuation byte belongs to the character before it, so each missing character
 // shows as one box.
@@ -139,33 +145,34 @@ const std::uint8_t* GlyphFor(char C) {
   return C >= FirstGlyph && C <= LastGlyph ? Font[C - FirstGlyph] : MissingGlyph;
 }
 
-void DrawGlyph(TFramebuffer& Frame, const std::uint8_t* Glyph, int Left, int Top) {
+void DrawGlyph(const TPlacedHint& Hint, const std::uint8_t* Glyph, int Left, int Top) {
   for (int Col = 0; Col < GlyphWidth; ++Col)
     for (int Row = 0; Row < GlyphHeight; ++Row)
-      if (Glyph[Col] >> Row & 1) PutPixel(Frame, Left + Col, Top + Row, HintInk);
+      if (Glyph[Col] >> Row & 1)
+        Hint.Fill({Left + Col, Top + Row, Left + Col + 1, Top + Row + 1}, HintInk);
 }
 
 }  // namespace
 
-void DrawHint(TFramebuffer& Frame, const std::string& Text, TPoint Pos) {
+void DrawHint(TFramebuffer& Frame, const std::string& Text, TPoint Pos, TScale Scale) {
   const int Characters = static_cast<int>(std::count_if(Text.begin(), Text.end(), StartsCharacter));
   const int TextWidth = Characters > 0 ? Characters * Advance - 1 : 0;
   const int Width = TextWidth + 2 * (Padding + Border);
   const int Height = GlyphHeight + 2 * (Padding + Border);
 
   // Pull the box back inside the frame; when it cannot fit, keep its top-left corner visible.
-  const int Left = std::max(0, std::min(Pos.X, Frame.Width - Width));
-  const int Top = std::max(0, std::min(Pos.Y, Frame.Height - Height));
+  const int Left = std::max(0, std::min(Pos.X, Frame.Width - Scale.ToDevice(Width)));
+  const int Top = std::max(0, std::min(Pos.Y, Frame.Height - Scale.ToDevice(Height)));
+  const TPlacedHint Hint{Frame, {Left, Top}, Scale};
 
-  FillFrame(Frame, {Left, Top, Left + Width, Top + Height}, HintInk);
-  FillFrame(Frame, {Left + Border, Top + Border, Left + Width - Border, Top + Height - Border},
-            HintBackground);
+  Hint.Fill({0, 0, Width, Height}, HintInk);
+  Hint.Fill({Border, Border, Width - Border, Height - Border}, HintBackground);
 
-  int X = Left + Border + Padding;
-  const int Y = Top + Border + Padding;
+  int X = Border + Padding;
+  const int Y = Border + Padding;
   for (char C : Text) {
     if (!StartsCharacter(C)) continue;
-    DrawGlyph(Frame, GlyphFor(C), X, Y);
+    DrawGlyph(Hint, GlyphFor(C), X, Y);
     X += Advance;
   }
 }

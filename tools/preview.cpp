@@ -1,8 +1,10 @@
-// veltrix-preview OUT.bmp [--hover BmpBtnN [--hint]] [--press BmpBtnN]
+// veltrix-preview OUT.bmp [--hover BmpBtnN [--hint]] [--press BmpBtnN] [--scale S]
 // Renders the launcher's window with no display into a 24-bit BMP file: the first frame, or with
 // the pointer resting on a button (and its hint after the hint pause), or with the left button
-// held down on it.
+// held down on it; at a screen's scale S (1.5: a screen of 144 dpi), 1 unless told.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -17,8 +19,18 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: veltrix-preview OUT.bmp [--hover BmpBtnN [--hint]] [--press BmpBtnN]\n");
+               "usage: veltrix-preview OUT.bmp [--hover BmpBtnN [--hint]] [--press BmpBtnN] "
+               "[--scale S]\n");
   return 2;
+}
+
+// A scale as the screen's dots per inch (S * 96, rounded), or 0 when Text is no scale from
+// 0.25 to 10.
+int DpiOfScale(const char* Text) {
+  char* End = nullptr;
+  const double Scale = std::strtod(Text, &End);
+  if (End == Text || *End != '\0' || !(Scale >= 0.25 && Scale <= 10)) return 0;
+  return static_cast<int>(std::lround(Scale * vcl::kDesignDpi));
 }
 
 }  // namespace
@@ -28,6 +40,7 @@ int main(int argc, char** argv) {
   const char* Out = argv[1];
   std::string Hover, Press;
   bool Hint = false;
+  int Dpi = vcl::kDesignDpi;
   for (int I = 2; I < argc; ++I) {
     if (!std::strcmp(argv[I], "--hover") && I + 1 < argc)
       Hover = argv[++I];
@@ -35,7 +48,14 @@ int main(int argc, char** argv) {
       Press = argv[++I];
     else if (!std::strcmp(argv[I], "--hint"))
       Hint = true;
-    else
+    else if (!std::strcmp(argv[I], "--scale") && I + 1 < argc) {
+      Dpi = DpiOfScale(argv[++I]);
+      if (!Dpi) {
+        std::fprintf(stderr, "veltrix-preview: --scale takes a number from 0.25 to 10, not '%s'\n",
+                     argv[I]);
+        return 2;
+      }
+    } else
       return Usage();
   }
   if (Hint && Hover.empty() && Press.empty()) {
@@ -44,6 +64,7 @@ int main(int argc, char** argv) {
   }
 
   vcl::THeadlessBackend Backend;
+  Backend.Dpi = Dpi;
   vcl::TApplication App(Backend, vcl::EmbeddedResources());
   try {
     App.Title = "Veltrix";
@@ -56,8 +77,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veltrix-preview: no button named '%s'\n", Target.c_str());
         return 2;
       }
-      const vcl::TPoint Centre{Button->Left() + Button->Width() / 2,
-                               Button->Top() + Button->Height() / 2};
+      const vcl::TRect Place = Button->DeviceBounds();
+      const vcl::TPoint Centre{(Place.Left + Place.Right) / 2, (Place.Top + Place.Bottom) / 2};
       Backend.PostPointerMove(Centre);
       App.ProcessMessages();
       if (!Press.empty()) {
@@ -78,7 +99,7 @@ int main(int argc, char** argv) {
   if (Backend.HintVisible) {
     const vcl::TPoint Origin = Backend.ClientOrigin();
     vcl::DrawHint(Image, Backend.HintText,
-                  {Backend.HintPos.X - Origin.X, Backend.HintPos.Y - Origin.Y});
+                  {Backend.HintPos.X - Origin.X, Backend.HintPos.Y - Origin.Y}, vcl::TScale{Dpi});
   }
   const auto Bytes = vcl::EncodeBmp(Image.Width, Image.Height, Image.Data(), Image.Stride,
                                     vcl::TFramebuffer::PixelBytes);

@@ -42,7 +42,7 @@ TAccessibleItem TFormAccessible::Child(int Index) const {
   Item.Name = C.Caption;
   Item.Description = C.Hint;
   Item.Role = arPushButton;
-  Item.Bounds = C.BoundsRect();
+  Item.Bounds = C.DeviceBounds();
   Item.States = States(Index);
   return Item;
 }

@@ -105,6 +105,12 @@ void TApplication::Paint(const TRect& Area) {
   if (Listening()) FMainForm->Exposed(Area);
 }
 
+void TApplication::DpiChanged(int Dpi) {
+  if (!Listening()) return;
+  CancelHint();
+  FMainForm->SetScale(ScaleForDpi(Dpi));
+}
+
 void TApplication::CloseRequested() {
   if (Listening()) FMainForm->Close();
 }
@@ -123,15 +129,18 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
   // reaches no other control, and a release outside the window reaches none.
   TControl* Pressed = nullptr;
   if (Msg == WM_LBUTTONUP) Pressed = std::exchange(FPressedControl, nullptr);
-  TControl* Target = FCursorInWindow ? FMainForm->ControlAtPos(FCursorPos) : nullptr;
+  TControl* Target = FCursorInWindow ? FMainForm->ControlAtDevicePos(FCursorPos) : nullptr;
   if (Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK) {
     FPressedControl = Target;
     // A press brings the focus along, before the control draws itself pressed.
     if (Target && Target->TabStop) FMainForm->SetActiveControl(Target);
   }
   if (!Target || (Msg == WM_LBUTTONUP && Target != Pressed)) return;
-  TMessage Local = MouseMessage(Msg, FCursorPos.X - Target->Left(), FCursorPos.Y - Target->Top(),
-                                ShiftStateToKeys(Shift));
+  // In the control's units, as the layout measures it.
+  const TRect Device = Target->DeviceBounds();
+  const TScale Scale = FMainForm->Scale();
+  TMessage Local = MouseMessage(Msg, Scale.ToUnits(FCursorPos.X - Device.Left),
+                                Scale.ToUnits(FCursorPos.Y - Device.Top), ShiftStateToKeys(Shift));
   Target->Dispatch(Local);
   NotifyAccessible(*Target, acState);  // a left press or release shows or ends its pressed look
 }
@@ -139,7 +148,7 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
 // Points travel in messages as signed 16-bit halves, and are kept as they will arrive.
 void TApplication::TrackCursor(TPoint At) {
   FCursorPos = {static_cast<std::int16_t>(At.X), static_cast<std::int16_t>(At.Y)};
-  FCursorInWindow = FMainForm->ClientRect().Contains(FCursorPos);
+  FCursorInWindow = FMainForm->DeviceClientRect().Contains(FCursorPos);
 }
 
 void TApplication::Idle() {
@@ -152,7 +161,7 @@ void TApplication::Idle() {
 // Tells the control the pointer left, then the one it came onto, and starts that one's hint.
 void TApplication::UpdateMouseControl() {
   TControl* Target = nullptr;
-  if (Listening() && FCursorInWindow) Target = FMainForm->ControlAtPos(FCursorPos);
+  if (Listening() && FCursorInWindow) Target = FMainForm->ControlAtDevicePos(FCursorPos);
   if (Target == FMouseControl) return;
   TControl* Old = FMouseControl;
   FMouseControl = Target;
@@ -177,7 +186,9 @@ void TApplication::UpdateHint() {
   if (Now < FHintDeadline) return;
   if (FHintState == hsWaiting && FMouseControl) {
     const TPoint Origin = FBackend.ClientOrigin();
-    FBackend.ShowHint(FMouseControl->Hint, {Origin.X + FCursorPos.X, Origin.Y + FCursorPos.Y + 20});
+    const int Below = FMainForm->Scale().ToDevice(20);
+    FBackend.ShowHint(FMouseControl->Hint,
+                      {Origin.X + FCursorPos.X, Origin.Y + FCursorPos.Y + Below});
     FHintState = hsShowing;
     FHintDeadline = Now + HintHidePause;
   } else {

@@ -61,6 +61,7 @@ class TApplication : public TComponent, public TWindowEvents {
   void KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) override;
   void KeyUp(TKeyCode Key, TShiftState Shift) override;
   void Paint(const TRect& Area) override;
+  void DpiChanged(int Dpi) override;
   void CloseRequested() override;
 
  private:
@@ -82,7 +83,7 @@ class TApplication : public TComponent, public TWindowEvents {
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
 
-  TPoint FCursorPos;
+  TPoint FCursorPos;  // in device pixels, as the window reports it
   bool FCursorInWindow = false;
   TShiftState FShift;
   TControl* FMouseControl = nullptr;

@@ -81,6 +81,10 @@ void TControl::SetVisible(bool Value) {
   if (FParent) FParent->InvalidateRect(BoundsRect());
 }
 
+TRect TControl::DeviceBounds() const {
+  return FParent ? FParent->SurfaceScale().ToDevice(BoundsRect()) : BoundsRect();
+}
+
 bool TControl::Focused() const { return FParent && FParent->ActiveControl() == this; }
 
 bool TControl::FocusCueShown() const { return Focused() && FParent->FocusCueVisible(); }
@@ -144,13 +148,20 @@ TControl* TWinControl::ControlAtPos(TPoint Pos) const {
   return nullptr;
 }
 
+TControl* TWinControl::ControlAtDevicePos(TPoint Pos) const {
+  for (auto It = FControls.rbegin(); It != FControls.rend(); ++It)
+    if ((*It)->Visible() && (*It)->DeviceBounds().Contains(Pos)) return *It;
+  return nullptr;
+}
+
 TSurface TControlCanvas::AcquireSurface() {
   TWinControl* Parent = FControl.Parent();
   TFramebuffer* Frame = Parent ? Parent->Surface() : nullptr;
   if (!Frame) throw EInvalidOperation("Control '" + FControl.Name() + "' has no parent window");
   return {Frame,
           {FControl.Left(), FControl.Top()},
-          FControl.BoundsRect().Intersect(Frame->Bounds()).Intersect(Parent->SurfaceClip())};
+          FControl.DeviceBounds().Intersect(Frame->Bounds()).Intersect(Parent->SurfaceClip()),
+          Parent->SurfaceScale()};
 }
 
 TColor TControlCanvas::ColorToRGB(TColor Color) {

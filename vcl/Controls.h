@@ -66,6 +66,9 @@ class TControl : public TComponent {
   void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
   virtual void SetBounds(int Left, int Top, int Width, int Height);
   TRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+  // The bounds in device pixels of its parent's surface: what the control covers on the
+  // screen, at the screen's scale. The one mapping of a control's place to the screen.
+  TRect DeviceBounds() const;
 
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
@@ -130,6 +133,8 @@ class TWinControl : public TControl {
   TControl* Controls(int Index) const { return FControls[Index]; }
   // The topmost visible control whose bounds hold the point, or nullptr.
   TControl* ControlAtPos(TPoint Pos) const;
+  // The same for a point in device pixels, tested against each control's DeviceBounds.
+  TControl* ControlAtDevicePos(TPoint Pos) const;
   // The control inside that has the keyboard focus, and whether its focus cue shows; only a
   // form has them.
   virtual TControl* ActiveControl() const { return nullptr; }
@@ -137,6 +142,8 @@ class TWinControl : public TControl {
 
   // The pixels of the client area, or nullptr where there are none (no window of its own).
   virtual TFramebuffer* Surface() { return nullptr; }
+  // How its units map to the surface's device pixels.
+  virtual TScale SurfaceScale() const { return {}; }
   // The part of the surface a drawing may touch now.
   virtual TRect SurfaceClip() { return {0, 0, INT_MAX, INT_MAX}; }
   virtual TColor ColorToRGB(TColor Color) { return Color; }

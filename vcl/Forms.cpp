@@ -120,13 +120,14 @@ void TForm::SetClientSize(int Width, int Height) {
   FInvalid = FInvalid.Intersect(ClientRect());
   if (!FFrameMade) return;  // it will be made at the size that holds then
   TFramebuffer Old = std::move(FFrame);
-  FFrame = TFramebuffer(Width, Height);
+  const TRect Device = DeviceClientRect();
+  FFrame = TFramebuffer(Device.Width(), Device.Height());
   FOnScreen = false;
-  FillFrame(FFrame, ClientRect(), ColorToRGB(Color));
+  FillFrame(FFrame, Device, ColorToRGB(Color));
   // Keep what was drawn where the old and new areas meet. An area of no width has no pixels at
   // all, not even a row to copy from.
-  const int KeepWidth = std::min(Old.Width, Width);
-  const int KeepHeight = KeepWidth > 0 ? std::min(Old.Height, Height) : 0;
+  const int KeepWidth = std::min(Old.Width, FFrame.Width);
+  const int KeepHeight = KeepWidth > 0 ? std::min(Old.Height, FFrame.Height) : 0;
   for (int Y = 0; Y < KeepHeight; ++Y)
     std::memcpy(FFrame.At(0, Y), Old.At(0, Y),
                 static_cast<size_t>(KeepWidth) * TFramebuffer::PixelBytes);
@@ -138,8 +139,22 @@ void TForm::MakeFrame() {
   FFrameMade = true;
   const TScreenMemory Screen = FShowing ? FApplication->Backend().ScreenMemory() : TScreenMemory{};
   FOnScreen = Screen.Pixels != nullptr;
-  FFrame = FOnScreen ? TFramebuffer(FClientWidth, FClientHeight, Screen.Pixels, Screen.Stride)
-                     : TFramebuffer(FClientWidth, FClientHeight);
+  const TRect Device = DeviceClientRect();
+  FFrame = FOnScreen ? TFramebuffer(Device.Width(), Device.Height(), Screen.Pixels, Screen.Stride)
+                     : TFramebuffer(Device.Width(), Device.Height());
+}
+
+void TForm::SetScale(TScale Value) {
+  if (Value == FScale) return;
+  FScale = Value;
+  if (!FFrameMade) return;  // it will be made at the scale that holds then
+  FFrame = {};
+  FFrameMade = FOnScreen = false;
+  if (!FShowing) return;
+  const TRect Device = DeviceClientRect();
+  FApplication->Backend().ResizeClient({Device.Width(), Device.Height()});
+  MakeFrame();
+  Repaint(ClientRect());
 }
 
 TFramebuffer* TForm::Surface() {
@@ -185,8 +200,9 @@ TColor TForm::ColorToRGB(TColor C) {
 TWindowSettings TForm::WindowSettings() const {
   TWindowSettings S;
   S.Title = Caption;
-  S.ClientWidth = FClientWidth;
-  S.ClientHeight = FClientHeight;
+  const TRect Device = DeviceClientRect();
+  S.ClientWidth = Device.Width();
+  S.ClientHeight = Device.Height();
   S.IconWidth = Icon.Width();
   S.IconHeight = Icon.Height();
   S.IconArgb = Icon.Pixels();
@@ -211,7 +227,7 @@ TWindowSettings TForm::WindowSettings() const {
   }
   // The default positions are the designed one: this class library has no cascade of its own.
   S.Centred = Position == poScreenCenter;
-  S.Position = {Left(), Top()};
+  S.Position = {FScale.ToDevice(Left()), FScale.ToDevice(Top())};
   return S;
 }
 
@@ -223,9 +239,12 @@ void TForm::Show() {
     if (!Order.empty()) SetActiveControl(Order.front());
   }
   TBackend& Backend = FApplication->Backend();
+  const TScale Opening = ScaleForDpi(Backend.ScreenDpi());
+  const bool Rescaled = Opening != FScale;
+  FScale = Opening;
   Backend.OpenWindow(WindowSettings(), *FApplication);
   FShowing = true;
-  if (!FFrameMade || Backend.ScreenMemory().Pixels) MakeFrame();
+  if (!FFrameMade || Rescaled || Backend.ScreenMemory().Pixels) MakeFrame();
   Repaint(ClientRect());
   Backend.SetAccessibleTree(FAccessible.get());
 }
@@ -249,26 +268,27 @@ void TForm::Repaint(const TRect& Rect) {
   if (!FFrameMade) MakeFrame();
   const TRect Area = Rect.Intersect(ClientRect());
   if (Area.IsEmpty()) return;
+  const TRect DeviceArea = ToDevice(Area);
   // Only what meets Area is painted, clipped to it, so controls overlapping each other stay right
   // there; Area is presented once.
   {
     AwaitScreenRead();
     TScopedValue Painting(FPainting, true);
-    TScopedValue Clip(FPaintArea, Area);
-    FillFrame(FFrame, Area, ColorToRGB(Color));
+    TScopedValue Clip(FPaintArea, DeviceArea);
+    FillFrame(FFrame, DeviceArea, ColorToRGB(Color));
     for (int I = 0; I < ControlCount(); ++I) {
       TControl* Control = Controls(I);
       if (Control->Visible() && !Control->BoundsRect().Intersect(Area).IsEmpty()) Control->Paint();
     }
   }
   if (Area.Union(FInvalid) == Area) FInvalid = {};  // else some of it is still to paint
-  if (FShowing) FApplication->Backend().Present(FFrame, Area);
+  if (FShowing) FApplication->Backend().Present(FFrame, DeviceArea);
 }
 
 void TForm::Exposed(const TRect& Area) {
   if (!FFrameMade) MakeFrame();
   RepaintInvalidated();
-  const TRect Shown = Area.Intersect(ClientRect());
+  const TRect Shown = Area.Intersect(DeviceClientRect());
   if (FShowing && !Shown.IsEmpty()) FApplication->Backend().Present(FFrame, Shown);
 }
 

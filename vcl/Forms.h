@@ -80,7 +80,7 @@ class TForm : public TWinControl {
   unsigned BorderIcons = (1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize);
   TFormBorderStyle BorderStyle = bsSizeable;
   TPosition Position = poDesigned;
-  int PixelsPerInch = 96;  // the same
+  int PixelsPerInch = 96;  // the same: the layout is in 96-dpi units whatever it says
 
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool Value);
@@ -88,9 +88,18 @@ class TForm : public TWinControl {
   int ClientHeight() const { return FClientHeight; }
   void SetClientSize(int Width, int Height);
 
+  // How the form's units map to the screen's pixels: the scale of the screen it opens on
+  // (taken from the backend when it shows), or a new one when the window moves to a screen of
+  // another scale, when the frame is made again at the new device size and painted whole.
+  TScale Scale() const { return FScale; }
+  void SetScale(TScale Value);
+  TRect ToDevice(const TRect& Units) const { return FScale.ToDevice(Units); }
+  TRect DeviceClientRect() const { return ToDevice(ClientRect()); }
+
   // The application that owns the form, or nullptr.
   TApplication* Application() const { return FApplication; }
-  // The window the layout describes: its title, size, icon, borders, buttons and place.
+  // The window the layout describes: its title, size, icon, borders, buttons and place; sizes
+  // and place in device pixels.
   TWindowSettings WindowSettings() const;
 
   // Opens the window and paints it.
@@ -99,13 +108,14 @@ class TForm : public TWinControl {
   void Close();
   bool Showing() const { return FShowing; }
 
-  // Paints the background and every control in creation order within Rect, then presents Rect.
+  // Paints the background and every control in creation order within Rect (units), then
+  // presents its device pixels.
   void Repaint(const TRect& Rect);
-  // The window system asks for Area again: what was invalidated is repainted, and Area is
-  // presented as the framebuffer holds it.
+  // The window system asks for Area (device pixels) again: what was invalidated is repainted,
+  // and Area is presented as the framebuffer holds it.
   void Exposed(const TRect& Area);
   TRect ClientRect() const { return {0, 0, FClientWidth, FClientHeight}; }
-  // Empty until something is drawn or the form is shown.
+  // Empty until something is drawn or the form is shown; at the device size.
   const TFramebuffer& Frame() const { return FFrame; }
 
   // The control with the keyboard focus: the first in Tab order when the form shows, then the
@@ -134,6 +144,7 @@ class TForm : public TWinControl {
   void Dispatch(TMessage& Message) override;
 
   TFramebuffer* Surface() override;
+  TScale SurfaceScale() const override { return FScale; }
   TRect SurfaceClip() override;
   TColor ColorToRGB(TColor Color) override;
   void SurfaceChanged(const TRect& Rect) override;
@@ -158,13 +169,14 @@ class TForm : public TWinControl {
   TFramebuffer FFrame;
   bool FFrameMade = false;
   bool FOnScreen = false;
-  TRect FPaintArea;  // what a repaint in progress may touch
+  TRect FPaintArea;  // what a repaint in progress may touch, in device pixels
+  TScale FScale;
   bool FAutoSize = false;
   int FClientWidth = 0;
   int FClientHeight = 0;
   bool FShowing = false;
   bool FPainting = false;
-  TRect FInvalid;
+  TRect FInvalid;  // in units
   TControl* FActiveControl = nullptr;
   bool FFocusCueVisible = false;
 };

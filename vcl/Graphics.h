@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "vcl/Resources.h"
+#include "vcl/Scale.h"
 #include "vcl/Types.h"
 
 namespace vcl {
@@ -39,8 +41,16 @@ class TBitmap {
   // copy, and draws from those bytes.
   void LoadFromLastingBytes(TBytes Data);
 
+  // Where the same picture drawn at twice the size is, among resources that outlive this
+  // picture. It is read only when a screen's scale first asks for it.
+  void SetDoubleSizeSource(const TResourceSource* Resources, std::string Name);
+  // The picture as Width x Height pixels of a screen: itself at its own size; else the
+  // double-size picture, area-averaged down (or filtered up) to that size unless it is that
+  // size; without one, itself resampled. The last resampled size is kept for the next draw.
+  const TBitmap& ForDevice(int Width, int Height) const;
+
   // Pixels of row Y from the top: Width triples of blue, green, red. Writing through Row makes
-  // a borrowed picture take a copy of its own first.
+  // a borrowed picture take a copy of its own first, and lets go of its other sizes.
   std::uint8_t* Row(int Y);
   const std::uint8_t* Row(int Y) const { return FTopRow + Y * FRowStep; }
   TColor Pixel(int X, int Y) const {
@@ -51,13 +61,23 @@ class TBitmap {
  private:
   void Load(TBytes Data, bool Borrow);
   void TakeCopy();
+  void ForgetOtherSizes();
 
   int FWidth = 0;
   int FHeight = 0;
   const std::uint8_t* FTopRow = nullptr;  // the first pixel of the top row
   std::ptrdiff_t FRowStep = 0;            // from one row to the next one down; < 0 bottom-up
   std::vector<std::uint8_t> FOwned;       // the rows, when the picture has them as its own
+  mutable const TResourceSource* FDoubleResources = nullptr;  // null once looked for
+  std::string FDoubleName;
+  // Read or made on demand, and shared by copies: neither changes once made.
+  mutable std::shared_ptr<const TBitmap> FDoubleSize;
+  mutable std::shared_ptr<const TBitmap> FResampled;
 };
+
+// Source resampled to Width x Height: each target pixel the average of the source area it
+// covers where the picture shrinks, a linear blend of its nearest source pixels where it grows.
+TBitmap Resample(const TBitmap& Source, int Width, int Height);
 
 // The window's icon, decoded to 0xAARRGGBB pixels.
 class TIcon {
@@ -88,14 +108,17 @@ struct TBrush {
 
 // Where a canvas draws: a framebuffer, the origin of its coordinates there, and the part of the
 // framebuffer it may touch.
+// Origin is in units, Clip in the framebuffer's device pixels.
 struct TSurface {
   TFramebuffer* Frame = nullptr;
   TPoint Origin;
   TRect Clip;
+  TScale Scale;
 };
 
-// Draws into a framebuffer through an origin and a clip rectangle. A subclass says where the
-// surface is and is told which rectangle each drawing changed.
+// Draws into a framebuffer through an origin and a clip rectangle, in units that the surface's
+// scale maps to device pixels. A subclass says where the surface is and is told which
+// rectangle each drawing changed.
 class TCanvas {
  public:
   virtual ~TCanvas() = default;
@@ -103,17 +126,27 @@ class TCanvas {
   TPen Pen;
   TBrush Brush;
 
-  // As the Windows API draws it: the pen outlines X1..X2-1 by Y1..Y2-1 one pixel wide, the
+  // As the Windows API draws it: the pen outlines X1..X2-1 by Y1..Y2-1 one unit wide, the
   // brush fills the inside.
   void Rectangle(int X1, int Y1, int X2, int Y2);
-  // Draws the picture unscaled with its top-left corner at (X, Y); an empty one draws nothing.
+  // Draws the picture over the units it covers with its top-left corner at (X, Y), at the
+  // device size of those units (see TBitmap::ForDevice); an empty one draws nothing.
   void Draw(int X, int Y, const TBitmap& Picture);
+  // Where the units of Rect are in device pixels, and the scale that maps them.
+  TRect DeviceRect(const TRect& Rect);
+  TScale Scale();
+  // Draws a picture made at device size as it is, its top-left corner at the device place of
+  // (X, Y).
+  void DrawDevicePicture(int X, int Y, const TBitmap& Picture);
 
  protected:
   virtual TSurface AcquireSurface() = 0;
   virtual TColor ColorToRGB(TColor Color) = 0;
   // A drawing changed this rectangle of the framebuffer.
   virtual void Changed(const TRect& FrameRect) = 0;
+
+ private:
+  void DrawAt(const TSurface& Surface, TPoint At, const TBitmap& Picture);
 };
 
 }  // namespace vcl

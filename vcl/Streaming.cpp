@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "vcl/Bmp.h"
 #include "vcl/Forms.h"
 
 namespace vcl {
@@ -342,6 +343,32 @@ void TReader::ReadPicture(TBitmap& Into, const TLayoutValue& Value, const TContr
     Error(Value.Line, FResources.Describe(Value.Text) + " is " + std::to_string(Into.Width()) +
                           " x " + std::to_string(Into.Height()) + ", but " + Owner.Name() + " is " +
                           std::to_string(Owner.Width()) + " x " + std::to_string(Owner.Height()));
+  const std::string Double = DoubleSizeName(Value.Text);
+  Into.SetDoubleSizeSource(&FResources, Double);
+  if (FCheckPictureSizes) CheckDoubleSize(Double, Value.Line, Owner);
+}
+
+// pictures/name.bmp is drawn at twice the size as pictures/2x/name.bmp.
+std::string TReader::DoubleSizeName(const std::string& Name) {
+  const std::size_t Slash = Name.find_last_of('/');
+  return Slash == std::string::npos ? "2x/" + Name
+                                    : Name.substr(0, Slash + 1) + "2x/" + Name.substr(Slash + 1);
+}
+
+// A double-size picture is optional, but one that is there must be twice its control's size.
+void TReader::CheckDoubleSize(const std::string& Name, int Line, const TControl& Owner) {
+  const TBytes Data = FResources.Find(Name);
+  if (!Data.data()) return;
+  TBmpLayout Layout;
+  try {
+    Layout = ParseBmp(Data);
+  } catch (const EInvalidGraphic& E) {
+    Error(Line, FResources.Describe(Name) + ": " + E.Message());
+  }
+  if (Layout.Width != 2 * Owner.Width() || Layout.Height != 2 * Owner.Height())
+    Error(Line, FResources.Describe(Name) + " is " + std::to_string(Layout.Width) + " x " +
+                    std::to_string(Layout.Height) + ", but twice " + Owner.Name() + " is " +
+                    std::to_string(2 * Owner.Width()) + " x " + std::to_string(2 * Owner.Height()));
 }
 
 void TReader::ReadIcon(TIcon& Into, const TLayoutValue& Value) {

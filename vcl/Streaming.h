@@ -55,6 +55,8 @@ class TReader {
   [[noreturn]] void Error(int Line, const std::string& Message) const;
 
  private:
+  static std::string DoubleSizeName(const std::string& Name);
+  void CheckDoubleSize(const std::string& Name, int Line, const TControl& Owner);
   struct TToken;
   class TLexer;
 

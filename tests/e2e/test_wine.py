@@ -53,6 +53,29 @@ def case_window(case):
         print(f"first picture: the pictures at their places on {s.face}")
 
 
+def case_scaled(case):
+    """With the prefix's LogPixels at 192 the client area is 1282 x 962, the same pixels as the
+    X11 program shows: the double-size pictures at their doubled places; a button's pointer-over
+    picture shows at its doubled place, and its hint opens 40 pixels below the pointer."""
+    with WineLauncher(case, dpi=192, screen="2560x1600x24") as s:
+        s.start()
+        size = s.geometry(s.window)[2:]
+        check(size == (1282, 962), f"the client area is {size}, not 1282 x 962")
+        s.expect_client("first-192dpi")
+        for button in ON_SCREEN:
+            s.move_to(button, dy=LOW)
+            s.expect_button(button, "moveon")
+        text = BUTTONS["BmpBtn2"].hint
+        x, y = s.at("BmpBtn2", dy=LOW)
+        s.move(x, y)
+        hint = wait_for(lambda: s.find_window(f"^{text}$"), f'the hint "{text}"')
+        hx, hy, w, h = s.geometry(hint)
+        check(x - 2 <= hx <= x + 2 and y + 38 <= hy <= y + 42,
+              f'the hint is at {hx},{hy}, not 40 pixels below {x},{y}')
+        s.keep(s.grab("hint-192dpi"), "hint-192dpi")
+        print(f"hint at 192 dpi: {w}x{h}")
+
+
 def case_pictures(case):
     """Hover shows each button's pointer-over picture; press and release show pressed and
     pointer-over; leaving shows normal again; a press taken out of the window fires nothing;

@@ -16,7 +16,7 @@ import shutil
 import subprocess
 import time
 
-from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH
+from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH, device_rect
 from harness.display import Failure, check, differing_pixels, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, seed
@@ -41,6 +41,78 @@ def case_pictures(case):
                              "WM_DELETE_WINDOW"]:
                 check(expected in props, f"{label}: window property missing: {expected}")
             check(s.presents()[0] == (0, 0, WIDTH, HEIGHT), "the first present is not the frame")
+
+
+def _hint_height(s, button):
+    """The outer height of the tooltip that opens with the pointer resting low on a button; and
+    whether it stands 20 units below the pointer."""
+    px, py = s.at(button, dy=50)
+    s.move(px, py)
+    x, y, w, h = wait_for(s.tooltips, "a tooltip", 5)[0]
+    return h, (x, y) == (px, py + 20 * s.dpi // 96)
+
+
+def case_scaled(case):
+    """With Xft.dpi 192 in the screen's resources the window is 1282 x 962, centred; every
+    button's three pictures are the double-size ones pixel for pixel at their doubled places;
+    the hint is 40 px below the pointer in a font twice the height; hit testing follows the
+    doubled edges. With 144 the window is 962 x 722 and shows the double-size pictures averaged
+    down. A value that is no number of dots per inch is taken as 96, with one line said."""
+    with X11Launcher(case, screen="1024x768x24") as s:
+        s.start()
+        plain_hint, _ = _hint_height(s, "BmpBtn2")
+
+    with X11Launcher(case, dpi=192, screen="2560x1600x24") as s:
+        s.start()
+        check(s.geometry(s.window) == ((2560 - 1282) // 2, (1600 - 962) // 2, 1282, 962),
+              f"192 dpi: client area {s.geometry(s.window)}, not 1282 x 962 centred")
+        s.expect_client("first-192dpi", hidden=s.tooltips)
+        props = s.x("xprop", "-id", s.window, "_NET_WM_ICON")
+        check("Icon (32 x 32)" in props and "Icon (64 x 64)" in props,
+              "192 dpi: the window does not offer its icon at 32 and 64 pixels")
+        ox, oy = s.origin
+        for name in ON_SCREEN:
+            s.move_to(name)
+            s.expect_button(name, "moveon")
+            s.x("xdotool", "mousedown", "1")
+            s.expect_button(name, "press")
+            s.move(5, 5)  # released outside the window: nothing starts
+            s.x("xdotool", "mouseup", "1")
+            s.expect_button(name, "normal")
+        height, below = _hint_height(s, "BmpBtn2")
+        check(below, "192 dpi: the tooltip is not 40 px below the pointer")
+        check(height >= 1.7 * plain_hint,
+              f"192 dpi: tooltip {height} px high, at 96 dpi {plain_hint}: its font is not scaled")
+        s.keep(s.grab("hint-192dpi"), "hint-192dpi")
+        # BmpBtn1 and BmpBtn5 touch at unit 239, pixel 478; the buttons start at unit 1, pixel 2.
+        x, y, w, h = device_rect(BUTTONS["BmpBtn1"].rect, 192)
+        check((y + h, x) == (478, 2), f"192 dpi: BmpBtn1 at {(x, y, w, h)}")
+        for point, inside, outside in [((ox + 100, oy + 477), "BmpBtn1", "BmpBtn5"),
+                                       ((ox + 100, oy + 478), "BmpBtn5", "BmpBtn1"),
+                                       ((ox + 2, oy + 430), "BmpBtn1", None)]:
+            s.move(*point)
+            s.expect_button(inside, "moveon")
+            if outside:
+                s.expect_button(outside, "normal")
+        s.move(ox + 1, oy + 430)
+        s.expect_button("BmpBtn1", "normal")
+        check(not s.started(), f"192 dpi: something started: {s.started()}")
+
+    with X11Launcher(case, dpi=144, screen="1280x1024x24") as s:
+        s.start()
+        check(s.geometry(s.window)[2:] == (962, 722),
+              f"144 dpi: client area {s.geometry(s.window)}, not 962 x 722")
+        s.expect_client("first-144dpi", hidden=s.tooltips)
+        s.move_to("BmpBtn3")
+        s.expect_button("BmpBtn3", "moveon")
+        s.keep(s.grab("client-144dpi", (*s.origin, 962, 722)), "client-144dpi")
+
+    with X11Launcher(case, dpi="lots", screen="1024x768x24") as s:
+        s.start()
+        check(s.geometry(s.window)[2:] == (WIDTH, HEIGHT),
+              f"Xft.dpi 'lots': client area {s.geometry(s.window)}, not the design size")
+        said = s.said()
+        check(len(said) == 1 and "Xft.dpi" in said[0], f"Xft.dpi 'lots': said {said}")
 
 
 def case_pointer(case):

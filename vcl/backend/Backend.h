@@ -35,6 +35,9 @@ class TWindowEvents {
   virtual void KeyUp(TKeyCode Key, TShiftState Shift) = 0;
   // This part of the client area must be drawn again.
   virtual void Paint(const TRect& Area) = 0;
+  // The window is now on a screen of Dpi dots per inch (it moved to another monitor, or the
+  // user changed the scale): the core draws it again at that scale.
+  virtual void DpiChanged(int Dpi) = 0;
   // The user asks to close the window: its close button, its window menu, Alt+F4.
   virtual void CloseRequested() = 0;
 
@@ -113,6 +116,12 @@ class TBackend {
   // Events.
   virtual void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) = 0;
   virtual void CloseWindow() = 0;
+  // The dots per inch of the screen the window opens on (96 is a scale of 1), asked before
+  // OpenWindow; the window's settings are in its device pixels.
+  virtual int ScreenDpi() { return 96; }
+  // Gives the open window's client area a new size in device pixels (after DpiChanged), its
+  // top-left corner kept.
+  virtual void ResizeClient(TSize) {}
   // Copies one rectangle of the framebuffer to the same place of the window, at once.
   virtual void Present(const TFramebuffer& Frame, const TRect& Rect) = 0;
   // Where the core may draw straight into what the screen shows, while the window is open; no
@@ -130,8 +139,9 @@ class TBackend {
   // The monitors as the window system reports them, each with its work area; at least one.
   virtual std::vector<TMonitor> Monitors() = 0;
 
-  // A hint popup with Text, its top-left corner at ScreenPos (the core puts it 20 pixels below
-  // the pointer), moved as little as needed to keep it on the screen. Replaces any hint shown.
+  // A hint popup with Text, its top-left corner at ScreenPos (the core puts it 20 units below
+  // the pointer), moved as little as needed to keep it on the screen, its text and metrics at
+  // the screen's scale. Replaces any hint shown.
   virtual void ShowHint(const std::string& Text, TPoint ScreenPos) = 0;
   virtual void HideHint() = 0;
 

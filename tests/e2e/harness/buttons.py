@@ -9,6 +9,18 @@ WIDTH, HEIGHT = 641, 481  # the client area
 SIZE = (237, 60)  # every button's
 
 
+def to_device(units, dpi):
+    """A layout coordinate in pixels of a screen of dpi, as the launcher rounds it: halves up."""
+    return (2 * units * dpi + 96) // 192
+
+
+def device_rect(rect, dpi):
+    """A rectangle (x, y, w, h) of layout units in pixels: its edges mapped, not its size."""
+    x, y, w, h = rect
+    left, top = to_device(x, dpi), to_device(y, dpi)
+    return left, top, to_device(x + w, dpi) - left, to_device(y + h, dpi) - top
+
+
 @dataclass(frozen=True)
 class Button:
     name: str
@@ -47,15 +59,35 @@ BUTTONS = {b.name: b for b in [
 ON_SCREEN = sorted(BUTTONS, key=lambda name: BUTTONS[name].y)
 
 
-def expected_client(out, pictures, face, states=None):
+def expected_client(out, pictures, face, states=None, dpi=96):
     """Writes the client area as the pictures compose it on the button face colour, each button
-    in its state from states (normal unless named), and returns the file."""
+    in its state from states (normal unless named), and returns the file. At another dpi the
+    pictures are the double-size ones at their device places, resized to their device sizes
+    with ImageMagick's box filter where that is not twice the size."""
     states = states or {}
+    if dpi != 96:
+        return _expected_scaled(out, pictures, face, states, dpi)
     cmd = ["convert", "-size", f"{WIDTH}x{HEIGHT}", "xc:rgb({},{},{})".format(*face),
            os.path.join(pictures, "backdrop.bmp"), "-geometry", "+1+0", "-composite",
            os.path.join(pictures, "heading.bmp"), "-geometry", "+1+1", "-composite"]
     for button in BUTTONS.values():
         cmd += [button.picture(pictures, states.get(button.name, "normal")),
                 "-geometry", f"+{button.x}+{button.y}", "-composite"]
+    run(*cmd, "-type", "TrueColor", out)
+    return out
+
+
+def _expected_scaled(out, pictures, face, states, dpi):
+    double = os.path.join(pictures, "2x")
+    _, _, width, height = device_rect((0, 0, WIDTH, HEIGHT), dpi)
+    placed = [("backdrop.bmp", (1, 0, 640, 480)), ("heading.bmp", (1, 1, 237, 178))]
+    placed += [(f"{b.name}-{states.get(b.name, 'normal')}.bmp", b.rect) for b in BUTTONS.values()]
+    cmd = ["convert", "-size", f"{width}x{height}", "xc:rgb({},{},{})".format(*face)]
+    for name, rect in placed:
+        x, y, w, h = device_rect(rect, dpi)
+        cmd += ["(", os.path.join(double, name)]
+        if (w, h) != (2 * rect[2], 2 * rect[3]):
+            cmd += ["-filter", "Box", "-resize", f"{w}x{h}!"]
+        cmd += [")", "-geometry", f"+{x}+{y}", "-composite"]
     run(*cmd, "-type", "TrueColor", out)
     return out

@@ -171,6 +171,16 @@ def differing_pixels(actual, expected, fuzz=None):
         raise Failure(f"compare failed: {result.stderr.strip()}")
 
 
+def mean_error(actual, expected):
+    """The mean distance in colour between two pictures of the same size, from 0 to 1."""
+    result = subprocess.run(["compare", "-metric", "MAE", actual, expected, "null:"],
+                            capture_output=True, text=True, timeout=30)
+    try:
+        return float(result.stderr.split("(")[1].split(")")[0])
+    except (IndexError, ValueError):
+        raise Failure(f"compare failed: {result.stderr.strip()}")
+
+
 def masked(path, rects, out):
     """A copy of the picture with the rectangles (x, y, w, h) blacked out, or the picture itself."""
     if not rects:

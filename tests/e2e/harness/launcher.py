@@ -7,8 +7,13 @@ import shutil
 import subprocess
 import time
 
-from .buttons import BUTTONS, HEIGHT, WIDTH, expected_client
-from .display import Display, Failure, check, differing_pixels, masked, stop, wait_for
+from .buttons import BUTTONS, HEIGHT, WIDTH, device_rect, expected_client, to_device
+from .display import (Display, Failure, check, differing_pixels, masked, mean_error, stop,
+                      wait_for)
+
+# Between the design scale and twice it, pictures are the double-size ones filtered down: they
+# match ImageMagick's box filter to within this mean distance in colour, not pixel for pixel.
+FILTERED_TOLERANCE = 0.01
 
 
 class Launcher(Display):
@@ -24,6 +29,7 @@ class Launcher(Display):
     launcher = None  # the process, once started
     window = None
     patience = 5  # seconds to wait for a picture
+    dpi = 96  # the screen's, which the launcher scales its layout to
 
     def __init__(self, case, disc="VeltrixDisc", **display_options):
         super().__init__(case, **display_options)
@@ -94,7 +100,7 @@ class Launcher(Display):
     def at(self, button, dx=118, dy=30):
         """A point on a button, on the screen; its middle unless told."""
         (x, y), (ox, oy) = BUTTONS[button].point(dx, dy), self.origin
-        return ox + x, oy + y
+        return ox + to_device(x, self.dpi), oy + to_device(y, self.dpi)
 
     def move_to(self, button, dy=30):
         self.move(*self.at(button, dy=dy))
@@ -112,6 +118,12 @@ class Launcher(Display):
         count, shot = self._differing(name, None, states, hidden)
         self.keep(shot, name if count == 0 else name + "-FAILED")
         return count == 0
+
+    @property
+    def pixel_exact(self):
+        """Whether the screen shows the picture files' pixels as they are: at the design scale
+        and at twice it."""
+        return self.dpi in (96, 192)
 
     def expect_client(self, name, states=None, hidden=None):
         """Waits until the client area shows the pictures, buttons in the given states."""
@@ -131,23 +143,38 @@ class Launcher(Display):
         kept = self.keep(shot, name if count == 0 else name + "-FAILED")
         what = f"{button} does not show its {states[button]} picture" if button else \
             f"the window does not show the pictures {states or 'normal'}"
-        check(count == 0, f"{what}: {count} pixels differ (see {kept})")
+        differ = f"{count} pixels differ" if self.pixel_exact else "too far from the pictures"
+        check(count == 0, f"{what}: {differ} (see {kept})")
 
     def _differing(self, name, button, states, hidden):
         """How many pixels of the client area, or of one button, differ from the pictures; and
         the grab."""
         ox, oy = self.origin
-        x, y, w, h = BUTTONS[button].rect if button else (0, 0, WIDTH, HEIGHT)
+        x, y, w, h = device_rect(BUTTONS[button].rect if button else (0, 0, WIDTH, HEIGHT),
+                                 self.dpi)
         covered = list(hidden()) if hidden else []
         shot = self.grab(name, (ox + x, oy + y, w, h))
         covered += hidden() if hidden else []
-        if button:
+        if button and self.dpi == 96:
             expected = BUTTONS[button].picture(self.pictures, states[button])
         else:
             expected = self.expected_client(states)
+            if button:
+                expected = self._cut(expected, (x, y, w, h), name)
         inside = [(cx - ox - x, cy - oy - y, cw, ch) for cx, cy, cw, ch in covered]
-        return differing_pixels(masked(shot, inside, shot[:-4] + "-masked.png"),
-                                masked(expected, inside, shot[:-4] + "-expected.png")), shot
+        shot_masked = masked(shot, inside, shot[:-4] + "-masked.png")
+        expected_masked = masked(expected, inside, shot[:-4] + "-expected.png")
+        if self.pixel_exact:
+            return differing_pixels(shot_masked, expected_masked), shot
+        error = mean_error(shot_masked, expected_masked)
+        print(f"{name}: mean distance from the box-filtered pictures {error:.4f}")
+        return (0 if error < FILTERED_TOLERANCE else 1), shot
+
+    def _cut(self, path, rect, name):
+        out = os.path.join(self.tmp, f"expected-{name}-cut.png")
+        subprocess.run(["convert", path, "-crop", "{2}x{3}+{0}+{1}".format(*rect), "+repage", out],
+                       check=True, timeout=30)
+        return out
 
     def expected_client(self, states=None):
         """The client area as the pictures compose it, made once per set of states."""
@@ -155,7 +182,7 @@ class Launcher(Display):
         key = "-".join(f"{n}{s}" for n, s in sorted(states.items())) or "normal"
         path = os.path.join(self.tmp, f"expected-{key}.png")
         return path if os.path.exists(path) else expected_client(path, self.pictures, self.face,
-                                                                 states)
+                                                                 states, self.dpi)
 
 
 def _is_zombie_child(pid, parent):

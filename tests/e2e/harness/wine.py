@@ -36,13 +36,20 @@ class WineLauncher(Launcher):
     prefix = None  # until it is copied
     patience = 10  # Wine paints later than the X11 program, more so when cases run side by side
 
-    def __init__(self, case, disc="VeltrixDisc", **display_options):
+    def __init__(self, case, disc="VeltrixDisc", dpi=96, **display_options):
         super().__init__(case, disc, **display_options)
         options = case.options
         self.probe_exe = options.probe
         self.prefix = os.path.join(self.tmp, "prefix")
         run("cp", "-a", options.prefix, self.prefix)
         self.env.update(WINE_ENV, WINEPREFIX=self.prefix)
+        if dpi != 96:
+            # The screen's scale as Wine's configuration sets it: the prefix's LogPixels.
+            for key in [r"HKCU\Control Panel\Desktop",
+                        r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"]:
+                self.x("wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                       str(dpi), "/f")
+            self.dpi = dpi
         self.move(5, 5)
         self.lay_out_disc(options.veltrix, "Veltrix.exe",
                           lambda path: run("cp", options.stub, path))

@@ -7,7 +7,7 @@ import os
 import re
 import subprocess
 
-from .buttons import HEIGHT, WIDTH
+from .buttons import HEIGHT, WIDTH, device_rect
 from .launcher import Launcher
 from .display import Failure, run, wait_for
 
@@ -45,8 +45,13 @@ class X11Launcher(Launcher):
     face = (240, 240, 240)
     info_background = (255, 255, 225)
 
-    def __init__(self, case, **display_options):
+    def __init__(self, case, dpi=None, **display_options):
         super().__init__(case, **display_options)
+        if dpi is not None:
+            # As a desktop sets its scale: Xft.dpi in the root window's resources.
+            subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True,
+                           env=self.env, check=True, timeout=30)
+        self.dpi = dpi if isinstance(dpi, int) else 96
         self.log = os.path.join(self.tmp, "started.log")
         self.lay_out_disc(case.options.veltrix, "veltrix", self.plant)
         bin_dir = os.path.join(self.tmp, "bin")
@@ -71,7 +76,8 @@ class X11Launcher(Launcher):
         env = self.env if path is None else dict(self.env, PATH=path)
         self.spawn([os.path.join(self.disc, "veltrix"), *args], timeout=30, env=env)
         # One whole frame: the one the first expose asks for, drawn on opening.
-        wait_for(lambda: self.presents().count((0, 0, WIDTH, HEIGHT)) >= 1, "the first frame")
+        whole = device_rect((0, 0, WIDTH, HEIGHT), self.dpi)
+        wait_for(lambda: self.presents().count(whole) >= 1, "the first frame")
         return self.window
 
     def presents(self):

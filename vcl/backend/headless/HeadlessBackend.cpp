@@ -36,6 +36,15 @@ void THeadlessBackend::PostPaint(const TRect& Area) {
   FQueue.push_back({.Kind = TPosted::Paint, .Area = Area});
 }
 void THeadlessBackend::PostClose() { FQueue.push_back({.Kind = TPosted::Close}); }
+void THeadlessBackend::PostDpiChange(int NewDpi) {
+  FQueue.push_back({.Kind = TPosted::DpiChange, .Dpi = NewDpi});
+}
+
+void THeadlessBackend::ResizeClient(TSize Size) {
+  Window.ClientWidth = Size.Width;
+  Window.ClientHeight = Size.Height;
+  Screen = TFramebuffer(Size.Width, Size.Height);
+}
 
 void THeadlessBackend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) {
   if (RefuseWindow) throw EWindowSystemError("Cannot create the window");
@@ -104,6 +113,10 @@ void THeadlessBackend::WaitMessages(int TimeoutMs) {
         break;
       case TPosted::Close:
         FEvents->CloseRequested();
+        break;
+      case TPosted::DpiChange:
+        Dpi = E.Dpi;
+        FEvents->DpiChanged(E.Dpi);
         break;
     }
   }

@@ -26,6 +26,8 @@ class THeadlessBackend : public TBackend {
   void PostKeyUp(TKeyCode Key, TShiftState Shift = {});
   void PostPaint(const TRect& Area);
   void PostClose();
+  // The window moves to a screen of Dpi dots per inch.
+  void PostDpiChange(int Dpi);
   void Advance(std::uint64_t Ms) { FNow += Ms; }
   // Answers for the next message boxes, in order; with none left a box answers IDCANCEL.
   std::deque<int> MessageBoxAnswers;
@@ -37,6 +39,8 @@ class THeadlessBackend : public TBackend {
   // What every start answers: by default the program starts.
   std::optional<TStartFailure> StartFailure;
   char Delimiter = '/';
+  // The dots per inch of the screen the window opens on.
+  int Dpi = 96;
 
   // What the core did.
   struct TMessageBoxCall {
@@ -73,6 +77,8 @@ class THeadlessBackend : public TBackend {
 
   void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
   void CloseWindow() override;
+  int ScreenDpi() override { return Dpi; }
+  void ResizeClient(TSize Size) override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   // Reports every posted event; with none, lets TimeoutMs pass on the clock. Waiting with no
   // event and no timeout would wait forever, so it raises instead.
@@ -98,13 +104,25 @@ class THeadlessBackend : public TBackend {
  private:
   // One posted event: its kind and what it carries.
   struct TPosted {
-    enum TKind { Move, Down, Double, Up, Leave, KeyDown, KeyUp, Paint, Close } Kind = Move;
+    enum TKind {
+      Move,
+      Down,
+      Double,
+      Up,
+      Leave,
+      KeyDown,
+      KeyUp,
+      Paint,
+      Close,
+      DpiChange
+    } Kind = Move;
     TPoint At{};
     TMouseButton Button = mbLeft;
     TShiftState Shift{};
     TKeyCode Key = TKeyCode(0);
     bool Repeat = false;
     TRect Area{};
+    int Dpi = 96;
   };
   TSize FScreenSize;
   std::uint64_t FNow = 1000;

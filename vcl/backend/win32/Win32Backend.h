@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vcl/Messages.h"
+#include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"
 
 #include <windows.h>
@@ -38,6 +39,8 @@ class TWin32Backend final : public TBackend {
 
   void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
   void CloseWindow() override;
+  int ScreenDpi() override;
+  void ResizeClient(TSize Size) override;
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   void WaitMessages(int TimeoutMs) override;
 
@@ -78,8 +81,16 @@ class TWin32Backend final : public TBackend {
   void DeliverKey(UINT Msg, ::WPARAM WParam, ::LPARAM LParam);
   void Paint();
   void CreateHintWindow();
+  void MakeHintFont();
   void PaintHint();
   ::LRESULT AnswerGetObject(::WPARAM WParam, ::LPARAM LParam);
+  // The window's dots per inch (its monitor's, where the system tells windows apart), and the
+  // outer size of a client area of Client pixels at that scale.
+  int WindowDpi();
+  SIZE OuterSizeOf(SIZE Client, int AtDpi);
+  void SetIcons();
+  // 96-dpi units in device pixels of the window's scale.
+  int Px(int Units) const { return TScale{Dpi}.ToDevice(Units); }
 
   // An exception thrown by the sink inside a window procedure, rethrown once the system has
   // returned: it cannot unwind through the system's own frames.
@@ -100,7 +111,10 @@ class TWin32Backend final : public TBackend {
   HWND Window = nullptr;
   bool Exposed = false;  // the window has had its first WM_PAINT
   TWindowEvents* Events = nullptr;
-  SIZE OuterSize{};            // the window with its frame, which the frame may not change
+  SIZE OuterSize{};  // the window with its frame, which the frame may not change
+  DWORD Style = 0;
+  HICON Icons[2] = {};         // the big and small icons set at the window's scale
+  int Dpi = 96;                // the window's, as the core last drew it
   bool TrackingLeave = false;  // a TME_LEAVE request is pending
 
   // The client area's accessible object while the window shows a tree, and the children's
@@ -111,6 +125,7 @@ class TWin32Backend final : public TBackend {
 
   HWND Hint = nullptr;
   HFONT HintFont = nullptr;
+  int HintFontDpi = 0;  // the scale HintFont was made for
   std::wstring HintText;
 };
 

@@ -22,19 +22,39 @@ void TWin32Backend::CreateHintWindow() {
   Class.lpszClassName = kHintClass;
   RegisterClassExW(&Class);
 
-  NONCLIENTMETRICSW Metrics{};
-  Metrics.cbSize = sizeof Metrics;
-  if (!HintFont && SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0))
-    HintFont = CreateFontIndirectW(&Metrics.lfMessageFont);
-
   // Owned by the launcher's window, so it goes away with it and stays above it.
   Hint = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kHintClass, L"",
                          WS_POPUP, 0, 0, 0, 0, Window, nullptr, Instance, this);
 }
 
+// The system's message font at the window's scale: the metrics come at the system's scale, and
+// are asked for at the window's where the system can tell them.
+void TWin32Backend::MakeHintFont() {
+  if (HintFont && HintFontDpi == Dpi) return;
+  if (HintFont) DeleteObject(HintFont);
+  HintFont = nullptr;
+  HintFontDpi = Dpi;
+  using TForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+  static const auto ForDpi = reinterpret_cast<TForDpi>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+  NONCLIENTMETRICSW Metrics{};
+  Metrics.cbSize = sizeof Metrics;
+  if (ForDpi &&
+      ForDpi(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0, static_cast<UINT>(Dpi))) {
+    HintFont = CreateFontIndirectW(&Metrics.lfMessageFont);
+  } else if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0)) {
+    HDC Screen = GetDC(nullptr);
+    const int SystemDpi = GetDeviceCaps(Screen, LOGPIXELSX);
+    ReleaseDC(nullptr, Screen);
+    Metrics.lfMessageFont.lfHeight = MulDiv(Metrics.lfMessageFont.lfHeight, Dpi, SystemDpi);
+    HintFont = CreateFontIndirectW(&Metrics.lfMessageFont);
+  }
+}
+
 void TWin32Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
   if (!Hint) CreateHintWindow();
   if (!Hint) return;
+  MakeHintFont();
   HintText = Widen(Text);
   // The title names the hint, for tools that look for it.
   SetWindowTextW(Hint, HintText.c_str());
@@ -45,8 +65,8 @@ void TWin32Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
   DrawTextW(Dc, HintText.c_str(), -1, &TextRect, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(Dc, Old);
   ReleaseDC(Hint, Dc);
-  const int Width = TextRect.right + 2 * (1 + kPadX);
-  const int Height = TextRect.bottom + 2 * (1 + kPadY);
+  const int Width = TextRect.right + 2 * (Px(1) + Px(kPadX));
+  const int Height = TextRect.bottom + 2 * (Px(1) + Px(kPadY));
 
   // Moved as little as needed to stay on the screen the point is on.
   MONITORINFO Monitor{};
@@ -96,13 +116,17 @@ void TWin32Backend::PaintHint() {
   GetClientRect(Hint, &Client);
 
   FillRect(Dc, &Client, GetSysColorBrush(COLOR_INFOBK));
-  FrameRect(Dc, &Client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const int Border = Px(1);
+  for (int I = 0; I < Border; ++I) {
+    const RECT Ring{Client.left + I, Client.top + I, Client.right - I, Client.bottom - I};
+    FrameRect(Dc, &Ring, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
 
   const HGDIOBJ Old = SelectObject(Dc, HintFont ? HintFont : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(Dc, TRANSPARENT);
   SetTextColor(Dc, 0x000000);
-  RECT TextRect{Client.left + 1 + kPadX, Client.top + 1 + kPadY, Client.right - 1 - kPadX,
-                Client.bottom - 1 - kPadY};
+  const int PadX = Border + Px(kPadX), PadY = Border + Px(kPadY);
+  RECT TextRect{Client.left + PadX, Client.top + PadY, Client.right - PadX, Client.bottom - PadY};
   DrawTextW(Dc, HintText.c_str(), -1, &TextRect, DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(Dc, Old);
   EndPaint(Hint, &Ps);

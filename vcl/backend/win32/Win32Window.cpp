@@ -43,6 +43,23 @@ TPoint PointOf(::LPARAM LParam) {
   return {static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
 }
 
+// The DPI functions of newer systems, looked up at run time: Windows 7 and older Wine have none.
+template <class TFunction>
+TFunction SystemFunction(const wchar_t* Module, const char* Name) {
+  const HMODULE Handle = GetModuleHandleW(Module) ? GetModuleHandleW(Module) : LoadLibraryW(Module);
+  return Handle ? reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(Handle, Name)))
+                : nullptr;
+}
+
+// The system's own dots per inch: the scale of the whole screen where monitors have none of
+// their own.
+int SystemDpi() {
+  HDC Screen = GetDC(nullptr);
+  const int Dpi = GetDeviceCaps(Screen, LOGPIXELSX);
+  ReleaseDC(nullptr, Screen);
+  return Dpi;
+}
+
 void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
@@ -66,10 +83,8 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
   Exposed = false;
   RegisterWindowClass(Instance, MainProc);
 
-  const DWORD Style = StyleOf(Settings);
-  RECT Outer{0, 0, Settings.ClientWidth, Settings.ClientHeight};
-  AdjustWindowRectEx(&Outer, Style, FALSE, 0);
-  OuterSize = {Outer.right - Outer.left, Outer.bottom - Outer.top};
+  Style = StyleOf(Settings);
+  OuterSize = OuterSizeOf({Settings.ClientWidth, Settings.ClientHeight}, Dpi);
 
   const auto [X, Y] = PlaceWindow(Settings, Monitors(), {OuterSize.cx, OuterSize.cy});
 
@@ -77,13 +92,89 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
   Window = CreateWindowExW(0, kWindowClass, Widen(Settings.Title).c_str(), Style, X, Y,
                            OuterSize.cx, OuterSize.cy, nullptr, nullptr, Instance, this);
   if (!Window) throw EWindowSystemError("Cannot create the window");
+  // The monitor it opened on may have another scale than the primary one asked before.
+  if (const int Actual = WindowDpi(); Actual != Dpi) {
+    Dpi = Actual;
+    Deliver([&](TWindowEvents& E) { E.DpiChanged(Actual); });
+  }
+  SetIcons();
   ShowWindow(Window, SW_SHOWNORMAL);
+}
+
+// The icons at the sizes the system shows at the window's scale, made from the executable's icon.
+void TWin32Backend::SetIcons() {
+  using TMetricForDpi = int(WINAPI*)(int, UINT);
+  static const auto MetricForDpi =
+      SystemFunction<TMetricForDpi>(L"user32.dll", "GetSystemMetricsForDpi");
+  const auto Metric = [&](int Index) {
+    return MetricForDpi ? MetricForDpi(Index, static_cast<UINT>(Dpi)) : GetSystemMetrics(Index);
+  };
+  const struct {
+    ::WPARAM Kind;
+    int Width, Height;
+    HICON& Kept;
+  } Sizes[] = {{ICON_BIG, Metric(SM_CXICON), Metric(SM_CYICON), Icons[0]},
+               {ICON_SMALL, Metric(SM_CXSMICON), Metric(SM_CYSMICON), Icons[1]}};
+  for (const auto& Size : Sizes) {
+    const auto Icon = static_cast<HICON>(
+        LoadImageW(Instance, MAKEINTRESOURCEW(kMainIcon), IMAGE_ICON, Size.Width, Size.Height, 0));
+    if (!Icon) continue;
+    SendMessageW(Window, WM_SETICON, Size.Kind, reinterpret_cast<::LPARAM>(Icon));
+    if (Size.Kept) DestroyIcon(Size.Kept);  // the window no longer shows it
+    Size.Kept = Icon;
+  }
+}
+
+// Before the window exists: the primary monitor's, where it opens.
+int TWin32Backend::ScreenDpi() {
+  using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  const auto GetDpiForMonitor =
+      SystemFunction<TGetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+  UINT X = 0, Y = 0;
+  if (GetDpiForMonitor &&
+      GetDpiForMonitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0, &X, &Y) == S_OK)
+    Dpi = static_cast<int>(X);  // MDT_EFFECTIVE_DPI
+  else
+    Dpi = SystemDpi();
+  Dpi = ScaleForDpi(Dpi).Dpi;
+  return Dpi;
+}
+
+int TWin32Backend::WindowDpi() {
+  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto GetDpiForWindow =
+      SystemFunction<TGetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
+  const int Found = GetDpiForWindow && Window ? static_cast<int>(GetDpiForWindow(Window)) : 0;
+  return ScaleForDpi(Found ? Found : SystemDpi()).Dpi;
+}
+
+SIZE TWin32Backend::OuterSizeOf(SIZE Client, int AtDpi) {
+  using TAdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto AdjustForDpi =
+      SystemFunction<TAdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+  RECT Outer{0, 0, Client.cx, Client.cy};
+  if (!AdjustForDpi || !AdjustForDpi(&Outer, Style, FALSE, 0, static_cast<UINT>(AtDpi)))
+    AdjustWindowRectEx(&Outer, Style, FALSE, 0);
+  return {Outer.right - Outer.left, Outer.bottom - Outer.top};
+}
+
+// After a change of scale the core asks for the client size it drew; the frame is that of the
+// new scale.
+void TWin32Backend::ResizeClient(TSize Size) {
+  if (!Window) return;
+  OuterSize = OuterSizeOf({Size.Width, Size.Height}, Dpi);
+  SetWindowPos(Window, nullptr, 0, 0, OuterSize.cx, OuterSize.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWin32Backend::CloseWindow() {
   SetAccessibleTree(nullptr);
   if (Hint) DestroyWindow(Hint);
   if (Window) DestroyWindow(Window);
+  for (HICON& Icon : Icons) {
+    if (Icon) DestroyIcon(Icon);
+    Icon = nullptr;
+  }
 }
 
 void TWin32Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
@@ -225,6 +316,19 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     case WM_GETMINMAXINFO: {
       auto* Info = reinterpret_cast<MINMAXINFO*>(LParam);
       Info->ptMinTrackSize = Info->ptMaxTrackSize = Info->ptMaxSize = {OuterSize.cx, OuterSize.cy};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale (or the scale changed): take the place the system
+      // suggests, then the core draws at the new scale and sets the exact client size.
+      const RECT& Suggested = *reinterpret_cast<const RECT*>(LParam);
+      Dpi = ScaleForDpi(LOWORD(WParam)).Dpi;
+      OuterSize = {Suggested.right - Suggested.left, Suggested.bottom - Suggested.top};
+      SetWindowPos(Window, nullptr, Suggested.left, Suggested.top, OuterSize.cx, OuterSize.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      const int NewDpi = Dpi;
+      Deliver([&](TWindowEvents& E) { E.DpiChanged(NewDpi); });
+      SetIcons();
       return 0;
     }
     case WM_NCHITTEST: {

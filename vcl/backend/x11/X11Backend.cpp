@@ -3,6 +3,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include "vcl/backend/x11/X11Paths.h"
 
 namespace vcl {
 
@@ -204,6 +207,7 @@ TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
   Cmap = Vis == DefaultVisual(Dpy, ScreenNo) ? DefaultColormap(Dpy, ScreenNo)
                                              : XCreateColormap(Dpy, Root, Vis, AllocNone);
   MakeChannelTables();
+  ReadScale();
   // A held key then repeats as presses with one release at the end, not as release-press pairs.
   XkbSetDetectableAutoRepeat(Dpy, True, nullptr);
 
@@ -382,14 +386,46 @@ void TX11Backend::SetWindowType(Window W, Atom Type) {
                   reinterpret_cast<unsigned char*>(&Type), 1);
 }
 
+// The scale the desktop set: Xft.dpi in the screen's resources (the root window's
+// RESOURCE_MANAGER, as xrdb loads it), 96 where there is none. A value that is no number of
+// dots per inch is said once and taken as 96.
+void TX11Backend::ReadScale() {
+  const char* Resources = XResourceManagerString(Dpy);
+  if (!Resources) return;
+  XrmInitialize();
+  XrmDatabase Database = XrmGetStringDatabase(Resources);
+  char* Type = nullptr;
+  XrmValue Value{};
+  if (Database && XrmGetResource(Database, "Xft.dpi", "Xft.Dpi", &Type, &Value) && Value.addr) {
+    const std::string Text(Value.addr,
+                           Value.size && !Value.addr[Value.size - 1] ? Value.size - 1 : Value.size);
+    if (const auto Dpi = DpiOfResource(Text.c_str()))
+      DeviceScale = ScaleForDpi(*Dpi);
+    else
+      std::fprintf(stderr, "veltrix: Xft.dpi '%s' is no number of dots per inch; using 96\n",
+                   Text.c_str());
+  }
+  if (Database) XrmDestroyDatabase(Database);
+}
+
+// The icon as designed and, on a screen scaled 1.5 or more, each of its pixels doubled as well:
+// the window manager takes the size it shows, and a pixel drawing stays crisp doubled.
 void TX11Backend::SetIcon(const TWindowSettings& Settings) {
   if (Settings.IconArgb.empty()) return;
+  const int W = Settings.IconWidth, H = Settings.IconHeight;
   // Format-32 properties travel as longs, whatever their size.
   std::vector<unsigned long> Data;
-  Data.reserve(2 + Settings.IconArgb.size());
-  Data.push_back(static_cast<unsigned long>(Settings.IconWidth));
-  Data.push_back(static_cast<unsigned long>(Settings.IconHeight));
+  Data.reserve(2 + Settings.IconArgb.size() * 5);
+  Data.push_back(static_cast<unsigned long>(W));
+  Data.push_back(static_cast<unsigned long>(H));
   Data.insert(Data.end(), Settings.IconArgb.begin(), Settings.IconArgb.end());
+  if (2 * DeviceScale.Dpi >= 3 * kDesignDpi) {
+    Data.push_back(static_cast<unsigned long>(2 * W));
+    Data.push_back(static_cast<unsigned long>(2 * H));
+    for (int Y = 0; Y < 2 * H; ++Y)
+      for (int X = 0; X < 2 * W; ++X)
+        Data.push_back(Settings.IconArgb[static_cast<size_t>(Y / 2 * W + X / 2)]);
+  }
   XChangeProperty(Dpy, Main, Atoms.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(Data.data()), static_cast<int>(Data.size()));
 }

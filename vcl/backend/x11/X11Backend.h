@@ -7,11 +7,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
 #include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"
 #include "vcl/backend/x11/X11Accessible.h"
 
@@ -54,6 +56,7 @@ class TX11Backend : public TBackend {
 
   void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
   void CloseWindow() override;
+  int ScreenDpi() override { return DeviceScale.Dpi; }
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   TScreenMemory ScreenMemory() override;
   void AwaitScreenRead() override;
@@ -145,6 +148,7 @@ class TX11Backend : public TBackend {
   bool IsDeleteRequest(const XEvent& Event) const;
   void StartAccessible();
 
+  void ReadScale();
   // Window set-up.
   void SetTitle(Window W, const std::string& Title);
   void SetFixedSize(Window W, int X, int Y, int Width, int Height, int Gravity);
@@ -169,6 +173,7 @@ class TX11Backend : public TBackend {
 
   // The hint popup.
   void CreateHintWindow();
+  int HintBorder() const { return std::max(1, Px(1)); }
   void DrawHint();
 
   // The message box.
@@ -189,6 +194,9 @@ class TX11Backend : public TBackend {
   int TextWidth(const std::string& Text);
   void DrawText(XftDraw* Draw, int X, int Y, const std::string& Text);
 
+  // Units of 96 dpi (the hint's and the box's metrics) in device pixels.
+  int Px(int Units) const { return DeviceScale.ToDevice(Units); }
+
   Display* Dpy;
   int ScreenNo;
   Window Root;
@@ -198,6 +206,7 @@ class TX11Backend : public TBackend {
   // Each 8-bit channel's value (blue, green, red) as its bits of a pixel value of the visual.
   unsigned long ChannelTable[3][256];
   TAtoms Atoms{};
+  TScale DeviceScale;  // from Xft.dpi, as the desktop sets it
   bool TracePresent = false;
 
   Window Main = 0;

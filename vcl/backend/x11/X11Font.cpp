@@ -1,4 +1,6 @@
 // The one font all texts are drawn in, the hint's and the message box's, with its colour.
+#include <string>
+
 #include "vcl/backend/x11/X11Backend.h"
 
 namespace vcl {
@@ -9,8 +11,13 @@ constexpr const char* TextFontName = "sans-9";
 
 }  // namespace
 
+// Nine points at the screen's dots per inch, said outright so that a screen whose Xft.dpi was
+// refused draws its text at the same scale as its pictures.
 bool TX11Backend::EnsureFont() {
-  if (!Font) Font = XftFontOpenName(Dpy, ScreenNo, TextFontName);
+  if (!Font) {
+    const std::string Name = std::string(TextFontName) + ":dpi=" + std::to_string(DeviceScale.Dpi);
+    Font = XftFontOpenName(Dpy, ScreenNo, Name.c_str());
+  }
   if (Font && !HaveTextColor) {
     const TColor Text = SysColor(COLOR_INFOTEXT);
     XRenderColor Value{static_cast<unsigned short>(GetRValue(Text) * 0x101),

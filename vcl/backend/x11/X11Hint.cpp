@@ -21,7 +21,7 @@ void TX11Backend::CreateHintWindow() {
   Attrs.border_pixel = PixelOf(clBlack);
   Attrs.event_mask = ExposureMask;
   Hint = XCreateWindow(
-      Dpy, Root, 0, 0, 1, 1, 1, Depth, InputOutput, Vis,
+      Dpy, Root, 0, 0, 1, 1, static_cast<unsigned>(HintBorder()), Depth, InputOutput, Vis,
       CWOverrideRedirect | CWSaveUnder | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
       &Attrs);
   SetWindowType(Hint, Atoms.NetWmWindowTypeTooltip);
@@ -33,12 +33,13 @@ void TX11Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
   if (!Hint) CreateHintWindow();
   HintText = Text;
 
-  const int Width = TextWidth(Text) + 2 * HintPaddingX;
-  const int Height = Font->ascent + Font->descent + 2 * HintPaddingY;
+  const int Width = TextWidth(Text) + 2 * Px(HintPaddingX);
+  const int Height = Font->ascent + Font->descent + 2 * Px(HintPaddingY);
   // The border lies outside the window's size: keep all of it on the screen.
   const TSize Area = ScreenSize();
-  const int X = std::max(0, std::min(ScreenPos.X, Area.Width - Width - 2));
-  const int Y = std::max(0, std::min(ScreenPos.Y, Area.Height - Height - 2));
+  const int Border = 2 * HintBorder();
+  const int X = std::max(0, std::min(ScreenPos.X, Area.Width - Width - Border));
+  const int Y = std::max(0, std::min(ScreenPos.Y, Area.Height - Height - Border));
   XMoveResizeWindow(Dpy, Hint, X, Y, Width, Height);
   XMapRaised(Dpy, Hint);
   DrawHint();
@@ -47,7 +48,7 @@ void TX11Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
 
 void TX11Backend::DrawHint() {
   XClearWindow(Dpy, Hint);
-  DrawText(HintDraw, HintPaddingX, HintPaddingY, HintText);
+  DrawText(HintDraw, Px(HintPaddingX), Px(HintPaddingY), HintText);
 }
 
 void TX11Backend::HideHint() {

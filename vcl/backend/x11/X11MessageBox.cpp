@@ -13,12 +13,12 @@ namespace vcl {
 
 namespace {
 
+// In 96-dpi units, drawn at the screen's scale (Px).
 constexpr int Margin = 12;
 constexpr int MaxTextWidth = 560;
 constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 23;
 constexpr int ButtonGap = 8;
-constexpr int ButtonBarHeight = ButtonHeight + 2 * Margin;
 
 constexpr TColor ButtonFace = RGB(225, 225, 225);
 constexpr TColor ButtonFaceDown = RGB(204, 228, 247);
@@ -80,25 +80,26 @@ int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption, 
 
 // A white text area above a grey bar with the buttons at its right, the default first.
 void TX11Backend::LayoutDialog(TDialog& D, const std::string& Text, bool WithCancel) {
-  D.Lines = WrapText(Text, MaxTextWidth, [this](const std::string& S) { return TextWidth(S); });
+  D.Lines = WrapText(Text, Px(MaxTextWidth), [this](const std::string& S) { return TextWidth(S); });
   D.LineHeight = Font->ascent + Font->descent;
   int TextBlockWidth = 0;
   for (const std::string& Line : D.Lines)
     TextBlockWidth = std::max(TextBlockWidth, TextWidth(Line));
 
-  D.Buttons.push_back({"OK", IDOK, 0, 0, ButtonWidth, ButtonHeight});
-  if (WithCancel) D.Buttons.push_back({"Cancel", IDCANCEL, 0, 0, ButtonWidth, ButtonHeight});
+  D.Buttons.push_back({"OK", IDOK, 0, 0, Px(ButtonWidth), Px(ButtonHeight)});
+  if (WithCancel)
+    D.Buttons.push_back({"Cancel", IDCANCEL, 0, 0, Px(ButtonWidth), Px(ButtonHeight)});
   const int Count = static_cast<int>(D.Buttons.size());
-  const int ButtonsWidth = Count * ButtonWidth + (Count - 1) * ButtonGap;
+  const int ButtonsWidth = Count * Px(ButtonWidth) + (Count - 1) * Px(ButtonGap);
 
-  D.Width = std::max(TextBlockWidth, ButtonsWidth) + 2 * Margin;
-  D.TextAreaHeight = 2 * Margin + static_cast<int>(D.Lines.size()) * D.LineHeight;
-  D.Height = D.TextAreaHeight + ButtonBarHeight;
-  int X = D.Width - Margin - ButtonsWidth;
+  D.Width = std::max(TextBlockWidth, ButtonsWidth) + 2 * Px(Margin);
+  D.TextAreaHeight = 2 * Px(Margin) + static_cast<int>(D.Lines.size()) * D.LineHeight;
+  D.Height = D.TextAreaHeight + Px(ButtonHeight) + 2 * Px(Margin);
+  int X = D.Width - Px(Margin) - ButtonsWidth;
   for (TDialogButton& B : D.Buttons) {
     B.X = X;
-    B.Y = D.TextAreaHeight + Margin;
-    X += ButtonWidth + ButtonGap;
+    B.Y = D.TextAreaHeight + Px(Margin);
+    X += Px(ButtonWidth) + Px(ButtonGap);
   }
 }
 
@@ -243,10 +244,10 @@ void TX11Backend::DrawDialog(TDialog& D) {
   XSetForeground(Dpy, D.Gc, PixelOf(SysColor(COLOR_WINDOW)));
   XFillRectangle(Dpy, D.W, D.Gc, 0, 0, D.Width, D.TextAreaHeight);
   XSetForeground(Dpy, D.Gc, PixelOf(SysColor(COLOR_BTNFACE)));
-  XFillRectangle(Dpy, D.W, D.Gc, 0, D.TextAreaHeight, D.Width, ButtonBarHeight);
-  int Y = Margin;
+  XFillRectangle(Dpy, D.W, D.Gc, 0, D.TextAreaHeight, D.Width, (D.Height - D.TextAreaHeight));
+  int Y = Px(Margin);
   for (const std::string& Line : D.Lines) {
-    DrawText(D.Draw, Margin, Y, Line);
+    DrawText(D.Draw, Px(Margin), Y, Line);
     Y += D.LineHeight;
   }
   for (const TDialogButton& B : D.Buttons) DrawDialogButton(D, B, false);
@@ -259,17 +260,22 @@ void TX11Backend::DrawDialogButton(TDialog& D, const TDialogButton& B, bool Down
   XSetForeground(Dpy, D.Gc, PixelOf(Down ? ButtonFaceDown : ButtonFace));
   XFillRectangle(Dpy, D.W, D.Gc, B.X, B.Y, B.Width, B.Height);
   XSetForeground(Dpy, D.Gc, PixelOf(IsDefault ? DefaultButtonEdge : ButtonEdge));
-  XDrawRectangle(Dpy, D.W, D.Gc, B.X, B.Y, B.Width - 1, B.Height - 1);
-  if (IsDefault) XDrawRectangle(Dpy, D.W, D.Gc, B.X + 1, B.Y + 1, B.Width - 3, B.Height - 3);
+  // The edge is one unit wide, two for the default button: rings of one pixel, one inside the
+  // other, as many as the scale makes of it.
+  const int Edge = Px(IsDefault ? 2 : 1);
+  for (int I = 0; I < Edge; ++I)
+    XDrawRectangle(Dpy, D.W, D.Gc, B.X + I, B.Y + I, B.Width - 1 - 2 * I, B.Height - 1 - 2 * I);
   const std::string Label = B.Label;
   DrawText(D.Draw, B.X + (B.Width - TextWidth(Label)) / 2, B.Y + (B.Height - D.LineHeight) / 2,
            Label);
   if (IsDefault) {
     XSetForeground(Dpy, D.Gc, PixelOf(clBlack));
-    XSetLineAttributes(Dpy, D.Gc, 0, LineOnOffDash, CapButt, JoinMiter);
-    const char Dots[] = {1, 1};
+    XSetLineAttributes(Dpy, D.Gc, Px(1) > 1 ? static_cast<unsigned>(Px(1)) : 0, LineOnOffDash,
+                       CapButt, JoinMiter);
+    const char Dots[] = {static_cast<char>(Px(1)), static_cast<char>(Px(1))};
     XSetDashes(Dpy, D.Gc, 0, Dots, 2);
-    XDrawRectangle(Dpy, D.W, D.Gc, B.X + 3, B.Y + 3, B.Width - 7, B.Height - 7);
+    XDrawRectangle(Dpy, D.W, D.Gc, B.X + Px(3), B.Y + Px(3), B.Width - 1 - 2 * Px(3),
+                   B.Height - 1 - 2 * Px(3));
     XSetLineAttributes(Dpy, D.Gc, 0, LineSolid, CapButt, JoinMiter);
   }
   XFlush(Dpy);

@@ -1,0 +1,248 @@
+// The launcher on screens of other scales: layout units mapped to device pixels, the
+// double-size pictures, and the window following a change of scale.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "TestSupport.h"
+
+using namespace vcl;
+using testing_support::Mismatches;
+using testing_support::Picture;
+
+namespace {
+
+TEST(Scale, EdgesRoundHalfAwayFromZeroAndPixelsMapBackDown) {
+  struct TCase {
+    int Dpi, Units, Device;
+  };
+  const TCase Cases[] = {
+      {96, 641, 641},  {192, 641, 1282}, {144, 641, 962}, {144, 481, 722}, {120, 641, 801},
+      {144, 179, 269}, {144, 239, 359},  {144, -1, -2},   {72, 641, 481},  {144, 0, 0},
+  };
+  for (const TCase& C : Cases)
+    EXPECT_EQ(TScale{C.Dpi}.ToDevice(C.Units), C.Device) << C.Dpi << " dpi, " << C.Units;
+  EXPECT_EQ(TScale{144}.ToUnits(961), 640);
+  EXPECT_EQ(TScale{144}.ToUnits(1), 0);
+  EXPECT_EQ(TScale{144}.ToUnits(-1), -1);
+  // What a screen reports out of reason is the design scale.
+  EXPECT_EQ(ScaleForDpi(0).Dpi, 96);
+  EXPECT_EQ(ScaleForDpi(100000).Dpi, 96);
+  EXPECT_EQ(ScaleForDpi(144).Dpi, 144);
+}
+
+TBitmap Row(std::initializer_list<std::uint8_t> Greys) {
+  TBitmap B;
+  B.SetSize(static_cast<int>(Greys.size()), 1);
+  int X = 0;
+  for (std::uint8_t G : Greys) std::memset(B.Row(0) + 3 * X++, G, 3);
+  return B;
+}
+
+std::vector<int> Greys(const TBitmap& B) {
+  std::vector<int> Out;
+  for (int X = 0; X < B.Width(); ++X) Out.push_back(B.Row(0)[3 * X]);
+  return Out;
+}
+
+TEST(Resample, AveragesTheAreaDownAndBlendsUp) {
+  // 3 -> 2: each target pixel covers one and a half source pixels.
+  EXPECT_EQ(Greys(Resample(Row({0, 90, 180}), 2, 1)), (std::vector<int>{30, 150}));
+  // A one-pixel checker halves to its mean, where nearest-neighbour would keep one colour.
+  EXPECT_EQ(Greys(Resample(Row({0, 255, 0, 255}), 2, 1)), (std::vector<int>{128, 128}));
+  EXPECT_EQ(Greys(Resample(Row({0, 255}), 4, 1)), (std::vector<int>{0, 64, 191, 255}));
+  // Down the rows as across them.
+  TBitmap Column;
+  Column.SetSize(1, 4);
+  for (int Y = 0; Y < 4; ++Y) std::memset(Column.Row(Y), Y % 2 ? 200 : 100, 3);
+  const TBitmap Half = Resample(Column, 1, 2);
+  EXPECT_EQ(Half.Row(0)[0], 150);
+  EXPECT_EQ(Half.Row(1)[2], 150);
+}
+
+// Resources that remember what was looked up, to tell which pictures were read.
+class TWatchedResources : public TResourceSource {
+ public:
+  TBytes Find(const std::string& Name) const override {
+    Asked.insert(Name);
+    return EmbeddedResources().Find(Name);
+  }
+  bool Lasting() const override { return true; }
+  bool AskedForDoubleSize() const {
+    for (const std::string& Name : Asked)
+      if (Name.find("/2x/") != std::string::npos) return true;
+    return false;
+  }
+  mutable std::set<std::string> Asked;
+};
+
+class ScaledLauncher : public ::testing::Test {
+ protected:
+  void Show(int Dpi) {
+    Backend.Dpi = Dpi;
+    App = std::make_unique<TApplication>(Backend, Resources);
+    App->CreateForm(Form1);
+    Form1->Show();
+  }
+  void TearDown() override { App.reset(); }
+
+  TBmpBtn& Button(int N) {
+    return *static_cast<TBmpBtn*>(Form1->FindComponent("BmpBtn" + std::to_string(N)));
+  }
+  void Post(void (THeadlessBackend::*What)(TMouseButton, TPoint, TShiftState), TPoint At,
+            TShiftState Shift = {}) {
+    (Backend.*What)(mbLeft, At, Shift);
+    App->ProcessMessages();
+  }
+  void MoveTo(TPoint At) {
+    Backend.PostPointerMove(At);
+    App->ProcessMessages();
+  }
+  // Device pixels of the screen that differ from the double-size picture Name at the doubled
+  // place of Control.
+  int DoubleMismatches(const std::string& Name, const TControl& Control) {
+    return Mismatches(Backend.Screen, Picture("2x/" + Name), 2 * Control.Left(), 2 * Control.Top());
+  }
+
+  // The same for the backdrop, right of the heading and the buttons, which cover the rest.
+  int BackdropMismatches() {
+    const TBitmap Backdrop = Picture("2x/backdrop.bmp");
+    int Count = 0;
+    for (int Y = 0; Y < Backdrop.Height(); ++Y)
+      for (int X = 2 * 238; X < Backdrop.Width(); ++X)
+        if (Backend.Screen.Pixel(X + 2 * Form1->Image1->Left(), Y + 2 * Form1->Image1->Top()) !=
+            Backdrop.Pixel(X, Y))
+          ++Count;
+    return Count;
+  }
+
+  THeadlessBackend Backend{TSize{3840, 2160}};
+  TWatchedResources Resources;
+  std::unique_ptr<TApplication> App;
+};
+
+TEST_F(ScaledLauncher, AtTwiceTheScaleEveryPictureIsItsDoubleSizeOnePixelForPixel) {
+  Show(192);
+  EXPECT_EQ(Backend.Window.ClientWidth, 1282);
+  EXPECT_EQ(Backend.Window.ClientHeight, 962);
+  EXPECT_EQ(Form1->Frame().Width, 1282);
+  EXPECT_EQ(Backend.Origin, (TPoint{(3840 - 1282) / 2, (2160 - 962) / 2}));
+  EXPECT_EQ(BackdropMismatches(), 0);
+  EXPECT_EQ(DoubleMismatches("heading.bmp", *Form1->Image2), 0);
+  for (int N = 1; N <= 5; ++N) {
+    TBmpBtn& B = Button(N);
+    const std::string Name = "BmpBtn" + std::to_string(N);
+    const TRect D = B.DeviceBounds();
+    EXPECT_EQ(D, (TRect{2 * B.Left(), 2 * B.Top(), 2 * (B.Left() + 237), 2 * (B.Top() + 60)}));
+    EXPECT_EQ(DoubleMismatches(Name + "-normal.bmp", B), 0) << Name;
+    const TPoint Centre{(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2};
+    MoveTo(Centre);
+    EXPECT_EQ(DoubleMismatches(Name + "-moveon.bmp", B), 0) << Name;
+    Post(&THeadlessBackend::PostButtonDown, Centre, TShiftState() << ssLeft);
+    EXPECT_EQ(DoubleMismatches(Name + "-press.bmp", B), 0) << Name;
+    Post(&THeadlessBackend::PostButtonUp, {0, 0});
+  }
+}
+
+TEST_F(ScaledLauncher, TheHintIsTwentyUnitsBelowThePointer) {
+  Show(192);
+  const TPoint At{100, 400};
+  MoveTo(At);
+  Backend.Advance(App->HintPause);
+  App->ProcessMessages();
+  ASSERT_TRUE(Backend.HintVisible);
+  EXPECT_EQ(Backend.HintPos, (TPoint{Backend.Origin.X + At.X, Backend.Origin.Y + At.Y + 40}));
+}
+
+// Buttons that touch in units touch in pixels: each device pixel belongs to exactly one.
+TEST_F(ScaledLauncher, HitTestingFollowsTheScaledEdges) {
+  Show(144);
+  EXPECT_EQ(Backend.Window.ClientWidth, 962);
+  EXPECT_EQ(Backend.Window.ClientHeight, 722);
+  for (int N = 1; N <= 5; ++N) {
+    TBmpBtn& B = Button(N);
+    const TRect D = B.DeviceBounds();
+    const int Y = (D.Top + D.Bottom) / 2;
+    const int X = (D.Left + D.Right) / 2;
+    MoveTo({D.Left, Y});
+    EXPECT_EQ(App->MouseControl(), &B) << N << " left edge";
+    MoveTo({D.Right - 1, Y});
+    EXPECT_EQ(App->MouseControl(), &B) << N << " right edge";
+    MoveTo({D.Right, Y});
+    EXPECT_NE(App->MouseControl(), &B) << N << " past the right edge";
+    MoveTo({X, D.Top});
+    EXPECT_EQ(App->MouseControl(), &B) << N << " top edge";
+    MoveTo({X, D.Bottom - 1});
+    EXPECT_EQ(App->MouseControl(), &B) << N << " bottom edge";
+    MoveTo({X, D.Top - 1});
+    EXPECT_NE(App->MouseControl(), &B) << N << " above";
+  }
+}
+
+TEST_F(ScaledLauncher, BetweenOneAndTwoThePicturesAreTheDoubleSizeOnesAveragedDown) {
+  Show(144);
+  for (int N = 1; N <= 5; ++N) {
+    TBmpBtn& B = Button(N);
+    const TRect D = B.DeviceBounds();
+    const std::string Name = "2x/BmpBtn" + std::to_string(N) + "-normal.bmp";
+    EXPECT_EQ(
+        Mismatches(Backend.Screen, Resample(Picture(Name), D.Width(), D.Height()), D.Left, D.Top),
+        0)
+        << Name;
+  }
+}
+
+TEST_F(ScaledLauncher, AtTheDesignScaleTheDoubleSizePicturesAreNeverRead) {
+  Show(96);
+  MoveTo({120, 200});
+  Post(&THeadlessBackend::PostButtonDown, {120, 200}, TShiftState() << ssLeft);
+  Backend.PostKeyDown(VK_TAB);
+  App->ProcessMessages();
+  EXPECT_FALSE(Resources.AskedForDoubleSize());
+  EXPECT_EQ(Backend.Window.ClientWidth, 641);
+}
+
+TEST_F(ScaledLauncher, AChangeOfScaleResizesTheWindowAndRedrawsIt) {
+  Show(96);
+  const TFramebuffer AtDesign = Backend.Screen;
+  Backend.PostDpiChange(192);
+  App->ProcessMessages();
+  EXPECT_EQ(Backend.Window.ClientWidth, 1282);
+  EXPECT_EQ(Form1->Frame().Height, 962);
+  EXPECT_EQ(BackdropMismatches(), 0);
+  EXPECT_EQ(DoubleMismatches("BmpBtn3-normal.bmp", Button(3)), 0);
+  Backend.PostDpiChange(96);
+  App->ProcessMessages();
+  ASSERT_EQ(Backend.Screen.Width, 641);
+  for (int Y = 0; Y < AtDesign.Height; ++Y)
+    for (int X = 0; X < AtDesign.Width; ++X)
+      ASSERT_EQ(Backend.Screen.Pixel(X, Y), AtDesign.Pixel(X, Y)) << X << ", " << Y;
+}
+
+// The ring is drawn at device resolution: 12 pixels in and 4 wide at twice the scale.
+TEST_F(ScaledLauncher, TheFocusCueScalesWithTheButton) {
+  Show(192);
+  Backend.PostKeyDown(VK_TAB);  // the first key shows the cue on the first button, BmpBtn1
+  App->ProcessMessages();
+  TBmpBtn& B = *static_cast<TBmpBtn*>(Form1->ActiveControl());
+  const TRect D = B.DeviceBounds();
+  const TBitmap Shown = Picture("2x/" + B.Name() + "-normal.bmp");
+  const int Y = 60;  // halfway down, on the ring's left side
+  auto BlackOrWhite = [](TColor C) { return C == clBlack || C == clWhite; };
+  for (int X = 12; X < 16; ++X)
+    EXPECT_TRUE(BlackOrWhite(Backend.Screen.Pixel(D.Left + X, D.Top + Y))) << X;
+  EXPECT_EQ(Backend.Screen.Pixel(D.Left + 11, D.Top + Y), Shown.Pixel(11, Y));
+  EXPECT_EQ(Backend.Screen.Pixel(D.Left + 16, D.Top + Y), Shown.Pixel(16, Y));
+}
+
+}  // namespace
+
+// Screen readers are told where the buttons are in the window's own pixels.
+TEST_F(ScaledLauncher, TheAccessibleTreeGivesDevicePixels) {
+  Show(192);
+  ASSERT_NE(Backend.Accessible, nullptr);
+  const TAccessibleItem Top = Backend.Accessible->Child(0);
+  EXPECT_EQ(Top.Bounds, (TRect{2, 358, 476, 478}));  // BmpBtn1 at (1, 179), 237 x 60
+  EXPECT_EQ(Top.Bounds, Button(1).DeviceBounds());
+}
