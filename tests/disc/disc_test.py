@@ -23,37 +23,20 @@ import sys
 import tempfile
 import time
 
+# The end-to-end harness's button table, checks and waits, imported without leaving compiled
+# files in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "e2e"))
+from harness.buttons import BUTTONS as LAYOUT  # noqa: E402
+from harness.display import Failure, check, wait_for  # noqa: E402
+
 ENV = os.environ
 # The buttons' places in the window, and the programs the layout gives them.
-BUTTONS = {"BmpBtn1": (1, 179), "BmpBtn5": (1, 239), "BmpBtn2": (1, 299), "BmpBtn3": (1, 360),
-           "BmpBtn4": (0, 421)}
-PROGRAMS = {"BmpBtn1": "Tovarin Navigator/Tovarin-Nav.exe",
-            "BmpBtn2": "USB Driver/installDriver.exe",
-            "BmpBtn5": "Tovarin Navigator CE/INSTALL.exe"}
+BUTTONS = {name: (b.x, b.y) for name, b in LAYOUT.items()}
+PROGRAMS = {name: b.program for name, b in LAYOUT.items() if b.program}
 DISC_OWN = ["/Veltrix.exe", "/autorun.inf", "/veltrix", "/autorun.sh"]
 RUNNABLE = ["/veltrix", "/autorun.sh", *("/" + p for p in PROGRAMS.values())]
 AUTORUN_INF = b"[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=Veltrix\r\n"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(predicate, what, timeout=10.0):
-    """Polls predicate until it gives a true value and returns that; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(0.1)
 
 
 def run(*cmd, env=None, cwd=None, timeout=60):

@@ -15,9 +15,9 @@ import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
-from harness.display import Failure, check, run, stop, wait_for
+from harness.display import check, run, stop, wait_for
 from harness.runner import main
-from harness.storm import Storm, seed
+from harness.storm import Storm, check_starts, seed, weather
 from harness.wine import WineLauncher, init_prefix
 
 # Near a button's lower edge: its hint, which opens below the pointer, then leaves it uncovered.
@@ -229,27 +229,10 @@ def case_storm(case):
     with WineLauncher(case) as s:
         s.start()
         storm = Storm(s, seed(), ["BmpBtn1", "BmpBtn2"])
-        storm.run(10)
-        rss_before = s.rss_kib()
-        for burst in range(1, 5):
-            storm.run(25)
-            s.expect_client(f"rest-{burst}", storm.at_rest(), hidden=lambda: hints(s))
-        check(s.launcher.poll() is None, f"the launcher ended with {s.launcher.returncode}")
-        check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
-        rss_after = s.rss_kib()
-        print(f"events {dict(storm.events)}; starts {dict(storm.expected)}; "
-              f"RSS {rss_before} KiB after the warm-up, {rss_after} KiB after the storm")
-        check(rss_after - rss_before < 4096, f"memory grew by {rss_after - rss_before} KiB")
+        weather(s, storm, warm_up=10, bursts=4, burst_length=25, hidden=lambda: hints(s))
         started = lambda: Counter({b: len(s.started(b)) for b in ("BmpBtn1", "BmpBtn2")
                                    if s.started(b)})
-        try:  # lets the stand-ins catch up; the check below says what differs
-            wait_for(lambda: started() == storm.expected, "the starts the storm makes", 20)
-        except Failure:
-            pass
-        time.sleep(2)
-        check(started() == storm.expected,
-              f"the stand-ins counted {dict(started())}, the storm makes {dict(storm.expected)} "
-              f"(a start on any release over a button would make {dict(storm.released_over)})")
+        check_starts(storm, started, timeout=20, settle=2)
 
 
 def hints(s):

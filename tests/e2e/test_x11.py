@@ -17,9 +17,9 @@ import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH, device_rect
-from harness.display import Failure, check, differing_pixels, stop, wait_for
+from harness.display import check, differing_pixels, stop, wait_for
 from harness.runner import main
-from harness.storm import Storm, seed
+from harness.storm import Storm, check_starts, seed, weather
 from harness.x11 import X11Launcher, read
 
 SIGCHLD_BIT = 1 << 16
@@ -384,28 +384,11 @@ def case_storm(case):
     with X11Launcher(case) as s:
         s.start()
         storm = Storm(s, seed(), ["BmpBtn1", "BmpBtn2", "BmpBtn3"])
-        storm.run(20)  # the first starts and boxes allocate what later ones reuse
-        rss_before = s.rss_kib()
-        for burst in range(1, 9):
-            storm.run(50)
-            s.expect_client(f"rest-{burst}", storm.at_rest(), hidden=s.tooltips)
-        check(s.launcher.poll() is None, f"the launcher ended with {s.launcher.returncode}")
-        check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
-        rss_after = s.rss_kib()
-        print(f"events {dict(storm.events)}; starts {dict(storm.expected)}; "
-              f"RSS {rss_before} KiB after the warm-up, {rss_after} KiB after the storm")
-        check(rss_after - rss_before < 4096, f"memory grew by {rss_after - rss_before} KiB")
+        weather(s, storm, warm_up=20, bursts=8, burst_length=50, hidden=s.tooltips)
         programs = {"Tovarin-Nav.exe": "BmpBtn1", "installDriver.exe": "BmpBtn2",
                     "xdg-open": "BmpBtn3"}
-        started = lambda: Counter(programs[line.split()[0]] for line in s.started())
-        try:  # lets the stand-ins catch up; the check below says what differs
-            wait_for(lambda: started() == storm.expected, "the starts the storm makes", 15)
-        except Failure:
-            pass
-        time.sleep(0.5)
-        check(started() == storm.expected,
-              f"the stand-ins counted {dict(started())}, the storm makes {dict(storm.expected)} "
-              f"(a start on any release over a button would make {dict(storm.released_over)})")
+        check_starts(storm, lambda: Counter(programs[line.split()[0]] for line in s.started()),
+                     timeout=15, settle=0.5)
 
 
 def case_close(case):

@@ -8,9 +8,11 @@ presses or releases on Exit or on the CE button, whose Warning box would stop it
 
 import os
 import random
+import time
 from collections import Counter
 
 from .buttons import BUTTONS, HEIGHT, WIDTH
+from .display import Failure, check, wait_for
 
 SEED_VARIABLE = "VELTRIX_STORM_SEED"
 DEFAULT_SEED = 20261218
@@ -139,3 +141,32 @@ class Storm:
         under the pointer, normal for the others."""
         on = self._on(self.point)
         return {on: "moveon"} if on else {}
+
+
+def weather(s, storm, warm_up, bursts, burst_length, hidden):
+    """Runs storm on the launcher s: a warm-up, then bursts with the pictures at rest checked
+    after each. The launcher must live on, without zombie children and with flat memory."""
+    storm.run(warm_up)  # the first starts and boxes allocate what later ones reuse
+    rss_before = s.rss_kib()
+    for burst in range(1, bursts + 1):
+        storm.run(burst_length)
+        s.expect_client(f"rest-{burst}", storm.at_rest(), hidden=hidden)
+    check(s.launcher.poll() is None, f"the launcher ended with {s.launcher.returncode}")
+    check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
+    rss_after = s.rss_kib()
+    print(f"events {dict(storm.events)}; starts {dict(storm.expected)}; "
+          f"RSS {rss_before} KiB after the warm-up, {rss_after} KiB after the storm")
+    check(rss_after - rss_before < 4096, f"memory grew by {rss_after - rss_before} KiB")
+
+
+def check_starts(storm, started, timeout, settle):
+    """The starts the stand-ins counted (started() gives a Counter by button) are the storm's:
+    waits up to timeout for them, then settle seconds more for any late one."""
+    try:  # lets the stand-ins catch up; the check below says what differs
+        wait_for(lambda: started() == storm.expected, "the starts the storm makes", timeout)
+    except Failure:
+        pass
+    time.sleep(settle)
+    check(started() == storm.expected,
+          f"the stand-ins counted {dict(started())}, the storm makes {dict(storm.expected)} "
+          f"(a start on any release over a button would make {dict(storm.released_over)})")
