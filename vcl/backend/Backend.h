@@ -85,6 +85,22 @@ class TAccessibleTree {
 // What changed about an accessible child.
 enum TAccessibleChange : std::uint8_t { acFocus, acState };
 
+// For each child of Tree whose states differ from those in Announced (what screen readers last
+// heard), calls Announce(Index, Was, Now), then keeps Now: a focus move changes two children.
+template <class TAnnounce>
+void AnnounceChangedStates(const TAccessibleTree& Tree, std::vector<TAccessibleStates>& Announced,
+                           TAnnounce Announce) {
+  const int Count = Tree.ChildCount();
+  Announced.resize(static_cast<std::size_t>(Count));
+  for (int I = 0; I < Count; ++I) {
+    const TAccessibleStates Now = Tree.States(I);
+    TAccessibleStates& Was = Announced[static_cast<std::size_t>(I)];
+    if (Now == Was) continue;
+    Announce(I, Was, Now);
+    Was = Now;
+  }
+}
+
 // The system colours where the window system has no scheme of its own: a light button face,
 // black text, pale yellow hints.
 inline TColor DefaultSysColor(int Index) {

@@ -8,11 +8,8 @@ namespace {
 constexpr wchar_t kPress[] = L"Press";
 
 BSTR WideString(const std::string& Utf8) {
-  const int Size = static_cast<int>(Utf8.size());
-  const int Length = MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), Size, nullptr, 0);
-  BSTR Wide = SysAllocStringLen(nullptr, static_cast<UINT>(Length));
-  if (Wide && Length > 0) MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), Size, Wide, Length);
-  return Wide;
+  const std::wstring Wide = Widen(Utf8);
+  return SysAllocStringLen(Wide.data(), static_cast<UINT>(Wide.size()));
 }
 
 // A string result: S_FALSE, with no string, where there is none to give.
@@ -264,22 +261,17 @@ void TWin32Backend::SetAccessibleTree(TAccessibleTree* NewTree) {
 ::LRESULT TWin32Backend::AnswerGetObject(::WPARAM WParam, ::LPARAM LParam) {
   if (Accessible && static_cast<LONG>(LParam) == OBJID_CLIENT)
     return LresultFromObject(IID_IAccessible, WParam, static_cast<IAccessible*>(Accessible));
-  return DefWindowProcA(Window, WM_GETOBJECT, WParam, LParam);
+  return DefWindowProcW(Window, WM_GETOBJECT, WParam, LParam);
 }
 
 // Every child whose states differ from those last announced gets its event (a focus move changes
 // two), then the child that took the focus its own.
 void TWin32Backend::AccessibleChanged(int Child, TAccessibleChange Change) {
   if (!Accessible) return;
-  const int Count = Tree->ChildCount();
-  AnnouncedStates.resize(static_cast<size_t>(Count));
-  for (int I = 0; I < Count; ++I) {
-    const TAccessibleStates Now = Tree->States(I);
-    if (Now == AnnouncedStates[static_cast<size_t>(I)]) continue;
-    AnnouncedStates[static_cast<size_t>(I)] = Now;
+  AnnounceChangedStates(*Tree, AnnouncedStates, [this](int I, auto&, auto&) {
     NotifyWinEvent(EVENT_OBJECT_STATECHANGE, Window, OBJID_CLIENT, I + 1);
-  }
-  if (Change == acFocus && Child >= 0 && Child < Count)
+  });
+  if (Change == acFocus && Child >= 0 && Child < Tree->ChildCount())
     NotifyWinEvent(EVENT_OBJECT_FOCUS, Window, OBJID_CLIENT, Child + 1);
 }
 

@@ -28,6 +28,18 @@ namespace vcl {
 std::wstring Widen(const std::string& Text);
 std::string Narrow(const std::wstring& Text);
 
+// The DPI functions of newer systems, looked up at run time: Windows 7 and older Wine have none.
+template <class TFunction>
+TFunction SystemFunction(const wchar_t* Module, const char* Name) {
+  const HMODULE Handle = GetModuleHandleW(Module) ? GetModuleHandleW(Module) : LoadLibraryW(Module);
+  return Handle ? reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(Handle, Name)))
+                : nullptr;
+}
+
+// The system's own dots per inch: the scale of the whole screen where monitors have none of
+// their own.
+int SystemDpi();
+
 class TWin32Accessible;
 
 class TWin32Backend final : public TBackend {

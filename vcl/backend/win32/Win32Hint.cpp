@@ -35,18 +35,14 @@ void TWin32Backend::MakeHintFont() {
   HintFont = nullptr;
   HintFontDpi = Dpi;
   using TForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
-  static const auto ForDpi = reinterpret_cast<TForDpi>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+  static const auto ForDpi = SystemFunction<TForDpi>(L"user32.dll", "SystemParametersInfoForDpi");
   NONCLIENTMETRICSW Metrics{};
   Metrics.cbSize = sizeof Metrics;
   if (ForDpi &&
       ForDpi(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0, static_cast<UINT>(Dpi))) {
     HintFont = CreateFontIndirectW(&Metrics.lfMessageFont);
   } else if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0)) {
-    HDC Screen = GetDC(nullptr);
-    const int SystemDpi = GetDeviceCaps(Screen, LOGPIXELSX);
-    ReleaseDC(nullptr, Screen);
-    Metrics.lfMessageFont.lfHeight = MulDiv(Metrics.lfMessageFont.lfHeight, Dpi, SystemDpi);
+    Metrics.lfMessageFont.lfHeight = MulDiv(Metrics.lfMessageFont.lfHeight, Dpi, SystemDpi());
     HintFont = CreateFontIndirectW(&Metrics.lfMessageFont);
   }
 }

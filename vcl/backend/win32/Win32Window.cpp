@@ -43,23 +43,6 @@ TPoint PointOf(::LPARAM LParam) {
   return {static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
 }
 
-// The DPI functions of newer systems, looked up at run time: Windows 7 and older Wine have none.
-template <class TFunction>
-TFunction SystemFunction(const wchar_t* Module, const char* Name) {
-  const HMODULE Handle = GetModuleHandleW(Module) ? GetModuleHandleW(Module) : LoadLibraryW(Module);
-  return Handle ? reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(Handle, Name)))
-                : nullptr;
-}
-
-// The system's own dots per inch: the scale of the whole screen where monitors have none of
-// their own.
-int SystemDpi() {
-  HDC Screen = GetDC(nullptr);
-  const int Dpi = GetDeviceCaps(Screen, LOGPIXELSX);
-  ReleaseDC(nullptr, Screen);
-  return Dpi;
-}
-
 void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
@@ -77,6 +60,13 @@ void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
 }
 
 }  // namespace
+
+int SystemDpi() {
+  HDC Screen = GetDC(nullptr);
+  const int Dpi = GetDeviceCaps(Screen, LOGPIXELSX);
+  ReleaseDC(nullptr, Screen);
+  return Dpi;
+}
 
 void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& WindowEvents) {
   Events = &WindowEvents;
@@ -128,7 +118,7 @@ void TWin32Backend::SetIcons() {
 // Before the window exists: the primary monitor's, where it opens.
 int TWin32Backend::ScreenDpi() {
   using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  const auto GetDpiForMonitor =
+  static const auto GetDpiForMonitor =
       SystemFunction<TGetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
   UINT X = 0, Y = 0;
   if (GetDpiForMonitor &&

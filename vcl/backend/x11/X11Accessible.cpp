@@ -443,16 +443,12 @@ bool TAtkBridge::Press(int Index) {
 // move changes two.
 void TAtkBridge::Changed(int, TAccessibleChange) {
   if (!FTree) return;
-  const int Count = FTree->ChildCount();
-  FAnnounced.resize(static_cast<size_t>(Count));
-  for (int I = 0; I < Count; ++I) {
-    const TAccessibleStates Now = FTree->States(I);
-    TAccessibleStates& Heard = FAnnounced[static_cast<size_t>(I)];
+  auto Announce = [this](int I, const TAccessibleStates& Was, const TAccessibleStates& Now) {
     for (const TAtkStates& S : kStates)
-      if (Now.*S.Flag != Heard.*S.Flag)
+      if (Now.*S.Flag != Was.*S.Flag)
         Atk.atk_object_notify_state_change(&Child(I)->Object, S.State, Now.*S.Flag);
-    Heard = Now;
-  }
+  };
+  AnnounceChangedStates(*FTree, FAnnounced, Announce);
 }
 
 // A screen reader follows the active window: it hears of the window's activation, then of the

@@ -25,7 +25,7 @@ class TXErrorTrap {
  public:
   explicit TXErrorTrap(Display* Dpy) : FDpy(Dpy), FPrevious(XSetErrorHandler(Count)) { Errors = 0; }
   ~TXErrorTrap() {
-    XSync(FDpy, False);
+    if (NextRequest(FDpy) != FSyncedBefore) XSync(FDpy, False);  // not answered yet
     XSetErrorHandler(FPrevious);
   }
   TXErrorTrap(const TXErrorTrap&) = delete;
@@ -33,6 +33,7 @@ class TXErrorTrap {
   // Waits for the server's answers to the requests so far: true when one was an error.
   bool Failed() {
     XSync(FDpy, False);
+    FSyncedBefore = NextRequest(FDpy);
     return Errors != 0;
   }
 
@@ -43,6 +44,7 @@ class TXErrorTrap {
   }
   static inline int Errors = 0;  // only while a trap is set, on the one GUI thread
   Display* FDpy;
+  unsigned long FSyncedBefore = 0;  // every request before this one has been answered
   XErrorHandler FPrevious;
 };
 

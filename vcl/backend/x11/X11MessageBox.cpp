@@ -106,12 +106,15 @@ void TX11Backend::LayoutDialog(TDialog& D, const std::string& Text, bool WithCan
 void TX11Backend::CreateDialogWindow(TDialog& D, const std::string& Caption) {
   // Centred over the launcher's client area, on its monitor, or over the primary monitor when
   // there is no window.
-  TRect Owner = PrimaryMonitor(Monitors()).WorkArea;
+  const std::vector<TMonitor> Screens = Monitors();
+  TRect Owner;
   if (Main) {
     const TPoint Origin = ClientOrigin();
     Owner = {Origin.X, Origin.Y, Origin.X + ClientSize.Width, Origin.Y + ClientSize.Height};
+  } else {
+    Owner = PrimaryMonitor(Screens).WorkArea;
   }
-  const auto [X, Y] = PlaceOver(Owner, {D.Width, D.Height}, Monitors());
+  const auto [X, Y] = PlaceOver(Owner, {D.Width, D.Height}, Screens);
 
   XSetWindowAttributes Attrs{};
   Attrs.colormap = Cmap;
