@@ -31,7 +31,10 @@ def start_xvfb(tmp):
     os.close(write_end)
     line = b""
     while not line.endswith(b"\n"):
-        line += os.read(read_end, 64)
+        chunk = os.read(read_end, 64)
+        if not chunk:  # the server ended before it named its display
+            raise SystemExit("Xvfb did not start")
+        line += chunk
     os.close(read_end)
     return xvfb, ":" + line.decode().strip()
 

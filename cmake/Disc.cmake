@@ -22,20 +22,9 @@ else()
   add_executable(disc-sample-installer WIN32 ${VELTRIX_DISC_DIR}/sample/installer.cpp)
   set(sample_stub $<TARGET_FILE:disc-sample-installer>)
 
-  # disc-check runs on the build machine, so it is built there, from this tree, by the host's
-  # compiler.
-  include(ExternalProject)
-  ExternalProject_Add(disc-host-tools
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${CMAKE_BINARY_DIR}/disc-host-tools
-    CMAKE_ARGS --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
-                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target disc-check --parallel
-    BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/disc-host-tools/disc-check
-    INSTALL_COMMAND "")
-  set(disc_check ${CMAKE_BINARY_DIR}/disc-host-tools/disc-check)
-  set(sample_depends disc-host-tools ${disc_check} disc-sample-installer)
+  # disc-check runs on the build machine: the host build of the layout's checker makes it too.
+  set(disc_check ${CMAKE_BINARY_DIR}/host-tools/disc-check)
+  set(sample_depends layout-check ${disc_check} disc-sample-installer)
 endif()
 
 add_custom_command(OUTPUT ${VELTRIX_SAMPLE_PAYLOAD}.stamp
@@ -69,7 +58,7 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
       # Fontconfig keeps caches for the life of the process, which LeakSanitizer would report
       # when the launcher exits; everything else is still checked.
       list(APPEND disc_environment
-           LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/disc/lsan.supp)
+           LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/e2e/lsan.supp)
     endif()
     add_test(NAME disc.payload_faults COMMAND ${Python3_EXECUTABLE} ${disc_test} payload_faults)
     set_tests_properties(disc.payload_faults PROPERTIES

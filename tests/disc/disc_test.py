@@ -60,8 +60,10 @@ class Work:
         """An X server on a free display, with openbox so that windows can be activated."""
         read_end, write_end = os.pipe()
         self.procs.append(subprocess.Popen(
+            # -noreset: the server would reset when the last client left, and turn away the
+            # launcher connecting just after an xdotool call.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL))
         os.close(write_end)
         line = b""

@@ -254,28 +254,10 @@ def case_exit(case):
         check(s.wait_exit() == 0, f"Alt+F4: the launcher ended with status {s.launcher.returncode}")
 
 
-def cue_ring(s, button):
-    """The screen rectangles of a button's focus cue: a ring 2 pixels wide, 6 in from its edge."""
-    ox, oy = s.origin
-    x, y, w, h = BUTTONS[button].rect
-    x, y, w, h = ox + x + 6, oy + y + 6, w - 12, h - 12
-    return [(x, y, w, 2), (x, y + h - 2, w, 2), (x, y, 2, h), (x + w - 2, y, 2, h)]
-
-
 def key(s, name):
     """Sends a key to the launcher: keys go to the window under the pointer, here the backdrop."""
     s.move(s.origin[0] + 400, s.origin[1] + 300)
     s.x("xdotool", "key", name)
-
-
-def expect_cue(s, button):
-    """Waits until the window shows the pictures with the focus cue on the button only, the ring
-    black or white, and keeps a grab of the button."""
-    s.expect_client(f"focus-{button}", hidden=lambda: cue_ring(s, button))
-    x, y, w, h = cue_ring(s, button)[0]
-    check(set(s.pixels((x, y, w, h)).values()) <= {(0, 0, 0), (255, 255, 255)},
-          f"{button}: the cue is not black or white")
-    s.keep(s.grab(f"cue-{button}", (x - 6, y - 6, w + 12, 60)), f"cue-{button}")
 
 
 def answer_warning_by_keys(s, keys):
@@ -297,11 +279,11 @@ def case_keyboard(case):
         s.start()
         s.expect_client("first")
         key(s, "Escape")
-        expect_cue(s, "BmpBtn1")
+        s.expect_cue("BmpBtn1")
         key(s, "Return")
         wait_for(lambda: s.started("BmpBtn1"), "BmpBtn1 to start its program")
         key(s, "Tab")
-        expect_cue(s, "BmpBtn5")
+        s.expect_cue("BmpBtn5")
         answer_warning_by_keys(s, ["Escape"])
         answer_warning_by_keys(s, ["Tab", "space"])
         time.sleep(1)
@@ -309,18 +291,18 @@ def case_keyboard(case):
         answer_warning_by_keys(s, ["Return"])
         wait_for(lambda: s.started("BmpBtn5"), "OK in the Warning box to start INSTALL.exe")
         key(s, "Tab")
-        expect_cue(s, "BmpBtn2")
+        s.expect_cue("BmpBtn2")
         key(s, "Return")
         wait_for(lambda: s.started("BmpBtn2"), "BmpBtn2 to start its program")
         for button in BUTTONS.values():
             if button.program:
                 expect_starts(s, button.name, 1)
         key(s, "End")
-        expect_cue(s, "BmpBtn4")
+        s.expect_cue("BmpBtn4")
         key(s, "Up")
-        expect_cue(s, "BmpBtn3")
+        s.expect_cue("BmpBtn3")
         key(s, "Home")
-        expect_cue(s, "BmpBtn1")
+        s.expect_cue("BmpBtn1")
         key(s, "End")
         key(s, "Return")
         check(s.wait_exit() == 0, f"Enter on Exit: the launcher ended with {s.launcher.returncode}")
@@ -332,7 +314,7 @@ def case_browse_by_key(case):
         s.start()
         for _ in range(3):
             key(s, "Tab")
-        expect_cue(s, "BmpBtn3")
+        s.expect_cue("BmpBtn3")
         key(s, "Return")
         wait_for(lambda: s.find_window("^VeltrixDisc$"), "a file browser on the disc folder")
 

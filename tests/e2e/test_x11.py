@@ -17,7 +17,7 @@ import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH, device_rect
-from harness.display import check, differing_pixels, stop, wait_for
+from harness.display import Failure, check, differing_pixels, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, check_starts, seed, weather
 from harness.x11 import X11Launcher, read
@@ -48,8 +48,14 @@ def _hint_height(s, button):
     whether it stands 20 units below the pointer."""
     px, py = s.at(button, dy=50)
     s.move(px, py)
+    place = (px, py + 20 * s.dpi // 96)
     x, y, w, h = wait_for(s.tooltips, "a tooltip", 5)[0]
-    return h, (x, y) == (px, py + 20 * s.dpi // 96)
+    try:  # on a loaded machine the first look may catch the tooltip as it is being placed
+        placed = lambda: [t for t in s.tooltips() if t[:2] == place]
+        x, y, w, h = wait_for(placed, "the tooltip at its place", 2)[0]
+    except Failure:
+        pass
+    return h, (x, y) == place
 
 
 def case_scaled(case):
@@ -412,24 +418,6 @@ def case_close(case):
             check(not s.started(), f"{how}: started {s.started()}")
 
 
-def cue_ring(s, button):
-    """The screen rectangles of a button's focus cue: a ring 2 pixels wide, 6 in from its edge."""
-    ox, oy = s.origin
-    x, y, w, h = BUTTONS[button].rect
-    x, y, w, h = ox + x + 6, oy + y + 6, w - 12, h - 12
-    return [(x, y, w, 2), (x, y + h - 2, w, 2), (x, y, 2, h), (x + w - 2, y, 2, h)]
-
-
-def expect_cue(s, button, states=None):
-    """Waits until the window shows the pictures with the focus cue on the button, and nowhere
-    else: the rest of the client area exact, the ring all black or white, and not the picture."""
-    s.expect_client(f"focus-{button}", states, hidden=lambda: cue_ring(s, button))
-    x, y, w, h = cue_ring(s, button)[0]
-    ring = s.pixels((x, y, w, h))
-    check(set(ring.values()) <= {(0, 0, 0), (255, 255, 255)}, f"{button}: cue not black or white")
-    s.keep(s.grab(f"cue-{button}", (x - 6, y - 6, w + 12, 60)), f"cue-{button}")
-
-
 def key(s, name):
     """Sends a key to the focus, once it is the launcher."""
     s.x("xdotool", "windowactivate", "--sync", s.window)
@@ -466,13 +454,13 @@ def case_keyboard(case):
         s.start()
         s.expect_client("first", hidden=s.tooltips)
         key(s, "Escape")
-        expect_cue(s, "BmpBtn1")
+        s.expect_cue("BmpBtn1")
         programs = {"BmpBtn1": "Tovarin-Nav.exe cwd=", "BmpBtn2": "installDriver.exe cwd=",
                     "BmpBtn3": "xdg-open [./] cwd="}
         for place, button in enumerate(ON_SCREEN):
             if place:
                 key(s, "Tab")
-            expect_cue(s, button)
+            s.expect_cue(button)
             before = len(s.started())
             if button in programs:
                 key(s, "Return")
@@ -483,7 +471,7 @@ def case_keyboard(case):
                 answer_box(s, ["Escape"], False, before)
                 answer_box(s, ["Tab", "space"], False, before)
                 answer_box(s, ["Right", "shift+Tab", "Return"], True, before)
-                expect_cue(s, button)  # the box restored what it covered
+                s.expect_cue(button)  # the box restored what it covered
         check(s.launcher.poll() is None, "the launcher ended before Exit")
         key(s, "Return")
         status = s.wait_exit()

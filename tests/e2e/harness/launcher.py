@@ -133,6 +133,24 @@ class Launcher(Display):
         """Waits until a button shows its picture in a state."""
         self._wait_until_same(f"{button}-{state}", button, {button: state}, None)
 
+    def cue_ring(self, button):
+        """The screen rectangles of a button's focus cue: a ring 2 pixels wide, 6 in from its
+        edge."""
+        ox, oy = self.origin
+        x, y, w, h = BUTTONS[button].rect
+        x, y, w, h = ox + x + 6, oy + y + 6, w - 12, h - 12
+        return [(x, y, w, 2), (x, y + h - 2, w, 2), (x, y, 2, h), (x + w - 2, y, 2, h)]
+
+    def expect_cue(self, button, states=None):
+        """Waits until the window shows the pictures with the focus cue on the button, and
+        nowhere else: the rest of the client area exact, the ring all black or white; keeps a
+        grab of the button."""
+        self.expect_client(f"focus-{button}", states, hidden=lambda: self.cue_ring(button))
+        x, y, w, h = self.cue_ring(button)[0]
+        check(set(self.pixels((x, y, w, h)).values()) <= {(0, 0, 0), (255, 255, 255)},
+              f"{button}: the cue is not black or white")
+        self.keep(self.grab(f"cue-{button}", (x - 6, y - 6, w + 12, 60)), f"cue-{button}")
+
     def _wait_until_same(self, name, button, states, hidden):
         deadline = time.monotonic() + self.patience
         while True:
