@@ -5,7 +5,7 @@
 
 #include "launcher/Main.h"
 #include "vcl/Application.h"
-#include "vcl/backend/headless/HeadlessBackend.h"
+#include "backends/headless/HeadlessBackend.h"
 
 using namespace vcl;
 

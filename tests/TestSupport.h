@@ -11,7 +11,7 @@
 
 #include "launcher/Main.h"
 #include "vcl/Application.h"
-#include "vcl/backend/headless/HeadlessBackend.h"
+#include "backends/headless/HeadlessBackend.h"
 
 namespace testing_support {
 

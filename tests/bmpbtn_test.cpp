@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "vcl/Application.h"
-#include "vcl/backend/headless/HeadlessBackend.h"
+#include "backends/headless/HeadlessBackend.h"
 
 using namespace vcl;
 

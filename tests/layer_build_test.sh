@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Code that includes a header of a layer above its own does not build: a backend cannot include
-# the launcher or the button, the core neither, the button not the launcher.
+# the launcher or the button, the core neither (nor a backend), the button not the launcher.
 # Usage: layer_build_test.sh SOURCE_DIR
 set -euo pipefail
 src=$1
@@ -12,14 +12,17 @@ cmake -S "$work" -B "$work/build" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF >
 
 # file that gets the include | the header it reaches for | the target that must then fail
 cases=(
-  "vcl/backend/headless/HeadlessBackend.cpp|launcher/Main.h|veltrix_headless"
-  "vcl/backend/headless/HeadlessBackend.cpp|controls/BmpBtn.h|veltrix_headless"
+  "backends/headless/HeadlessBackend.cpp|launcher/Main.h|veltrix_headless"
+  "backends/headless/HeadlessBackend.cpp|controls/BmpBtn.h|veltrix_headless"
   "vcl/Forms.cpp|launcher/Veltrix.h|veltrix_core"
   "vcl/Controls.cpp|controls/BmpBtn.h|veltrix_core"
+  "vcl/Forms.cpp|backends/headless/HeadlessBackend.h|veltrix_core"
+  "vcl/Forms.cpp|backends/posix/PosixPaths.h|veltrix_core"
   "controls/BmpBtn.cpp|launcher/Main.h|veltrix_controls"
 )
 if grep -q '^veltrix_x11' <(cmake --build "$work/build" --target help | sed 's/^\.\.\. //'); then
-  cases+=("vcl/backend/x11/X11Backend.cpp|launcher/Veltrix.h|veltrix_x11")
+  cases+=("backends/x11/X11Backend.cpp|launcher/Veltrix.h|veltrix_x11"
+          "vcl/Forms.cpp|backends/x11/X11Backend.h|veltrix_core")
 fi
 
 for case in "${cases[@]}"; do

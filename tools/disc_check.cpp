@@ -18,7 +18,7 @@
 #include "launcher/Main.h"
 #include "vcl/Application.h"
 #include "vcl/Launch.h"
-#include "vcl/backend/headless/HeadlessBackend.h"
+#include "backends/headless/HeadlessBackend.h"
 
 namespace fs = std::filesystem;
 

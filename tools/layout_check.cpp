@@ -9,7 +9,7 @@
 #include "LayoutFiles.h"
 #include "launcher/Main.h"
 #include "vcl/Application.h"
-#include "vcl/backend/headless/HeadlessBackend.h"
+#include "backends/headless/HeadlessBackend.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

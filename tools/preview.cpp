@@ -13,7 +13,7 @@
 #include "tools/HintRenderer.h"
 #include "vcl/Application.h"
 #include "vcl/Bmp.h"
-#include "vcl/backend/headless/HeadlessBackend.h"
+#include "backends/headless/HeadlessBackend.h"
 
 namespace {
 

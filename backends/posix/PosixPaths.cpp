@@ -1,6 +1,6 @@
 // Paths for starting programs: the launcher's own folder, and a program on PATH; and the
 // screen's scale as its resources give it.
-#include "vcl/backend/x11/X11Paths.h"
+#include "backends/posix/PosixPaths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

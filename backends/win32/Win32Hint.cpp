@@ -1,7 +1,7 @@
 // The hint popup: a pale yellow, bordered, never activated window sized to its text.
 #include <algorithm>
 
-#include "vcl/backend/win32/Win32Backend.h"
+#include "backends/win32/Win32Backend.h"
 
 namespace vcl {
 

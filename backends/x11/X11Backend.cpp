@@ -1,5 +1,5 @@
 // The launcher window: set-up, events and the small system services.
-#include "vcl/backend/x11/X11Backend.h"
+#include "backends/x11/X11Backend.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "vcl/backend/x11/X11Paths.h"
+#include "backends/posix/PosixPaths.h"
 
 namespace vcl {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vcl/backend/x11/X11Backend.h"
+#include "backends/x11/X11Backend.h"
 
 namespace vcl {
 

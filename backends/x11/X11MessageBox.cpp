@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "vcl/backend/x11/X11Backend.h"
+#include "backends/x11/X11Backend.h"
 
 namespace vcl {
 

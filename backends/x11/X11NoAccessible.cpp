@@ -1,5 +1,5 @@
 // Built where the ATK bridge's headers are missing: the window has no accessibility interface.
-#include "vcl/backend/x11/X11Accessible.h"
+#include "backends/x11/X11Accessible.h"
 
 namespace vcl {
 

@@ -1,4 +1,4 @@
-#include "vcl/backend/headless/HeadlessBackend.h"
+#include "backends/headless/HeadlessBackend.h"
 
 #include <cstring>
 

@@ -15,7 +15,7 @@
 
 #include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"
-#include "vcl/backend/x11/X11Accessible.h"
+#include "backends/x11/X11Accessible.h"
 
 namespace vcl {
 

@@ -1,5 +1,5 @@
 // The client area's IAccessible, and the backend's WM_GETOBJECT and events.
-#include "vcl/backend/win32/Win32Accessible.h"
+#include "backends/win32/Win32Accessible.h"
 
 namespace vcl {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "vcl/Launch.h"
-#include "vcl/backend/x11/X11Paths.h"
+#include "backends/posix/PosixPaths.h"
 
 using namespace vcl;
 namespace fs = std::filesystem;

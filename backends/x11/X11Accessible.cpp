@@ -2,7 +2,7 @@
 // application holding one frame (the window) holding the push buttons. The bridge is loaded with
 // dlopen and every GLib, GObject and ATK function is called through the table below, so the
 // program links none of them; the headers give only the types.
-#include "vcl/backend/x11/X11Accessible.h"
+#include "backends/x11/X11Accessible.h"
 
 #include <X11/Xatom.h>
 #include <atk-bridge.h>

@@ -1,7 +1,7 @@
 // The one font all texts are drawn in, the hint's and the message box's, with its colour.
 #include <string>
 
-#include "vcl/backend/x11/X11Backend.h"
+#include "backends/x11/X11Backend.h"
 
 namespace vcl {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vcl/backend/x11/X11Backend.h"
-#include "vcl/backend/x11/X11Paths.h"
+#include "backends/x11/X11Backend.h"
+#include "backends/posix/PosixPaths.h"
 
 extern char** environ;
 

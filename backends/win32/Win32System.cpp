@@ -1,6 +1,6 @@
 // The system services: message boxes, starting programs, the launcher's folder, colours, time.
 // clang-format off
-#include "vcl/backend/win32/Win32Backend.h"
+#include "backends/win32/Win32Backend.h"
 
 #include <objbase.h>
 #include <shellapi.h>

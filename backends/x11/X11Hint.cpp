@@ -1,7 +1,7 @@
 // The hint popup: a pale yellow, bordered window above everything, sized to its text.
 #include <algorithm>
 
-#include "vcl/backend/x11/X11Backend.h"
+#include "backends/x11/X11Backend.h"
 
 namespace vcl {
 

@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "vcl/backend/win32/Win32Backend.h"
+#include "backends/win32/Win32Backend.h"
 
 namespace vcl {
 
