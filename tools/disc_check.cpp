@@ -1,12 +1,11 @@
-// disc-check LAYOUT PAYLOAD: reads the launcher window's layout as the launcher would and checks a
-// payload folder before it goes on a disc. Every button's program must be in the payload at the
-// path its command line names, found without regard to case as Windows finds files on a disc, and
-// every name must fit Joliet, the tree Windows reads. Prints one line per button (name, hint,
-// program as found in the payload, or "-"), or each fault, and then fails. A symbolic link counts
-// as what it points to, which must be in the payload: the disc holds that, in both trees.
-// --iso-level3 allows files of 4 GiB and more, which need ISO 9660 level 3.
+// disc-check [--iso-level3] LAYOUT PAYLOAD: reads the launcher window's layout as the launcher
+// would and checks a payload folder before it goes on a disc. Every button's program must be in
+// the payload at the path its command line names, found without regard to case as Windows finds
+// files on a disc, and every name must fit Joliet, the tree Windows reads, and be one Windows
+// can open. A symbolic link counts as what it points to, which must be in the payload: the disc
+// holds that, in both trees. A file of 4 GiB or more needs --iso-level3. Prints one line per
+// button (name, hint, program as found in the payload, or "-"), or each fault, and then fails.
 //
-// disc-check [--iso-level3] LAYOUT PAYLOAD is the full form of the first.
 // disc-check --label LAYOUT: prints the disc's volume label, the window's caption.
 // disc-check --programs LAYOUT: prints the disc paths of the buttons' programs, one a line.
 #include <algorithm>
