@@ -381,16 +381,17 @@ def add_files(payload, paths):
         open(os.path.join(payload, path), "w").close()
 
 
-def check_refused(work, payload, faults, *options):
-    """make-disc refuses the payload, names each path with what is wrong with it, and writes
-    nothing."""
+def check_refused(work, payload, faults):
+    """make-disc refuses the payload, names each path with what is wrong with it and no other,
+    and writes nothing."""
     image = work.path("out", "veltrix.iso")
-    result = make_disc(work, payload, stand_in(work, "Veltrix.exe", b"MZ"), ENV["VELTRIX"], image,
-                       *options)
+    result = make_disc(work, payload, stand_in(work, "Veltrix.exe", b"MZ"), ENV["VELTRIX"], image)
     print(result.stderr, end="")
     check(result.returncode != 0, f"make-disc passed: {result.stdout}")
     for path, reason in faults:
         check(f"disc-check: {path}: {reason}" in result.stderr, f"{path}: not refused as {reason}")
+    said = [line for line in result.stderr.splitlines() if line.startswith("disc-check: ")]
+    check(len(said) == len(faults), f"refused more than {len(faults)}: {said}")
     check(not os.path.exists(work.path("out")), "make-disc wrote to the image's folder")
 
 
@@ -413,7 +414,7 @@ def check_payload_names():
     ]
     with Work() as w:
         payload = sample_copy(w)
-        # Windows takes these as they are: no device name, and a clash only in ASCII would be.
+        # Names Windows takes: no device's, and one été alone in the folder Été.
         add_files(payload, [path for path, _ in faults] +
                   ["extras/Été/inside", "extras/CONSOLE.txt", "extras/com10"])
         check_refused(w, payload, faults)
@@ -425,7 +426,6 @@ def check_payload_links():
     to nothing, and what neither tree can hold, are refused with their paths."""
     with Work() as w:
         payload = sample_copy(w)
-        run("chmod", "-R", "go-rwx", payload)
         # The driver's folder and the navigator's program are links into the payload, the
         # manual a link by absolute path.
         os.makedirs(os.path.join(payload, "drivers"))
