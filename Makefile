@@ -72,14 +72,15 @@ preview: linux
 	build/linux/veltrix-preview build/preview.bmp
 
 # The disc image, from both launchers and a payload: the sample installers unless PAYLOAD names
-# the author's folder.
+# the author's folder. ISO_LEVEL3=1 lets files of 4 GiB and more onto it (ISO 9660 level 3,
+# which not every reader takes).
 PAYLOAD ?= build/windows/disc/sample-payload
 disc:
 	scripts/install-deps.sh disc
 	$(MAKE) linux windows
 	disc/make-disc.sh --check build/linux/disc-check --layout resources/Main.dfm \
 	  --windows build/windows/Veltrix.exe --linux build/linux/veltrix \
-	  --payload "$(PAYLOAD)" --out build/disc/veltrix.iso
+	  --payload "$(PAYLOAD)" --out build/disc/veltrix.iso $(if $(ISO_LEVEL3),--iso-level3)
 
 clean:
 	rm -rf build

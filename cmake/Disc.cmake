@@ -6,8 +6,11 @@ set(VELTRIX_DISC_DIR ${PROJECT_SOURCE_DIR}/disc)
 set(VELTRIX_SAMPLE_PAYLOAD ${CMAKE_BINARY_DIR}/disc/sample-payload)
 
 if(NOT CMAKE_CROSSCOMPILING)
+  # The rules of names on the disc, apart so that the unit tests reach them.
+  add_library(veltrix_disc_names STATIC ${PROJECT_SOURCE_DIR}/tools/DiscNames.cpp)
+  veltrix_layer(veltrix_disc_names tools)
   add_executable(disc-check ${PROJECT_SOURCE_DIR}/tools/disc_check.cpp)
-  target_link_libraries(disc-check PRIVATE veltrix_launcher veltrix_headless)
+  target_link_libraries(disc-check PRIVATE veltrix_launcher veltrix_headless veltrix_disc_names)
   set(disc_check $<TARGET_FILE:disc-check>)
   set(sample_stub ${VELTRIX_DISC_DIR}/sample/installer.sh)
   set(sample_depends disc-check)
@@ -63,6 +66,11 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     add_test(NAME disc.payload_faults COMMAND ${Python3_EXECUTABLE} ${disc_test} payload_faults)
     set_tests_properties(disc.payload_faults PROPERTIES
       LABELS disc TIMEOUT 120 ENVIRONMENT "${disc_environment}")
+    foreach(check payload_names payload_sizes)
+      add_test(NAME disc.${check} COMMAND ${Python3_EXECUTABLE} ${disc_test} ${check})
+      set_tests_properties(disc.${check} PROPERTIES
+        LABELS disc TIMEOUT 120 ENVIRONMENT "${disc_environment}")
+    endforeach()
     if(NOT VELTRIX_SANITIZE)
       add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} ${disc_test} linux_launcher)
       set_tests_properties(disc.linux_launcher PROPERTIES
@@ -71,6 +79,10 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     if(XVFB AND XDOTOOL AND OPENBOX)
       add_test(NAME disc.x11 COMMAND ${Python3_EXECUTABLE} ${disc_test} x11)
       set_tests_properties(disc.x11 PROPERTIES
+        LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
+      # Links in the payload, then the launcher from the image starting what they point to.
+      add_test(NAME disc.payload_links COMMAND ${Python3_EXECUTABLE} ${disc_test} payload_links)
+      set_tests_properties(disc.payload_links PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
     endif()
   elseif(CMAKE_CROSSCOMPILING AND XVFB AND XDOTOOL AND OPENBOX AND WINE)

@@ -4,14 +4,17 @@
 # veltrix, autorun.sh, and the payload's folders.
 #
 #   make-disc.sh --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX \
-#                --payload DIR --out IMAGE
+#                --payload DIR --out IMAGE [--iso-level3] [--dry-run]
 #
-# The payload is checked against the layout first; on a fault nothing is written.
+# The payload is checked against the layout first; on a fault nothing is written. Symbolic links
+# in the payload are followed: the disc holds what they point to. A file of 4 GiB or more needs
+# ISO 9660 level 3, which not every reader takes; --iso-level3 allows it. --dry-run checks and
+# tells the image's size without writing it.
 set -euo pipefail
 
 usage() {
   echo "usage: $0 --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX" \
-    "--payload DIR --out IMAGE" >&2
+    "--payload DIR --out IMAGE [--iso-level3] [--dry-run]" >&2
   exit 2
 }
 fail() {
@@ -19,8 +22,12 @@ fail() {
   exit 1
 }
 
-check="" layout="" windows="" linux="" payload="" out=""
+check="" layout="" windows="" linux="" payload="" out="" level3="" dry_run=""
 while [ $# -gt 0 ]; do
+  case $1 in
+    --iso-level3) level3=yes; shift; continue ;;
+    --dry-run) dry_run=yes; shift; continue ;;
+  esac
   [ $# -ge 2 ] || usage
   case $1 in
     --check) check=$2 ;;
@@ -41,7 +48,7 @@ done
 [ -d "$payload" ] || fail "the payload $payload is not a folder"
 
 label=$("$check" --label "$layout")
-buttons=$("$check" "$layout" "$payload") ||
+buttons=$("$check" ${level3:+--iso-level3} "$layout" "$payload") ||
   fail "the payload $payload does not fit $layout; no image written"
 printf '%s\n' "$buttons" | while IFS=$'\t' read -r button hint program; do
   printf '  %-8s %-30s %s\n' "$button" "$hint" "$program"
@@ -69,13 +76,25 @@ while IFS=$'\t' read -r _ _ program; do
   [ "$program" = - ] || programs+=("/$program")
 done <<<"$buttons"
 
-mkdir -p "$(dirname "$out")"
-rm -f "$partial"
-# Names are taken as they are, never as patterns. Owner and group are root's; every file can be
-# read and every folder entered by all, and the launchers, autorun.sh and the buttons' programs
-# can be run by all.
+# Level 2 refuses a file that needs more than one extent, should one have passed the check.
+if [ -n "$level3" ]; then level=3; else level=2; fi
+# A dry run sizes the image as it would write it, to a file, and then drops it.
+if [ -n "$dry_run" ]; then
+  target=$staging/dry-run.iso finish=-rollback_end
+else
+  target=$partial finish=-commit
+  mkdir -p "$(dirname "$out")"
+  rm -f "$partial"
+fi
+# Names are taken as they are, never as patterns; links are followed (the check has made sure
+# that they stay in the payload), so that both trees hold what they point to. Owner and group
+# are root's; every file can be read and every folder entered by all, and the launchers,
+# autorun.sh and the buttons' programs can be run by all. xorriso tells the image's size before
+# it writes it.
+xorriso_log=$staging/xorriso.out
 xorriso -report_about WARNING -local_charset UTF-8 -iso_rr_pattern off -disk_pattern off \
-  -outdev "$partial" -volid "$label" -joliet on \
+  -follow link:mount -compliance iso_9660_level=$level \
+  -outdev "$target" -volid "$label" -joliet on \
   -map "$payload" / \
   -map "$windows" /Veltrix.exe \
   -map "$staging/autorun.inf" /autorun.inf \
@@ -83,9 +102,36 @@ xorriso -report_about WARNING -local_charset UTF-8 -iso_rr_pattern off -disk_pat
   -map "$staging/autorun.sh" /autorun.sh \
   -chown_r 0 / -- -chgrp_r 0 / -- -chmod_r a+r,go-w / -- -find / -type d -exec chmod a+x -- \
   -chmod a+x /veltrix /autorun.sh "${programs[@]}" -- \
-  -commit
-mv -f "$partial" "$out"
+  -print_size "$finish" >"$xorriso_log"
+image_size=$(sed -n 's/^Image size *: *\([0-9]*\)s$/\1/p' "$xorriso_log")
+[ -n "$image_size" ] || fail "xorriso did not tell the image's size: $(cat "$xorriso_log")"
+image_size=$((image_size * 2048))
+if [ -n "$dry_run" ]; then
+  said="$out would have $image_size bytes (not written)"
+else
+  mv -f "$partial" "$out"
+  said="$out: $(stat -c %s "$out") bytes"
+fi
 
-size() { find "$1" -type f -printf '%s\n' | awk '{ total += $1 } END { print total + 0 }'; }
-echo "make-disc: $out: $(stat -c %s "$out") bytes; payload $(size "$payload") bytes," \
+# Sizes in whole bytes (awk would print a large sum in floating point); links count as what
+# they point to, as the disc holds it.
+size() { find -L "$1" -type f -printf '%s\n' | awk '{ total += $1 } END { printf "%.0f\n", total }'; }
+echo "make-disc: $said; payload $(size "$payload") bytes," \
   "Veltrix.exe $(stat -c %s "$windows") bytes, veltrix $(stat -c %s "$staging/veltrix") bytes"
+
+# The smallest common medium that holds the image, when a CD does not: the bytes each holds
+# (a CD of 80 minutes, then DVD and Blu-ray recordables, the smaller of the + and - forms).
+media=("a CD:737280000" "a single-layer DVD:4700372992" "a double-layer DVD:8543666176"
+  "a Blu-ray disc:25025314816" "a double-layer Blu-ray disc:50050629632")
+larger="" fits="no disc; a USB stick can still take it"
+for medium in "${media[@]}"; do
+  capacity=${medium#*:} name=${medium%:*}
+  if [ "$image_size" -le "$capacity" ]; then
+    fits="$name ($capacity bytes)"
+    break
+  fi
+  larger="$name ($capacity bytes)"
+done
+[ -z "$larger" ] ||
+  echo "make-disc: warning: the image's $image_size bytes are more than $larger holds;" \
+    "it fits $fits" >&2

@@ -1,24 +1,27 @@
-// disc-check LAYOUT PAYLOAD: reads the launcher window's layout as the launcher would and checks a
-// payload folder before it goes on a disc. Every button's program must be in the payload at the
-// path its command line names, found without regard to case as Windows finds files on a disc, and
-// every name must fit Joliet, the tree Windows reads. Prints one line per button (name, hint,
-// program as found in the payload, or "-"), or each fault, and then fails.
+// disc-check [--iso-level3] LAYOUT PAYLOAD: reads the launcher window's layout as the launcher
+// would and checks a payload folder before it goes on a disc. Every button's program must be in
+// the payload at the path its command line names, found without regard to case as Windows finds
+// files on a disc, and every name must fit Joliet, the tree Windows reads, and be one Windows
+// can open. A symbolic link counts as what it points to, which must be in the payload: the disc
+// holds that, in both trees. A file of 4 GiB or more needs --iso-level3. Prints one line per
+// button (name, hint, program as found in the payload, or "-"), or each fault, and then fails.
 //
 // disc-check --label LAYOUT: prints the disc's volume label, the window's caption.
 // disc-check --programs LAYOUT: prints the disc paths of the buttons' programs, one a line.
 #include <algorithm>
-#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DiscNames.h"
 #include "LayoutFiles.h"
+#include "backends/headless/HeadlessBackend.h"
 #include "launcher/Main.h"
 #include "vcl/Application.h"
 #include "vcl/Launch.h"
-#include "backends/headless/HeadlessBackend.h"
 
 namespace fs = std::filesystem;
 
@@ -35,28 +38,20 @@ constexpr size_t kVolumeLabelMax = 32;
 const char* const kDiscOwnNames[] = {"Veltrix.exe", "autorun.inf", "veltrix",
                                      "autorun.sh",  ".autorun",    "autorun"};
 
-std::string Lower(std::string S) {
-  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char C) { return std::tolower(C); });
-  return S;
-}
+// Files of this size and more do not fit one ISO 9660 extent: they need level 3, which spreads
+// them over several, and which not every reader takes.
+constexpr std::uintmax_t kLevel3FileSize = std::uintmax_t{1} << 32;
 
-// The name in UTF-16 units, or nothing when it is not UTF-8 or holds a character beyond UCS-2.
-std::optional<size_t> Ucs2Length(const std::string& Utf8) {
-  size_t Units = 0;
-  for (size_t I = 0; I < Utf8.size(); ++Units) {
-    const unsigned char Lead = Utf8[I];
-    const size_t Length = Lead < 0x80 ? 1 : (Lead >> 5) == 0x6 ? 2 : (Lead >> 4) == 0xE ? 3 : 0;
-    if (Length == 0 || I + Length > Utf8.size()) return std::nullopt;
-    for (size_t K = 1; K < Length; ++K)
-      if ((static_cast<unsigned char>(Utf8[I + K]) >> 6) != 0x2) return std::nullopt;
-    I += Length;
-  }
-  return Units;
+// Whether Path (made canonical) is Folder or lies under it.
+bool IsUnder(const fs::path& Path, const fs::path& Folder) {
+  return std::mismatch(Folder.begin(), Folder.end(), Path.begin(), Path.end()).first ==
+         Folder.end();
 }
 
 class TPayloadCheck {
  public:
-  explicit TPayloadCheck(fs::path Payload) : FPayload(std::move(Payload)) {}
+  TPayloadCheck(fs::path Payload, bool AllowLevel3)
+      : FPayload(std::move(Payload)), FRoot(fs::canonical(FPayload)), FAllowLevel3(AllowLevel3) {}
 
   bool Failed() const { return FFailed; }
 
@@ -66,7 +61,8 @@ class TPayloadCheck {
   }
 
   // Finds the disc path Path (components separated by '/') in the payload without regard to
-  // case; returns the path as the payload spells it, or nothing after reporting why.
+  // case, as Windows does; returns the path as the payload spells it, or nothing after reporting
+  // why.
   std::optional<std::string> FindProgram(const std::string& Who, const std::string& Path) {
     fs::path Found = FPayload;
     std::string Asked, Spelled;  // the path without "." steps, as asked and as found
@@ -83,7 +79,7 @@ class TPayloadCheck {
       std::vector<std::string> Matches;
       std::error_code Error;
       for (const fs::directory_entry& Entry : fs::directory_iterator(Found, Error))
-        if (Lower(Entry.path().filename().string()) == Lower(Part))
+        if (disc::CaseKey(Entry.path().filename().string()) == disc::CaseKey(Part))
           Matches.push_back(Entry.path().filename().string());
       if (Matches.size() != 1) {
         Fault(Who + (Matches.empty()
@@ -95,8 +91,10 @@ class TPayloadCheck {
       Asked += (Asked.empty() ? "" : "/") + Part;
       Spelled += (Spelled.empty() ? "" : "/") + Matches[0];
     }
-    if (!fs::is_regular_file(fs::symlink_status(Found))) {
-      Fault(Who + ": " + Found.string() + " is not a file (a link or a folder cannot start)");
+    // A link counts as what it points to; CheckNames says what is wrong with one that leads
+    // nowhere or out of the payload.
+    if (!fs::is_regular_file(fs::status(Found))) {
+      Fault(Who + ": " + Found.string() + " is not a file (a folder cannot start)");
       return std::nullopt;
     }
     if (Spelled != Asked)
@@ -107,8 +105,8 @@ class TPayloadCheck {
     return Spelled;
   }
 
-  // Every name in the payload against Joliet, names that only case tells apart, and the disc's
-  // own names at its root.
+  // Every name in the payload against Joliet and Windows, names that only case tells apart, the
+  // disc's own names at its root, links, and the sizes of files.
   void CheckNames() { CheckFolder(FPayload, "", 1); }
 
  private:
@@ -120,43 +118,84 @@ class TPayloadCheck {
     if (Error) Fault("cannot read " + Folder.string() + ": " + Error.message());
     std::sort(Entries.begin(), Entries.end());
 
-    std::vector<std::string> Seen;
+    std::vector<std::u16string> Seen;
     for (const fs::path& Entry : Entries) {
       const std::string Name = Entry.filename().string();
       const std::string Path = DiscPath.empty() ? Name : DiscPath + "/" + Name;
-      const std::string Folded = Lower(Name);
-      if (std::find(Seen.begin(), Seen.end(), Folded) != Seen.end())
+      const std::u16string Key = disc::CaseKey(Name);
+      if (std::find(Seen.begin(), Seen.end(), Key) != Seen.end())
         Fault(Path + ": another name in its folder differs only in case; Windows sees one");
-      Seen.push_back(Folded);
+      Seen.push_back(Key);
       if (DiscPath.empty())
         for (const char* Own : kDiscOwnNames)
-          if (Folded == Lower(Own)) Fault(Path + ": the disc puts its own '" + Own + "' there");
+          if (Key == disc::CaseKey(Own))
+            Fault(Path + ": the disc puts its own '" + Own + "' there");
+      CheckName(Name, Path);
 
-      const std::optional<size_t> Length = Ucs2Length(Name);
-      if (!Length)
-        Fault(Path + ": the name is not UTF-8 text of the characters Joliet can hold");
-      else if (*Length > kJolietNameMax)
-        Fault(Path + ": the name has " + std::to_string(*Length) + " characters; Joliet allows " +
-              std::to_string(kJolietNameMax));
-      if (Name.find_first_of("*:;?\\") != std::string::npos ||
-          std::any_of(Name.begin(), Name.end(), [](unsigned char C) { return C < 0x20; }))
-        Fault(Path + ": the name holds a character Joliet forbids (* : ; ? \\ or a control)");
-      const std::optional<size_t> PathLength = Ucs2Length(Path);
-      if (PathLength && *PathLength > kJolietPathMax)
-        Fault(Path + ": the path has " + std::to_string(*PathLength) +
-              " characters; Joliet allows " + std::to_string(kJolietPathMax));
-
-      if (fs::is_directory(fs::symlink_status(Entry))) {
+      const std::optional<fs::file_status> Status = Follow(Entry, Path);
+      if (!Status) continue;
+      if (fs::is_directory(*Status)) {
         if (Depth == kIsoDepthMax)
           Fault(Path + ": folders nest deeper than the " + std::to_string(kIsoDepthMax) +
                 " levels ISO 9660 allows");
         else
           CheckFolder(Entry, Path, Depth + 1);
+      } else if (!fs::is_regular_file(*Status)) {
+        Fault(Path +
+              ": neither a file nor a folder (a device, a pipe or a socket); Joliet cannot "
+              "hold it");
+      } else {
+        const std::uintmax_t Size = fs::file_size(Entry, Error);
+        if (!Error && Size >= kLevel3FileSize && !FAllowLevel3)
+          Fault(Path + ": " + std::to_string(Size) +
+                " bytes; a file of 4 GiB or more needs ISO 9660 level 3, which not every reader "
+                "takes (make disc ISO_LEVEL3=1, or make-disc.sh --iso-level3, asks for it)");
       }
     }
   }
 
+  void CheckName(const std::string& Name, const std::string& Path) {
+    const std::optional<std::u16string> Ucs2 = disc::Ucs2(Name);
+    if (!Ucs2)
+      Fault(Path + ": the name is not UTF-8 text of the characters Joliet can hold");
+    else if (Ucs2->size() > kJolietNameMax)
+      Fault(Path + ": the name has " + std::to_string(Ucs2->size()) +
+            " characters; Joliet allows " + std::to_string(kJolietNameMax));
+    if (const std::optional<std::string> Why = disc::WindowsNameFault(Name))
+      Fault(Path + ": " + *Why);
+    const std::optional<std::u16string> PathUcs2 = disc::Ucs2(Path);
+    if (PathUcs2 && PathUcs2->size() > kJolietPathMax)
+      Fault(Path + ": the path has " + std::to_string(PathUcs2->size()) +
+            " characters; Joliet allows " + std::to_string(kJolietPathMax));
+  }
+
+  // What Entry puts on the disc: itself, or for a symbolic link what it points to, which must be
+  // in the payload. Nothing after reporting why a link cannot be followed.
+  std::optional<fs::file_status> Follow(const fs::path& Entry, const std::string& Path) {
+    std::error_code Error;
+    const fs::file_status Own = fs::symlink_status(Entry, Error);
+    if (!fs::is_symlink(Own)) return Own;
+    const std::string Link = Path + ": a link to '" + fs::read_symlink(Entry, Error).string() + "'";
+    const fs::path Target = fs::canonical(Entry, Error);
+    if (Error) {
+      Fault(Link + " that leads nowhere (" + Error.message() + ")");
+      return std::nullopt;
+    }
+    if (!IsUnder(Target, FRoot)) {
+      Fault(Link + ", outside the payload: the disc would not hold what it points to");
+      return std::nullopt;
+    }
+    const fs::file_status Status = fs::status(Target, Error);
+    if (fs::is_directory(Status) && IsUnder(fs::canonical(Entry.parent_path(), Error), Target)) {
+      Fault(Link + ", a folder that holds the link: the disc would hold it without end");
+      return std::nullopt;
+    }
+    return Status;
+  }
+
   fs::path FPayload;
+  fs::path FRoot;  // the payload's canonical path, which links must stay under
+  bool FAllowLevel3;
   bool FFailed = false;
 };
 
@@ -183,7 +222,7 @@ std::optional<std::string> DiscPath(const std::string& CommandLine) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: disc-check LAYOUT PAYLOAD\n"
+               "usage: disc-check [--iso-level3] LAYOUT PAYLOAD\n"
                "       disc-check --label LAYOUT\n"
                "       disc-check --programs LAYOUT\n");
   return 2;
@@ -192,11 +231,14 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return Usage();
-  const std::string Mode = argv[1][0] == '-' ? argv[1] : "";
-  if (!Mode.empty() && Mode != "--label" && Mode != "--programs") return Usage();
-  const fs::path Layout = Mode.empty() ? argv[1] : argv[2];
-  const fs::path Payload = Mode.empty() ? argv[2] : "";
+  std::vector<std::string> Args(argv + 1, argv + argc);
+  const bool AllowLevel3 = !Args.empty() && Args[0] == "--iso-level3";
+  if (AllowLevel3) Args.erase(Args.begin());
+  if (Args.size() != 2) return Usage();
+  const std::string Mode = Args[0][0] == '-' ? Args[0] : "";
+  if (!Mode.empty() && (AllowLevel3 || (Mode != "--label" && Mode != "--programs"))) return Usage();
+  const fs::path Layout = Mode.empty() ? Args[0] : Args[1];
+  const fs::path Payload = Mode.empty() ? Args[1] : "";
 
   vcl::THeadlessBackend Backend;
   const TLayoutFiles Resources(Layout, TForm1::kLayoutResource);
@@ -234,7 +276,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "disc-check: the payload %s is not a folder\n", Payload.string().c_str());
     return 1;
   }
-  TPayloadCheck Check(Payload);
+  TPayloadCheck Check(Payload, AllowLevel3);
   std::vector<std::string> Lines;
   for (TBmpBtn* Button : Buttons()) {
     const std::string Who = Button->Name() + " (" + Button->File + ")";

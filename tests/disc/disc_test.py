@@ -6,6 +6,9 @@ extracted with xorriso into a read-only folder, and the launcher run from that f
     disc_test.py wine            Veltrix.exe under Wine, the tree in drive D: of type CD-ROM
     disc_test.py payload_faults  payloads that do not fit the layout make no image
     disc_test.py linux_launcher  the Linux launcher needs only what every desktop has
+    disc_test.py payload_names   names Windows cannot open, or tell apart, make no image
+    disc_test.py payload_links   links in the payload: followed inside it, refused out of it
+    disc_test.py payload_sizes   sizes in whole bytes, the media an image fits, ISO level 3
 
 Environment (set by CTest): MAKE_DISC, DISC_CHECK, LAYOUT, SAMPLE_PAYLOAD (this build's sample
 installers) and VELTRIX (the Linux launcher) or VELTRIX_EXE (Veltrix.exe) and DRIVE_TYPE_EXE.
@@ -130,11 +133,11 @@ class Work:
 
 # The image -------------------------------------------------------------------------------------
 
-def make_disc(work, payload, windows, linux, out):
+def make_disc(work, payload, windows, linux, out, *options):
     # In the C locale, as on a fresh machine: names are UTF-8 all the same.
     return subprocess.run([ENV["MAKE_DISC"], "--check", ENV["DISC_CHECK"],
                            "--layout", ENV["LAYOUT"], "--windows", windows, "--linux", linux,
-                           "--payload", payload, "--out", out],
+                           "--payload", payload, "--out", out, *options],
                           capture_output=True, text=True, timeout=120,
                           env=dict(ENV, TMPDIR=work.tmp, LC_ALL="C"))
 
@@ -333,7 +336,7 @@ def check_payload_faults():
          "found as 'USB Driver/INSTALLDRIVER.EXE'; the Linux launcher, which matches case, will"),
         ("add", ["extras/" + "n" * 65], True,
          "extras/" + "n" * 65 + ": the name has 65 characters; Joliet allows 64"),
-        ("add", ["extras/a:b"], True, "extras/a:b: the name holds a character Joliet forbids"),
+        ("add", ["extras/a:b"], True, "extras/a:b: the name holds ':'"),
         ("add", ["extras/\U0001F4BF.txt"], True,
          "extras/\U0001F4BF.txt: the name is not UTF-8 text of the characters Joliet can hold"),
         ("add", ["autorun.inf"], True, "autorun.inf: the disc puts its own 'autorun.inf' there"),
@@ -366,6 +369,187 @@ def check_payload_faults():
             print(f"{action}: {result.stderr.strip().splitlines()[0]}")
 
 
+def sample_copy(work):
+    payload = work.path("payload")
+    shutil.copytree(ENV["SAMPLE_PAYLOAD"], payload)
+    return payload
+
+
+def add_files(payload, paths):
+    for path in paths:
+        os.makedirs(os.path.dirname(os.path.join(payload, path)), exist_ok=True)
+        open(os.path.join(payload, path), "w").close()
+
+
+def check_refused(work, payload, faults):
+    """make-disc refuses the payload, names each path with what is wrong with it and no other,
+    and writes nothing."""
+    image = work.path("out", "veltrix.iso")
+    result = make_disc(work, payload, stand_in(work, "Veltrix.exe", b"MZ"), ENV["VELTRIX"], image)
+    print(result.stderr, end="")
+    check(result.returncode != 0, f"make-disc passed: {result.stdout}")
+    for path, reason in faults:
+        check(f"disc-check: {path}: {reason}" in result.stderr, f"{path}: not refused as {reason}")
+    said = [line for line in result.stderr.splitlines() if line.startswith("disc-check: ")]
+    check(len(said) == len(faults), f"refused more than {len(faults)}: {said}")
+    check(not os.path.exists(work.path("out")), "make-disc wrote to the image's folder")
+
+
+def check_payload_names():
+    """Names Windows cannot open, and names Windows takes for one (its case rules are Unicode's,
+    not ASCII's), are refused, each with its path."""
+    cannot_hold = "which no name on the disc may hold"
+    faults = [
+        ('extras/q"uote', "the name holds '\"', " + cannot_hold),
+        ("extras/a<b", "the name holds '<', " + cannot_hold),
+        ("extras/p|ipe", "the name holds '|', " + cannot_hold),
+        ("extras/gt>x", "the name holds '>', " + cannot_hold),
+        ("extras/dot.", "the name ends in a dot"),
+        ("extras/space ", "the name ends in a space"),
+        ("extras/CON", "the name is one Windows keeps for a device"),
+        ("extras/nul.txt", "the name is one Windows keeps for a device"),
+        ("extras/Lpt1.tar.gz", "the name is one Windows keeps for a device"),
+        # The folder Été and the file été.
+        ("extras/été", "another name in its folder differs only in case"),
+    ]
+    with Work() as w:
+        payload = sample_copy(w)
+        # Names Windows takes: no device's, and one été alone in the folder Été.
+        add_files(payload, [path for path, _ in faults] +
+                  ["extras/Été/inside", "extras/CONSOLE.txt", "extras/com10"])
+        check_refused(w, payload, faults)
+
+
+def check_payload_links():
+    """Links that stay in the payload are followed: both trees hold what they point to, and a
+    program folder or program that is a link starts from the disc. Links out of the payload or
+    to nothing, and what neither tree can hold, are refused with their paths."""
+    with Work() as w:
+        payload = sample_copy(w)
+        # The driver's folder and the navigator's program are links into the payload, the
+        # manual a link by absolute path.
+        os.makedirs(os.path.join(payload, "drivers"))
+        os.rename(os.path.join(payload, "USB Driver"), os.path.join(payload, "drivers", "usb"))
+        os.symlink("drivers/usb", os.path.join(payload, "USB Driver"))
+        nav = PROGRAMS["BmpBtn1"]
+        os.makedirs(os.path.join(payload, "bin"))
+        os.rename(os.path.join(payload, nav), os.path.join(payload, "bin", "nav"))
+        os.symlink("../bin/nav", os.path.join(payload, nav))
+        os.makedirs(os.path.join(payload, "docs"))
+        with open(os.path.join(payload, "docs", "manual.txt"), "w") as f:
+            f.write("the manual\n")
+        os.makedirs(os.path.join(payload, "extras"))
+        os.symlink(os.path.join(payload, "docs", "manual.txt"),
+                   os.path.join(payload, "extras", "manual.txt"))
+        linked = ["USB Driver", "USB Driver/installDriver.exe", nav, "extras/manual.txt"]
+        extras = ["drivers", "drivers/usb", "drivers/usb/installDriver.exe", "bin", "bin/nav",
+                  "docs", "docs/manual.txt", "extras", "extras/manual.txt"]
+
+        windows = stand_in(w, "Veltrix.exe", b"MZ")
+        dry = make_disc(w, payload, windows, ENV["VELTRIX"], w.path("veltrix.iso"), "--dry-run")
+        check(dry.returncode == 0, f"dry run failed: {dry.stderr}")
+        predicted = int(re.search(r"would have (\d+) bytes", dry.stdout).group(1))
+        tree = build_and_check_image(w, payload, windows, ENV["VELTRIX"], extras)
+        image = w.path("veltrix.iso")
+        check(os.path.getsize(image) == predicted,
+              f"the dry run said {predicted} bytes, the image has {os.path.getsize(image)}")
+        joliet = w.path("joliet")
+        run("xorriso", "-read_fs", "norock", "-osirrox", "on", "-indev", image, "-extract", "/",
+            joliet)
+        for listing in (tree_listing(image, "any"), tree_listing(image, "norock")):
+            check(not [p for p, mode in listing.items() if mode[0] == "l"], f"links: {listing}")
+        for path in linked:
+            for extracted in (tree, joliet):
+                copy = os.path.join(extracted, path)
+                check(not os.path.islink(copy), f"{copy} is a link")
+                if not os.path.isdir(copy):
+                    with open(copy, "rb") as got, open(os.path.join(payload, path), "rb") as want:
+                        check(got.read() == want.read(), f"{copy} differs from the payload's")
+
+        # The buttons whose folder or program is a link start their programs from the disc.
+        w.start_x()
+        log = w.path("started.log")
+        w.env["VELTRIX_STUB_LOG"] = log
+        launcher = subprocess.Popen([os.path.join(tree, "veltrix")], env=w.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        w.procs.append(launcher)
+        window = wait_for(lambda: w.window("^Veltrix$"), "the launcher", 30)
+        disc = os.path.realpath(tree)
+        for count, button in enumerate(["BmpBtn2", "BmpBtn1"], 1):
+            w.click(window, button)
+            wait_for(lambda: len(started(log)) == count, f"{button}'s program", 30)
+            name = os.path.basename(PROGRAMS[button])
+            check(started(log)[-1] == [name, disc], f"{button} started {started(log)[-1]}")
+
+    with Work() as w:
+        payload = sample_copy(w)
+        outside = w.path("outside.txt")
+        open(outside, "w").close()
+        extras = os.path.join(payload, "extras")
+        os.makedirs(extras)
+        os.symlink(outside, os.path.join(extras, "absolute"))
+        os.symlink("../../outside.txt", os.path.join(extras, "relative"))
+        os.symlink("nowhere", os.path.join(extras, "dangling"))
+        os.symlink("..", os.path.join(extras, "loop"))
+        os.mkfifo(os.path.join(extras, "fifo"))
+        check_refused(w, payload, [
+            ("extras/absolute", f"a link to '{outside}', outside the payload"),
+            ("extras/relative", "a link to '../../outside.txt', outside the payload"),
+            ("extras/dangling", "a link to 'nowhere' that leads nowhere"),
+            ("extras/loop", "a link to '..', a folder that holds the link"),
+            ("extras/fifo", "neither a file nor a folder"),
+        ])
+
+
+def check_payload_sizes():
+    """Sizes print in whole bytes; an image larger than a CD or a DVD gets a warning naming the
+    medium it fits; a file of 4 GiB or more is refused unless level 3 is asked for. Dry runs on
+    sparse files: xorriso sizes the image without writing it."""
+    def dry_run(w, payload, *options):
+        result = make_disc(w, payload, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"],
+                           w.path("out", "veltrix.iso"), "--dry-run", *options)
+        print(result.stdout + result.stderr, end="")
+        check(result.returncode == 0, f"dry run failed: {result.stderr}")
+        check(not os.path.exists(w.path("out")), "the dry run wrote to the image's folder")
+        return result
+
+    def payload_bytes(payload):
+        return sum(os.path.getsize(os.path.join(root, name))
+                   for root, _, files in os.walk(payload) for name in files)
+
+    def sparse(payload, path, size):
+        full = os.path.join(payload, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.truncate(size)
+
+    level3 = 1 << 32
+    with Work() as w:
+        payload = sample_copy(w)
+        # Just under 4 GiB fits one extent; with another file the image outgrows a DVD.
+        sparse(payload, "video/part1.bin", level3 - 1)
+        sparse(payload, "video/part2.bin", 600_000_000)
+        result = dry_run(w, payload)
+        image = int(re.search(r"would have (\d+) bytes \(not written\)", result.stdout).group(1))
+        check(f"; payload {payload_bytes(payload)} bytes," in result.stdout, "payload size")
+        check(f"warning: the image's {image} bytes are more than a single-layer DVD "
+              "(4700372992 bytes) holds; it fits a double-layer DVD (8543666176 bytes)"
+              in result.stderr, "no DVD warning")
+
+    with Work() as w:
+        payload = sample_copy(w)
+        sparse(payload, "video/whole.bin", level3)
+        check_refused(w, payload, [("video/whole.bin", f"{level3} bytes; a file of 4 GiB or more "
+                                    "needs ISO 9660 level 3")])
+        result = dry_run(w, payload, "--iso-level3")
+        check("more than a CD (737280000 bytes) holds; it fits a single-layer DVD (4700372992 "
+              "bytes)" in result.stderr, "no CD warning")
+
+    with Work() as w:
+        result = dry_run(w, sample_copy(w))
+        check("warning" not in result.stderr, "a warning for a small image")
+
+
 # What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft) and the
 # C library, no newer than the README states.
 SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libXrandr|libXinerama|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
@@ -387,7 +571,8 @@ def check_linux_launcher():
 
 
 CHECKS = {"x11": check_x11, "wine": check_wine, "payload_faults": check_payload_faults,
-          "linux_launcher": check_linux_launcher}
+          "linux_launcher": check_linux_launcher, "payload_names": check_payload_names,
+          "payload_links": check_payload_links, "payload_sizes": check_payload_sizes}
 
 
 def main():
