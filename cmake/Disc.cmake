@@ -50,6 +50,8 @@ find_program(OPENBOX openbox)
 find_program(WINE wine)
 if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
   set(disc_test ${PROJECT_SOURCE_DIR}/tests/disc/disc_test.py)
+  # The end-to-end harness runs each case; its screen grabs go beside the e2e tests' own.
+  set(disc_grabs ${CMAKE_BINARY_DIR}/tests/e2e/screenshots/disc)
   set(disc_environment
     MAKE_DISC=${VELTRIX_DISC_DIR}/make-disc.sh
     DISC_CHECK=${disc_check}
@@ -77,7 +79,8 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
         LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
     endif()
     if(XVFB AND XDOTOOL AND OPENBOX)
-      add_test(NAME disc.x11 COMMAND ${Python3_EXECUTABLE} ${disc_test} x11)
+      add_test(NAME disc.x11 COMMAND ${Python3_EXECUTABLE} ${disc_test} x11
+        --artifacts ${disc_grabs}/x11)
       set_tests_properties(disc.x11 PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
       # Links in the payload, then the launcher from the image starting what they point to.
@@ -89,7 +92,8 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     add_executable(disc-drive-type ${PROJECT_SOURCE_DIR}/tests/disc/drive_type.cpp)
     list(APPEND disc_environment VELTRIX_EXE=$<TARGET_FILE:Veltrix>
          DRIVE_TYPE_EXE=$<TARGET_FILE:disc-drive-type>)
-    add_test(NAME disc.wine COMMAND ${Python3_EXECUTABLE} ${disc_test} wine)
+    add_test(NAME disc.wine COMMAND ${Python3_EXECUTABLE} ${disc_test} wine
+      --artifacts ${disc_grabs}/wine)
     set_tests_properties(disc.wine PROPERTIES
       LABELS "disc;e2e" TIMEOUT 300 ENVIRONMENT "${disc_environment}")
   endif()

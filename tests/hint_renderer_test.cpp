@@ -16,11 +16,24 @@ constexpr vcl::TColor Paper =
 constexpr vcl::TColor Background = vcl::RGB(255, 255, 225);
 constexpr vcl::TColor Ink = vcl::clBlack;
 
-// A box is the text plus 3 px padding and a 1 px border on each side; glyphs advance 6 px,
-// stand 8 px tall (descender row included), and the last one has no gap after it.
-constexpr int BoxWidth(int Characters) { return Characters * 6 - 1 + 8; }
-constexpr int BoxHeight = 16;
-constexpr int TextInset = 4;
+// Glyphs advance 6 px, stand 8 px tall (descender row included), and the last one has no gap
+// after it; the core puts 4 x 2 px of padding and a 1 px border around them at scale 1.
+constexpr int BoxWidth(int Characters) { return Characters * 6 - 1 + 10; }
+constexpr int BoxHeight = 14;
+constexpr int TextInsetX = 5;
+constexpr int TextInsetY = 3;
+
+// The hint for Text placed by the core's rule for a pointer at Pointer on a screen of Frame's
+// size, in the frame's coordinates.
+vcl::THintPlace Place(const TFramebuffer& Frame, const std::string& Text, TPoint Pointer,
+                      vcl::TScale Scale = {}) {
+  const TRect Screen{0, 0, Frame.Width, Frame.Height};
+  return vcl::PlaceHint(Pointer, vcl::HintTextSize(Text, Scale), Scale, {{Screen, Screen, true}});
+}
+
+void Draw(TFramebuffer& Frame, const std::string& Text, TPoint Pointer, vcl::TScale Scale = {}) {
+  vcl::DrawHint(Frame, Text, Place(Frame, Text, Pointer, Scale), Scale);
+}
 
 TFramebuffer MakeFrame(int Width, int Height) {
   TFramebuffer F(Width, Height);
@@ -50,16 +63,16 @@ TRect Painted(const TFramebuffer& F) {
 
 TEST(HintRenderer, BoxHasBorderAroundPaleYellowPadding) {
   TFramebuffer F = MakeFrame(100, 40);
-  vcl::DrawHint(F, "Hi", {10, 5});
+  Draw(F, "Hi", {10, 5});  // 20 px below the pointer
 
-  const TRect Box{10, 5, 10 + BoxWidth(2), 5 + BoxHeight};
+  const TRect Box{10, 25, 10 + BoxWidth(2), 25 + BoxHeight};
   EXPECT_EQ(Painted(F), Box);
   for (int Y = Box.Top; Y < Box.Bottom; ++Y)
     for (int X = Box.Left; X < Box.Right; ++X) {
       const bool Outline =
           X == Box.Left || X == Box.Right - 1 || Y == Box.Top || Y == Box.Bottom - 1;
-      const bool Padding = X < Box.Left + TextInset || X >= Box.Right - TextInset ||
-                           Y < Box.Top + TextInset || Y >= Box.Bottom - TextInset;
+      const bool Padding = X < Box.Left + TextInsetX || X >= Box.Right - TextInsetX ||
+                           Y < Box.Top + TextInsetY || Y >= Box.Bottom - TextInsetY;
       if (Outline) {
         EXPECT_EQ(F.Pixel(X, Y), Ink) << X << "," << Y;
       } else if (Padding) {
@@ -68,44 +81,36 @@ TEST(HintRenderer, BoxHasBorderAroundPaleYellowPadding) {
     }
 }
 
-TEST(HintRenderer, BoxMovesAsLittleAsNeededToStayInside) {
-  const int W = BoxWidth(4);
-  struct Case {
-    const char* Name;
-    TPoint Pos;
-    TPoint Expected;
-  } Cases[] = {
-      {"fits", {20, 10}, {20, 10}},
-      {"touches the corner", {100 - W, 60 - BoxHeight}, {100 - W, 60 - BoxHeight}},
-      {"past the right", {95, 10}, {100 - W, 10}},
-      {"past the bottom", {20, 55}, {20, 60 - BoxHeight}},
-      {"past both", {99, 59}, {100 - W, 60 - BoxHeight}},
-      {"above and left", {-7, -3}, {0, 0}},
-  };
-  for (const Case& C : Cases) {
-    TFramebuffer F = MakeFrame(100, 60);
-    vcl::DrawHint(F, "Open", C.Pos);
-    const TRect Expected{C.Expected.X, C.Expected.Y, C.Expected.X + W, C.Expected.Y + BoxHeight};
-    EXPECT_EQ(Painted(F), Expected) << C.Name;
-  }
+TEST(HintRenderer, TextAndBoxFollowTheScale) {
+  EXPECT_EQ(vcl::HintTextSize("Open"), (vcl::TSize{23, 8}));
+  EXPECT_EQ(vcl::HintTextSize("Open", vcl::TScale{192}), (vcl::TSize{46, 16}));
+  EXPECT_EQ(vcl::HintTextSize("Open", vcl::TScale{144}), (vcl::TSize{35, 12}));
+  EXPECT_EQ(vcl::HintTextSize(""), (vcl::TSize{0, 8}));
+
+  TFramebuffer F = MakeFrame(200, 120);
+  Draw(F, "Open", {10, 5}, vcl::TScale{192});
+  EXPECT_EQ(Painted(F), (TRect{10, 45, 10 + 46 + 20, 45 + 16 + 12}));
+  EXPECT_EQ(F.Pixel(11, 46), Ink) << "a border two pixels wide";
+  EXPECT_EQ(F.Pixel(12, 47), Background);
 }
 
-TEST(HintRenderer, FrameSmallerThanBoxShowsItsTopLeftClipped) {
+TEST(HintRenderer, APlacePastTheFrameIsClipped) {
   TFramebuffer F = MakeFrame(12, 10);
-  vcl::DrawHint(F, "A long hint text", {5, 5});
-  EXPECT_EQ(F.Pixel(0, 0), Ink);
-  EXPECT_EQ(F.Pixel(1, 1), Background);
-  EXPECT_EQ(F.Pixel(11, 0), Ink);
-  EXPECT_EQ(F.Pixel(0, 9), Ink);
+  vcl::DrawHint(F, "A long hint text", {{5, 5, 5 + BoxWidth(16), 5 + BoxHeight}, 1, {5, 3}});
+  EXPECT_EQ(Painted(F), (TRect{5, 5, 12, 10}));
+  EXPECT_EQ(F.Pixel(5, 5), Ink);
+  EXPECT_EQ(F.Pixel(6, 6), Background);
 }
 
 // Black pixels among the text area of a one-character hint, as rows of '#' and '.'.
 std::string InkedCell(const std::string& Text) {
-  TFramebuffer F = MakeFrame(40, 30);
-  vcl::DrawHint(F, Text, {0, 0});
+  TFramebuffer F = MakeFrame(40, 50);
+  const vcl::THintPlace Where = Place(F, Text, {0, 0});
+  vcl::DrawHint(F, Text, Where);
   std::string Cell;
-  for (int Y = 1; Y < BoxHeight - 1; ++Y) {
-    for (int X = 1; X < BoxWidth(1) - 1; ++X) Cell += F.Pixel(X, Y) == Ink ? '#' : '.';
+  for (int Y = Where.Box.Top + 1; Y < Where.Box.Bottom - 1; ++Y) {
+    for (int X = Where.Box.Left + 1; X < Where.Box.Right - 1; ++X)
+      Cell += F.Pixel(X, Y) == Ink ? '#' : '.';
     Cell += '\n';
   }
   return Cell;
@@ -114,37 +119,33 @@ std::string InkedCell(const std::string& Text) {
 TEST(HintRenderer, GlyphsInkTheirCellOnly) {
   // Each row spans the padding, the 5-pixel glyph, and the padding again.
   EXPECT_EQ(InkedCell("-"),
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "...#####...\n"
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "...........\n");
+            ".............\n"
+            ".............\n"
+            ".............\n"
+            ".............\n"
+            ".............\n"
+            "....#####....\n"
+            ".............\n"
+            ".............\n"
+            ".............\n"
+            ".............\n"
+            ".............\n"
+            ".............\n");
   EXPECT_EQ(InkedCell("I"),
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "....###....\n"
-            ".....#.....\n"
-            ".....#.....\n"
-            ".....#.....\n"
-            ".....#.....\n"
-            ".....#.....\n"
-            "....###....\n"
-            "...........\n"
-            "...........\n"
-            "...........\n"
-            "...........\n");
+            ".............\n"
+            ".............\n"
+            ".....###.....\n"
+            "......#......\n"
+            "......#......\n"
+            "......#......\n"
+            "......#......\n"
+            "......#......\n"
+            ".....###.....\n"
+            ".............\n"
+            ".............\n"
+            ".............\n");
   std::string Blank;
-  for (int Row = 0; Row < BoxHeight - 2; ++Row) Blank += "...........\n";
+  for (int Row = 0; Row < BoxHeight - 2; ++Row) Blank += ".............\n";
   EXPECT_EQ(InkedCell(" "), Blank) << "a space draws nothing";
 }
 
@@ -154,8 +155,8 @@ TEST(HintRenderer, CharactersOutsideTheFontShowAsOneBoxEach) {
   EXPECT_EQ(InkedCell("\x7F"), Box);
   EXPECT_EQ(InkedCell("\xC3\xA9"), Box) << "a two-byte UTF-8 character is one cell";
 
-  TFramebuffer F = MakeFrame(100, 30);
-  vcl::DrawHint(F, "Caf\xC3\xA9", {0, 0});
+  TFramebuffer F = MakeFrame(100, 40);
+  Draw(F, "Caf\xC3\xA9", {0, 0});
   EXPECT_EQ(Painted(F).Width(), BoxWidth(4));
 }
 

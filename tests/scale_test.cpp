@@ -152,7 +152,8 @@ TEST_F(ScaledLauncher, TheHintIsTwentyUnitsBelowThePointer) {
   Backend.Advance(App->HintPause);
   App->ProcessMessages();
   ASSERT_TRUE(Backend.HintVisible);
-  EXPECT_EQ(Backend.HintPos, (TPoint{Backend.Origin.X + At.X, Backend.Origin.Y + At.Y + 40}));
+  EXPECT_EQ((TPoint{Backend.HintPlace.Box.Left, Backend.HintPlace.Box.Top}),
+            (TPoint{Backend.Origin.X + At.X, Backend.Origin.Y + At.Y + 40}));
 }
 
 // Buttons that touch in units touch in pixels: each device pixel belongs to exactly one.

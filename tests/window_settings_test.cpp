@@ -2,6 +2,7 @@
 // area, a box over the launcher on the launcher's monitor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -80,4 +81,98 @@ TEST(PlaceOverTest, ABoxIsCentredOverItsOwnerAndStaysOnTheOwnersMonitor) {
        {1024, 0}},
   };
   for (const TCase& C : Cases) EXPECT_EQ(PlaceOver(C.Owner, C.Box, Two), C.Expected) << C.What;
+}
+
+namespace {
+
+// A hint's text of 140 x 15 units, measured at the scale as a backend would.
+TSize HintText(TScale Scale) { return {Scale.ToDevice(140), Scale.ToDevice(15)}; }
+
+bool Inside(const TRect& Box, const TRect& Area) {
+  return Box.Left >= Area.Left && Box.Top >= Area.Top && Box.Right <= Area.Right &&
+         Box.Bottom <= Area.Bottom;
+}
+
+}  // namespace
+
+TEST(PlaceHintTest, TheHintGoesBelowThePointerElseAboveItOnThePointersMonitor) {
+  const std::vector<TMonitor> Two = {Monitor({0, 0, 1024, 768}, true),
+                                     Monitor({1024, 0, 2304, 1024})};
+  struct TCase {
+    const char* What;
+    TPoint Pointer;
+    int Dpi;
+    TRect Box;
+  };
+  // At 96 dpi the box is 140 + 2 * 5 by 15 + 2 * 3; at 192 dpi twice that.
+  const TCase Cases[] = {
+      {"20 units below, its left edge at the pointer's", {300, 400}, 96, {300, 420, 450, 441}},
+      {"40 pixels below at 192 dpi", {300, 400}, 192, {300, 440, 600, 482}},
+      {"moved left to stay on the monitor", {1000, 400}, 96, {874, 420, 1024, 441}},
+      {"11 pixels above the bottom edge: above the pointer", {300, 757}, 96, {300, 736, 450, 757}},
+      {"just room below", {300, 727}, 96, {300, 747, 450, 768}},
+      {"one pixel short below", {300, 728}, 96, {300, 707, 450, 728}},
+      {"kept off the seam, on the second monitor", {1030, 400}, 96, {1030, 420, 1180, 441}},
+      {"the second's own bottom edge", {1500, 1010}, 96, {1500, 989, 1650, 1010}},
+      {"the first's bottom edge, beside the taller second", {1020, 760}, 96, {874, 739, 1024, 760}},
+  };
+  for (const TCase& C : Cases) {
+    const TScale Scale{C.Dpi};
+    const THintPlace Place = PlaceHint(C.Pointer, HintText(Scale), Scale, Two);
+    EXPECT_EQ(Place.Box, C.Box) << C.What;
+    EXPECT_EQ(Place.Border, C.Dpi / 96) << C.What;
+    EXPECT_EQ(Place.TextAt, (TPoint{5 * C.Dpi / 96, 3 * C.Dpi / 96})) << C.What;
+  }
+}
+
+// Wherever the pointer rests, the hint leaves the pointer's point uncovered (a hint under the
+// pointer takes the pointer off its control, which hides the hint, and so on) and stays on the
+// pointer's monitor.
+TEST(PlaceHintTest, TheHintNeverCoversThePointerAndStaysOnItsMonitor) {
+  struct TLayout {
+    const char* What;
+    std::vector<TMonitor> Monitors;
+  };
+  const TLayout Layouts[] = {
+      {"one monitor", {Monitor({0, 0, 1024, 768}, true)}},
+      {"two alike side by side",
+       {Monitor({0, 0, 1920, 1080}, true), Monitor({1920, 0, 3840, 1080})}},
+      {"a smaller one on the right",
+       {Monitor({0, 0, 1920, 1080}, true), Monitor({1920, 0, 3200, 1024})}},
+      {"a smaller one left of the origin, lower",
+       {Monitor({0, 0, 1920, 1080}, true), Monitor({-1024, 312, 0, 1080})}},
+  };
+  for (const TLayout& L : Layouts) {
+    TRect All = L.Monitors.front().Bounds;
+    for (const TMonitor& M : L.Monitors)
+      All = {std::min(All.Left, M.Bounds.Left), std::min(All.Top, M.Bounds.Top),
+             std::max(All.Right, M.Bounds.Right), std::max(All.Bottom, M.Bounds.Bottom)};
+    // A grid over all the monitors hold, and every monitor's edges and corners.
+    std::vector<int> Xs, Ys;
+    for (int X = All.Left; X < All.Right; X += 23) Xs.push_back(X);
+    for (int Y = All.Top; Y < All.Bottom; Y += 17) Ys.push_back(Y);
+    for (const TMonitor& M : L.Monitors)
+      for (int D : {0, 1, 2, 10, 11, 12, 30}) {
+        Xs.insert(Xs.end(), {M.Bounds.Left + D, M.Bounds.Right - 1 - D});
+        Ys.insert(Ys.end(), {M.Bounds.Top + D, M.Bounds.Bottom - 1 - D});
+      }
+    for (int Dpi : {96, 144, 192}) {
+      const TScale Scale{Dpi};
+      for (int X : Xs)
+        for (int Y : Ys) {
+          const TPoint Pointer{X, Y};
+          const TRect Box = PlaceHint(Pointer, HintText(Scale), Scale, L.Monitors).Box;
+          const auto Where = [&] {
+            return ::testing::Message()
+                   << L.What << " at " << Dpi << " dpi, pointer (" << X << ", " << Y << "), box ("
+                   << Box.Left << ", " << Box.Top << ", " << Box.Right << ", " << Box.Bottom << ")";
+          };
+          ASSERT_FALSE(Box.Contains(Pointer)) << Where();
+          for (const TMonitor& M : L.Monitors)
+            if (M.Bounds.Contains(Pointer)) {
+              ASSERT_TRUE(Inside(Box, M.Bounds)) << Where();
+            }
+        }
+    }
+  }
 }

@@ -17,8 +17,6 @@ constexpr TColor HintInk = clBlack;
 constexpr int GlyphWidth = 5;
 constexpr int GlyphHeight = 8;  // seven rows on the baseline and one for descenders
 constexpr int Advance = GlyphWidth + 1;
-constexpr int Padding = 3;  // between the border and the text, on every side
-constexpr int Border = 1;
 
 constexpr char FirstGlyph = ' ';
 constexpr char LastGlyph = '~';
@@ -126,9 +124,9 @@ constexpr std::uint8_t Font[LastGlyph - FirstGlyph + 1][GlyphWidth] = {
 // Drawn for any character the font lacks: an open box the height of a capital.
 constexpr std::uint8_t MissingGlyph[GlyphWidth] = {0x7F, 0x41, 0x41, 0x41, 0x7F};
 
-// The hint is laid out in units from its top-left corner At (device pixels); each unit square
+// The text is laid out in units from its top-left corner At (device pixels); each unit square
 // covers the device pixels its edges map to.
-struct TPlacedHint {
+struct TPlacedText {
   TFramebuffer& Frame;
   TPoint At;
   TScale Scale;
@@ -145,34 +143,35 @@ const std::uint8_t* GlyphFor(char C) {
   return C >= FirstGlyph && C <= LastGlyph ? Font[C - FirstGlyph] : MissingGlyph;
 }
 
-void DrawGlyph(const TPlacedHint& Hint, const std::uint8_t* Glyph, int Left, int Top) {
+void DrawGlyph(const TPlacedText& Text, const std::uint8_t* Glyph, int Left, int Top) {
   for (int Col = 0; Col < GlyphWidth; ++Col)
     for (int Row = 0; Row < GlyphHeight; ++Row)
       if (Glyph[Col] >> Row & 1)
-        Hint.Fill({Left + Col, Top + Row, Left + Col + 1, Top + Row + 1}, HintInk);
+        Text.Fill({Left + Col, Top + Row, Left + Col + 1, Top + Row + 1}, HintInk);
+}
+
+int Characters(const std::string& Text) {
+  return static_cast<int>(std::count_if(Text.begin(), Text.end(), StartsCharacter));
 }
 
 }  // namespace
 
-void DrawHint(TFramebuffer& Frame, const std::string& Text, TPoint Pos, TScale Scale) {
-  const int Characters = static_cast<int>(std::count_if(Text.begin(), Text.end(), StartsCharacter));
-  const int TextWidth = Characters > 0 ? Characters * Advance - 1 : 0;
-  const int Width = TextWidth + 2 * (Padding + Border);
-  const int Height = GlyphHeight + 2 * (Padding + Border);
+TSize HintTextSize(const std::string& Text, TScale Scale) {
+  const int Count = Characters(Text);
+  return {Scale.ToDevice(Count > 0 ? Count * Advance - 1 : 0), Scale.ToDevice(GlyphHeight)};
+}
 
-  // Pull the box back inside the frame; when it cannot fit, keep its top-left corner visible.
-  const int Left = std::max(0, std::min(Pos.X, Frame.Width - Scale.ToDevice(Width)));
-  const int Top = std::max(0, std::min(Pos.Y, Frame.Height - Scale.ToDevice(Height)));
-  const TPlacedHint Hint{Frame, {Left, Top}, Scale};
+void DrawHint(TFramebuffer& Frame, const std::string& Text, const THintPlace& Place, TScale Scale) {
+  const TRect& Box = Place.Box;
+  const int B = Place.Border;
+  FillFrame(Frame, Box, HintInk);
+  FillFrame(Frame, {Box.Left + B, Box.Top + B, Box.Right - B, Box.Bottom - B}, HintBackground);
 
-  Hint.Fill({0, 0, Width, Height}, HintInk);
-  Hint.Fill({Border, Border, Width - Border, Height - Border}, HintBackground);
-
-  int X = Border + Padding;
-  const int Y = Border + Padding;
+  const TPlacedText Placed{Frame, {Box.Left + Place.TextAt.X, Box.Top + Place.TextAt.Y}, Scale};
+  int X = 0;
   for (char C : Text) {
     if (!StartsCharacter(C)) continue;
-    DrawGlyph(Hint, GlyphFor(C), X, Y);
+    DrawGlyph(Placed, GlyphFor(C), X, 0);
     X += Advance;
   }
 }

@@ -6,12 +6,17 @@
 
 #include "vcl/Framebuffer.h"
 #include "vcl/Scale.h"
+#include "vcl/WindowSettings.h"
 
 namespace vcl {
 
-// Draws the hint for Text with its top-left corner at Pos (client coordinates, device pixels),
-// moved as little as needed to stay inside Frame, clipped to Frame, at Scale. Text is one line;
+// The size of Text in the built-in font at Scale, in device pixels. Text is one line;
 // characters outside printable ASCII (a UTF-8 sequence counts as one) show as an empty box.
-void DrawHint(TFramebuffer& Frame, const std::string& Text, TPoint Pos, TScale Scale = {});
+TSize HintTextSize(const std::string& Text, TScale Scale = {});
+
+// Draws the hint for Text where the core placed it (Place in the frame's coordinates), clipped
+// to Frame, at Scale.
+void DrawHint(TFramebuffer& Frame, const std::string& Text, const THintPlace& Place,
+              TScale Scale = {});
 
 }  // namespace vcl

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include "backends/headless/HeadlessBackend.h"
 #include "launcher/Main.h"
 #include "tools/HintRenderer.h"
 #include "vcl/Application.h"
 #include "vcl/Bmp.h"
-#include "backends/headless/HeadlessBackend.h"
 
 namespace {
 
@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
 
   vcl::THeadlessBackend Backend;
   Backend.Dpi = Dpi;
+  Backend.MeasureHintText = [&](const std::string& Text) {
+    return vcl::HintTextSize(Text, vcl::TScale{Dpi});
+  };
   vcl::TApplication App(Backend, vcl::EmbeddedResources());
   try {
     App.Title = "Veltrix";
@@ -98,8 +101,9 @@ int main(int argc, char** argv) {
   vcl::TFramebuffer Image = Backend.Screen;
   if (Backend.HintVisible) {
     const vcl::TPoint Origin = Backend.ClientOrigin();
-    vcl::DrawHint(Image, Backend.HintText,
-                  {Backend.HintPos.X - Origin.X, Backend.HintPos.Y - Origin.Y}, vcl::TScale{Dpi});
+    vcl::THintPlace Place = Backend.HintPlace;
+    Place.Box = Place.Box.Offset(-Origin.X, -Origin.Y);
+    vcl::DrawHint(Image, Backend.HintText, Place, vcl::TScale{Dpi});
   }
   const auto Bytes = vcl::EncodeBmp(Image.Width, Image.Height, Image.Data(), Image.Stride,
                                     vcl::TFramebuffer::PixelBytes);

@@ -186,9 +186,10 @@ void TApplication::UpdateHint() {
   if (Now < FHintDeadline) return;
   if (FHintState == hsWaiting && FMouseControl) {
     const TPoint Origin = FBackend.ClientOrigin();
-    const int Below = FMainForm->Scale().ToDevice(20);
-    FBackend.ShowHint(FMouseControl->Hint,
-                      {Origin.X + FCursorPos.X, Origin.Y + FCursorPos.Y + Below});
+    const std::string& Text = FMouseControl->Hint;
+    FBackend.ShowHint(
+        Text, PlaceHint({Origin.X + FCursorPos.X, Origin.Y + FCursorPos.Y},
+                        FBackend.HintTextSize(Text), FMainForm->Scale(), FBackend.Monitors()));
     FHintState = hsShowing;
     FHintDeadline = Now + HintHidePause;
   } else {

@@ -1,6 +1,5 @@
 #include "vcl/Bmp.h"
 
-#include <cstring>
 #include <string>
 
 #include "vcl/Types.h"
@@ -68,18 +67,6 @@ TBmpLayout ParseBmp(TBytes D) {
             " is inside the headers, which end at byte " + std::to_string(HeadersEnd));
   if (Offset > D.size() || D.size() - Offset < Stride * Height) Invalid("pixel data is truncated");
   return {Width, Height, Offset, Stride, TopDown};
-}
-
-TDecodedBmp DecodeBmp(TBytes D) {
-  const TBmpLayout L = ParseBmp(D);
-  TDecodedBmp Out{L.Width, L.Height,
-                  std::vector<std::uint8_t>(static_cast<std::size_t>(L.Width) * L.Height * 3)};
-  for (int Y = 0; Y < L.Height; ++Y) {
-    const int SourceRow = L.TopDown ? Y : L.Height - 1 - Y;
-    std::memcpy(Out.Pixels.data() + static_cast<std::size_t>(Y) * L.Width * 3,
-                D.data() + L.Offset + SourceRow * L.Stride, static_cast<std::size_t>(L.Width) * 3);
-  }
-  return Out;
 }
 
 std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* Pixels, int Stride,

@@ -24,15 +24,6 @@ struct TBmpLayout {
 // raises EInvalidGraphic with the reason for anything else.
 TBmpLayout ParseBmp(TBytes Data);
 
-struct TDecodedBmp {
-  int Width = 0;
-  int Height = 0;
-  std::vector<std::uint8_t> Pixels;  // rows top-down, blue green red, no padding
-};
-
-// Reads a picture as ParseBmp checks it into rows top-down.
-TDecodedBmp DecodeBmp(TBytes Data);
-
 // Writes a 24-bit bottom-up BMP at 2834 pixels per metre from rows top-down, Stride bytes apart,
 // of pixels PixelBytes long that begin blue, green, red (3: no more; 4: one byte unused).
 std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* Pixels, int Stride,

@@ -2,10 +2,12 @@
 // carries it out.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "vcl/Scale.h"
 #include "vcl/Types.h"
 
 namespace vcl {
@@ -61,26 +63,74 @@ inline TPoint PlaceWindow(const TWindowSettings& Settings, const std::vector<TMo
           Area.Top + (Area.Height() - Size.Height) / 2};
 }
 
+// The monitor that holds Point, or the primary one when none does.
+inline const TMonitor& MonitorAt(TPoint Point, const std::vector<TMonitor>& Monitors) {
+  for (const TMonitor& M : Monitors)
+    if (M.Bounds.Contains(Point)) return M;
+  return PrimaryMonitor(Monitors);
+}
+
+// Where a span of Length that wants to start at Start goes between Low and High: moved as little
+// as needed to end by High, and never starting before Low.
+inline int KeepBetween(int Start, int Length, int Low, int High) {
+  if (Start + Length > High) Start = High - Length;
+  return Start < Low ? Low : Start;
+}
+
 // Where the top-left corner of a box of Size goes over its owner window, Owner on the screen:
 // centred over it, then moved as little as needed to stay on the monitor that holds the owner's
 // centre (the primary one when none does); a box larger than that monitor keeps its top-left
 // corner on it.
 inline TPoint PlaceOver(const TRect& Owner, TSize Size, const std::vector<TMonitor>& Monitors) {
   const TPoint Centre{Owner.Left + Owner.Width() / 2, Owner.Top + Owner.Height() / 2};
-  const TMonitor* On = &PrimaryMonitor(Monitors);
-  for (const TMonitor& M : Monitors) {
-    if (M.Bounds.Contains(Centre)) {
-      On = &M;
-      break;
-    }
-  }
-  const TRect& Area = On->WorkArea;
-  const auto Keep = [](int Start, int Length, int Low, int High) {
-    if (Start + Length > High) Start = High - Length;
-    return Start < Low ? Low : Start;
-  };
-  return {Keep(Centre.X - Size.Width / 2, Size.Width, Area.Left, Area.Right),
-          Keep(Centre.Y - Size.Height / 2, Size.Height, Area.Top, Area.Bottom)};
+  const TRect& Area = MonitorAt(Centre, Monitors).WorkArea;
+  return {KeepBetween(Centre.X - Size.Width / 2, Size.Width, Area.Left, Area.Right),
+          KeepBetween(Centre.Y - Size.Height / 2, Size.Height, Area.Top, Area.Bottom)};
+}
+
+// The hint's metrics in units, at the screen's scale on every platform: a one-unit black border,
+// the padding between it and the text, and how far below the pointer it opens (clear of the
+// pointer's arrow).
+constexpr int HintBorder = 1;
+constexpr int HintPaddingX = 4;
+constexpr int HintPaddingY = 2;
+constexpr int HintBelowPointer = 20;
+
+// A hint popup as the core lays it out, in device pixels: Box on the screen, its border
+// included, Border wide; the text's top-left corner at TextAt from the box's.
+struct THintPlace {
+  TRect Box;
+  int Border = 0;
+  TPoint TextAt;
+  bool operator==(const THintPlace&) const = default;
+};
+
+// The one rule for the hint's place. A backend measures the text (TextSize, device pixels); the
+// box goes HintBelowPointer units below the pointer, its left edge at the pointer's, moved left
+// as little as needed to stay on the pointer's monitor. Where there is no room below, it stands
+// above the pointer instead, ending just above it. So it never covers the pointer's point: a hint
+// under the pointer would take the pointer off the control it tells of, and that hides the hint.
+inline THintPlace PlaceHint(TPoint Pointer, TSize TextSize, TScale Scale,
+                            const std::vector<TMonitor>& Monitors) {
+  THintPlace Place;
+  Place.Border = std::max(1, Scale.ToDevice(HintBorder));  // shown at the smallest scale too
+  Place.TextAt = {Place.Border + Scale.ToDevice(HintPaddingX),
+                  Place.Border + Scale.ToDevice(HintPaddingY)};
+  const int Width = TextSize.Width + 2 * Place.TextAt.X;
+  const int Height = TextSize.Height + 2 * Place.TextAt.Y;
+
+  const TRect& Area = MonitorAt(Pointer, Monitors).Bounds;
+  const int Left = KeepBetween(Pointer.X, Width, Area.Left, Area.Right);
+  const int TopBelow = Pointer.Y + Scale.ToDevice(HintBelowPointer);
+  const int TopAbove = Pointer.Y - Height;
+  // Below where it fits, else above where it fits, else on the side with the more room.
+  const bool FitsBelow = TopBelow + Height <= Area.Bottom;
+  const bool FitsAbove = TopAbove >= Area.Top;
+  const bool GoesBelow =
+      FitsBelow || (!FitsAbove && Area.Bottom - Pointer.Y > Pointer.Y - Area.Top);
+  const int Top = GoesBelow ? TopBelow : TopAbove;
+  Place.Box = {Left, Top, Left + Width, Top + Height};
+  return Place;
 }
 
 }  // namespace vcl

@@ -122,10 +122,16 @@ void THeadlessBackend::WaitMessages(int TimeoutMs) {
   }
 }
 
-void THeadlessBackend::ShowHint(const std::string& Text, TPoint ScreenPos) {
+TSize THeadlessBackend::HintTextSize(const std::string& Text) {
+  if (MeasureHintText) return MeasureHintText(Text);
+  const TScale Scale{Dpi};
+  return {Scale.ToDevice(6 * static_cast<int>(Text.size())), Scale.ToDevice(13)};
+}
+
+void THeadlessBackend::ShowHint(const std::string& Text, const THintPlace& Place) {
   HintVisible = true;
   HintText = Text;
-  HintPos = ScreenPos;
+  HintPlace = Place;
   ++HintsShown;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ class THeadlessBackend : public TBackend {
   char Delimiter = '/';
   // The dots per inch of the screen the window opens on.
   int Dpi = 96;
+  // How hint texts measure, in device pixels; by default as a small font would, 6 units a byte
+  // and 13 high.
+  std::function<TSize(const std::string&)> MeasureHintText;
 
   // What the core did.
   struct TMessageBoxCall {
@@ -62,7 +66,7 @@ class THeadlessBackend : public TBackend {
   std::vector<TErrorBox> Errors;
   bool HintVisible = false;
   std::string HintText;
-  TPoint HintPos;
+  THintPlace HintPlace;
   int HintsShown = 0;
   TPoint Origin;  // where the client area sits on the screen, as the window settings place it
   TAccessibleTree* Accessible = nullptr;  // the window's tree, while it is open
@@ -86,7 +90,8 @@ class THeadlessBackend : public TBackend {
   TPoint ClientOrigin() override { return Origin; }
   TSize ScreenSize() override { return FScreenSize; }
   std::vector<TMonitor> Monitors() override;
-  void ShowHint(const std::string& Text, TPoint ScreenPos) override;
+  TSize HintTextSize(const std::string& Text) override;
+  void ShowHint(const std::string& Text, const THintPlace& Place) override;
   void HideHint() override { HintVisible = false; }
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
   void ShowError(const std::string& Text, const std::string& Caption) override;

@@ -60,7 +60,8 @@ class TWin32Backend final : public TBackend {
   TSize ScreenSize() override;
   std::vector<TMonitor> Monitors() override;
 
-  void ShowHint(const std::string& Text, TPoint ScreenPos) override;
+  TSize HintTextSize(const std::string& Text) override;
+  void ShowHint(const std::string& Text, const THintPlace& Place) override;
   void HideHint() override;
 
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
@@ -139,6 +140,7 @@ class TWin32Backend final : public TBackend {
   HFONT HintFont = nullptr;
   int HintFontDpi = 0;  // the scale HintFont was made for
   std::wstring HintText;
+  THintPlace HintPlace;  // where the core placed the hint shown
 };
 
 }  // namespace vcl

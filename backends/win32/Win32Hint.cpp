@@ -1,6 +1,4 @@
-// The hint popup: a pale yellow, bordered, never activated window sized to its text.
-#include <algorithm>
-
+// The hint popup: a pale yellow, bordered, never activated window where the core places it.
 #include "backends/win32/Win32Backend.h"
 
 namespace vcl {
@@ -8,8 +6,6 @@ namespace vcl {
 namespace {
 
 constexpr wchar_t kHintClass[] = L"VeltrixHint";
-constexpr int kPadX = 3;  // between the border and the text
-constexpr int kPadY = 1;
 
 }  // namespace
 
@@ -47,32 +43,29 @@ void TWin32Backend::MakeHintFont() {
   }
 }
 
-void TWin32Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
+TSize TWin32Backend::HintTextSize(const std::string& Text) {
+  MakeHintFont();
+  const std::wstring Wide = Widen(Text);
+  HDC Dc = GetDC(nullptr);
+  const HGDIOBJ Old = SelectObject(Dc, HintFont ? HintFont : GetStockObject(DEFAULT_GUI_FONT));
+  RECT TextRect{0, 0, 0, 0};
+  DrawTextW(Dc, Wide.c_str(), -1, &TextRect, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(Dc, Old);
+  ReleaseDC(nullptr, Dc);
+  return {TextRect.right, TextRect.bottom};
+}
+
+void TWin32Backend::ShowHint(const std::string& Text, const THintPlace& Place) {
   if (!Hint) CreateHintWindow();
   if (!Hint) return;
   MakeHintFont();
   HintText = Widen(Text);
+  HintPlace = Place;
   // The title names the hint, for tools that look for it.
   SetWindowTextW(Hint, HintText.c_str());
 
-  HDC Dc = GetDC(Hint);
-  const HGDIOBJ Old = SelectObject(Dc, HintFont ? HintFont : GetStockObject(DEFAULT_GUI_FONT));
-  RECT TextRect{0, 0, 0, 0};
-  DrawTextW(Dc, HintText.c_str(), -1, &TextRect, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(Dc, Old);
-  ReleaseDC(Hint, Dc);
-  const int Width = TextRect.right + 2 * (Px(1) + Px(kPadX));
-  const int Height = TextRect.bottom + 2 * (Px(1) + Px(kPadY));
-
-  // Moved as little as needed to stay on the screen the point is on.
-  MONITORINFO Monitor{};
-  Monitor.cbSize = sizeof Monitor;
-  GetMonitorInfoW(MonitorFromPoint({ScreenPos.X, ScreenPos.Y}, MONITOR_DEFAULTTONEAREST), &Monitor);
-  const RECT& Screen = Monitor.rcMonitor;
-  const int X = std::max<int>(Screen.left, std::min<int>(ScreenPos.X, Screen.right - Width));
-  const int Y = std::max<int>(Screen.top, std::min<int>(ScreenPos.Y, Screen.bottom - Height));
-
-  SetWindowPos(Hint, HWND_TOPMOST, X, Y, Width, Height, SWP_NOACTIVATE);
+  const TRect& Box = Place.Box;
+  SetWindowPos(Hint, HWND_TOPMOST, Box.Left, Box.Top, Box.Width(), Box.Height(), SWP_NOACTIVATE);
   InvalidateRect(Hint, nullptr, TRUE);
   ShowWindow(Hint, SW_SHOWNOACTIVATE);
   UpdateWindow(Hint);
@@ -112,8 +105,7 @@ void TWin32Backend::PaintHint() {
   GetClientRect(Hint, &Client);
 
   FillRect(Dc, &Client, GetSysColorBrush(COLOR_INFOBK));
-  const int Border = Px(1);
-  for (int I = 0; I < Border; ++I) {
+  for (int I = 0; I < HintPlace.Border; ++I) {
     const RECT Ring{Client.left + I, Client.top + I, Client.right - I, Client.bottom - I};
     FrameRect(Dc, &Ring, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
@@ -121,8 +113,8 @@ void TWin32Backend::PaintHint() {
   const HGDIOBJ Old = SelectObject(Dc, HintFont ? HintFont : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(Dc, TRANSPARENT);
   SetTextColor(Dc, 0x000000);
-  const int PadX = Border + Px(kPadX), PadY = Border + Px(kPadY);
-  RECT TextRect{Client.left + PadX, Client.top + PadY, Client.right - PadX, Client.bottom - PadY};
+  const TPoint At = HintPlace.TextAt;
+  RECT TextRect{Client.left + At.X, Client.top + At.Y, Client.right - At.X, Client.bottom - At.Y};
   DrawTextW(Dc, HintText.c_str(), -1, &TextRect, DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(Dc, Old);
   EndPaint(Hint, &Ps);

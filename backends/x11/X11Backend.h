@@ -68,7 +68,8 @@ class TX11Backend : public TBackend {
   TSize ScreenSize() override;
   std::vector<TMonitor> Monitors() override;
 
-  void ShowHint(const std::string& Text, TPoint ScreenPos) override;
+  TSize HintTextSize(const std::string& Text) override;
+  void ShowHint(const std::string& Text, const THintPlace& Place) override;
   void HideHint() override;
 
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
@@ -175,7 +176,6 @@ class TX11Backend : public TBackend {
 
   // The hint popup.
   void CreateHintWindow();
-  int HintBorder() const { return std::max(1, Px(1)); }
   void DrawHint();
 
   // The message box.
@@ -235,6 +235,7 @@ class TX11Backend : public TBackend {
   Window Hint = 0;
   XftDraw* HintDraw = nullptr;
   std::string HintText;
+  TPoint HintTextAt;  // inside the hint's border
 
   // The accessibility bus gets the window's tree once its first frame is on the screen, so that
   // starting the bridge does not hold that frame back; the bridge's waits then join the window's.

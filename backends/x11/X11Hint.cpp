@@ -1,16 +1,7 @@
-// The hint popup: a pale yellow, bordered window above everything, sized to its text.
-#include <algorithm>
-
+// The hint popup: a pale yellow, bordered window above everything, where the core places it.
 #include "backends/x11/X11Backend.h"
 
 namespace vcl {
-
-namespace {
-
-constexpr int HintPaddingX = 4;
-constexpr int HintPaddingY = 2;
-
-}  // namespace
 
 void TX11Backend::CreateHintWindow() {
   XSetWindowAttributes Attrs{};
@@ -21,26 +12,32 @@ void TX11Backend::CreateHintWindow() {
   Attrs.border_pixel = PixelOf(clBlack);
   Attrs.event_mask = ExposureMask;
   Hint = XCreateWindow(
-      Dpy, Root, 0, 0, 1, 1, static_cast<unsigned>(HintBorder()), Depth, InputOutput, Vis,
+      Dpy, Root, 0, 0, 1, 1, 1, Depth, InputOutput, Vis,
       CWOverrideRedirect | CWSaveUnder | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
       &Attrs);
   SetWindowType(Hint, Atoms.NetWmWindowTypeTooltip);
   HintDraw = XftDrawCreate(Dpy, Hint, Vis, Cmap);
 }
 
-void TX11Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
+TSize TX11Backend::HintTextSize(const std::string& Text) {
+  if (!EnsureFont()) return {};
+  return {TextWidth(Text), Font->ascent + Font->descent};
+}
+
+void TX11Backend::ShowHint(const std::string& Text, const THintPlace& Place) {
   if (!EnsureFont()) return;
   if (!Hint) CreateHintWindow();
   HintText = Text;
+  HintTextAt = {Place.TextAt.X - Place.Border, Place.TextAt.Y - Place.Border};
 
-  const int Width = TextWidth(Text) + 2 * Px(HintPaddingX);
-  const int Height = Font->ascent + Font->descent + 2 * Px(HintPaddingY);
-  // The border lies outside the window's size: keep all of it on the screen.
-  const TSize Area = ScreenSize();
-  const int Border = 2 * HintBorder();
-  const int X = std::max(0, std::min(ScreenPos.X, Area.Width - Width - Border));
-  const int Y = std::max(0, std::min(ScreenPos.Y, Area.Height - Height - Border));
-  XMoveResizeWindow(Dpy, Hint, X, Y, Width, Height);
+  // An X window's border lies outside its size.
+  XWindowChanges Changes{};
+  Changes.x = Place.Box.Left;
+  Changes.y = Place.Box.Top;
+  Changes.width = std::max(1, Place.Box.Width() - 2 * Place.Border);
+  Changes.height = std::max(1, Place.Box.Height() - 2 * Place.Border);
+  Changes.border_width = Place.Border;
+  XConfigureWindow(Dpy, Hint, CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &Changes);
   XMapRaised(Dpy, Hint);
   DrawHint();
   XFlush(Dpy);
@@ -48,7 +45,7 @@ void TX11Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
 
 void TX11Backend::DrawHint() {
   XClearWindow(Dpy, Hint);
-  DrawText(HintDraw, Px(HintPaddingX), Px(HintPaddingY), HintText);
+  DrawText(HintDraw, HintTextAt.X, HintTextAt.Y, HintText);
 }
 
 void TX11Backend::HideHint() {

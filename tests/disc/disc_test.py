@@ -10,28 +10,26 @@ extracted with xorriso into a read-only folder, and the launcher run from that f
     disc_test.py payload_links   links in the payload: followed inside it, refused out of it
     disc_test.py payload_sizes   sizes in whole bytes, the media an image fits, ISO level 3
 
-Environment (set by CTest): MAKE_DISC, DISC_CHECK, LAYOUT, SAMPLE_PAYLOAD (this build's sample
-installers) and VELTRIX (the Linux launcher) or VELTRIX_EXE (Veltrix.exe) and DRIVE_TYPE_EXE.
-A build makes only its own system's launcher, so the image carries a stand-in for the other one.
-E2E_ARTIFACTS, if set, names a folder for the screenshots.
+Each is a case of the end-to-end harness's runner; --artifacts names a folder for the screen
+grabs. Environment (set by CTest): MAKE_DISC, DISC_CHECK, LAYOUT, SAMPLE_PAYLOAD (this build's
+sample installers) and VELTRIX (the Linux launcher) or VELTRIX_EXE (Veltrix.exe) and
+DRIVE_TYPE_EXE. A build makes only its own system's launcher, so the image carries a stand-in
+for the other one.
 """
 
 import os
 import re
-import select
 import shutil
 import stat
 import subprocess
 import sys
-import tempfile
-import time
 
-# The end-to-end harness's button table, checks and waits, imported without leaving compiled
-# files in the source tree.
+# The end-to-end harness, imported without leaving compiled files in the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "e2e"))
 from harness.buttons import BUTTONS as LAYOUT  # noqa: E402
-from harness.display import Failure, check, wait_for  # noqa: E402
+from harness.display import Display, check, run, stop, wait_for  # noqa: E402
+from harness.runner import main  # noqa: E402
 
 ENV = os.environ
 # The buttons' places in the window, and the programs the layout gives them.
@@ -42,56 +40,32 @@ RUNNABLE = ["/veltrix", "/autorun.sh", *("/" + p for p in PROGRAMS.values())]
 AUTORUN_INF = b"[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=Veltrix\r\n"
 
 
-def run(*cmd, env=None, cwd=None, timeout=60):
-    result = subprocess.run(cmd, env=env, cwd=cwd, capture_output=True, text=True, timeout=timeout)
-    if result.returncode != 0:
-        raise Failure(f"{' '.join(cmd)} failed ({result.returncode}): {result.stderr.strip()}")
-    return result.stdout
-
-
 class Work:
-    """A temporary folder of this test's own, and the processes it starts."""
+    """A folder of its own inside the case's, the processes started in it, and the X server
+    with openbox (so that windows can be activated) where one is started."""
 
-    def __init__(self):
-        self.tmp = tempfile.mkdtemp(prefix="veltrix-disc-")
+    def __init__(self, case):
+        self.case = case
+        self.tmp = case.folder("disc-")
         self.procs = []
+        # The extracted tree is read-only: its folders get their write bit back, so that the
+        # case's folder can go.
+        case.on_end(self.restore_write_bits)
 
     def path(self, *parts):
         return os.path.join(self.tmp, *parts)
 
     def start_x(self):
-        """An X server on a free display, with openbox so that windows can be activated."""
-        read_end, write_end = os.pipe()
-        self.procs.append(subprocess.Popen(
-            # -noreset: the server would reset when the last client left, and turn away the
-            # launcher connecting just after an xdotool call.
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL))
-        os.close(write_end)
-        line = b""
-        while not line.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], 20)
-            chunk = os.read(read_end, 64) if ready else b""
-            if not chunk:
-                break
-            line += chunk
-        os.close(read_end)
-        check(line.strip().isdigit(), "Xvfb did not start")
-        self.env = dict(ENV, DISPLAY=":" + line.decode().strip())
-        ready = self.path("wm-ready")
-        self.procs.append(subprocess.Popen(
-            ["openbox", "--sm-disable", "--startup", "touch " + ready], env=self.env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_for(lambda: os.path.exists(ready), "openbox")
+        self.display = Display(self.case, wm=True)
+        self.env = self.display.env
+        # Ended before the server they show on.
+        self.case.on_end(lambda: [stop(proc) for proc in reversed(self.procs)])
 
     def x(self, *cmd):
-        return run(*cmd, env=self.env)
+        return self.display.x(*cmd)
 
     def window(self, name):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
-                             capture_output=True, text=True).stdout.split()
-        return out[0] if out else None
+        return self.display.find_window(name)
 
     def click(self, window, button):
         x, y = BUTTONS[button]
@@ -102,33 +76,14 @@ class Work:
         self.x("xdotool", "key", key)
 
     def screenshot(self, name):
-        shot = self.path(name + ".png")
-        self.x("import", "-silent", "-window", "root", shot)
-        if ENV.get("E2E_ARTIFACTS"):
-            os.makedirs(ENV["E2E_ARTIFACTS"], exist_ok=True)
-            shutil.copy(shot, os.path.join(ENV["E2E_ARTIFACTS"], f"disc-{sys.argv[1]}-{name}.png"))
+        self.display.keep(self.display.grab(name), name)
 
-    def close(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-        # The extracted tree is read-only; give its folders their write bit back to remove it.
+    def restore_write_bits(self):
         for root, dirs, _ in os.walk(self.tmp):
             for d in dirs:
                 full = os.path.join(root, d)
                 if not os.path.islink(full):
                     os.chmod(full, os.stat(full).st_mode | stat.S_IWUSR)
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 # The image -------------------------------------------------------------------------------------
@@ -235,94 +190,94 @@ def start_installers(w, window, log, folder, boxes=True):
 
 # The checks ------------------------------------------------------------------------------------
 
-def check_x11():
+def case_x11(case):
     """The Linux launcher from the read-only tree: autorun.sh starts it from another folder; each
     installer button starts its program with the disc folder as working folder (the CE one after
     the Warning box), Browse asks the file browser for the disc folder, Exit ends it."""
-    with Work() as w:
-        # Made by an author whose files only they may read: the disc is for everyone all the same.
-        payload = w.path("payload")
-        shutil.copytree(ENV["SAMPLE_PAYLOAD"], payload)
-        run("chmod", "-R", "go-rwx", payload)
-        # 64 characters, more bytes: within Joliet's limit.
-        extras = ["Extras", "Extras/Navigátor für Geräte, Ausgabe " + "ñ" * 30 + ".txt"]
-        os.makedirs(os.path.join(payload, extras[0]))
-        open(os.path.join(payload, extras[1]), "w").close()
-        tree = build_and_check_image(w, payload, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"],
-                                     extras)
-        before = snapshot(tree)
-        disc = os.path.realpath(tree)
-        w.start_x()
-        log = w.path("started.log")
-        # The file browser, looked up on PATH, is the sample installer too: it records its call.
-        bin_dir = w.path("bin")
-        os.makedirs(bin_dir)
-        shutil.copy(os.path.join(tree, PROGRAMS["BmpBtn1"]), os.path.join(bin_dir, "xdg-open"))
-        w.env.update(VELTRIX_STUB_LOG=log, PATH=bin_dir + os.pathsep + ENV.get("PATH", ""))
-        elsewhere = w.path("elsewhere")
-        os.makedirs(elsewhere)
+    w = Work(case)
+    # Made by an author whose files only they may read: the disc is for everyone all the same.
+    payload = w.path("payload")
+    shutil.copytree(ENV["SAMPLE_PAYLOAD"], payload)
+    run("chmod", "-R", "go-rwx", payload)
+    # 64 characters, more bytes: within Joliet's limit.
+    extras = ["Extras", "Extras/Navigátor für Geräte, Ausgabe " + "ñ" * 30 + ".txt"]
+    os.makedirs(os.path.join(payload, extras[0]))
+    open(os.path.join(payload, extras[1]), "w").close()
+    tree = build_and_check_image(w, payload, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"],
+                                 extras)
+    before = snapshot(tree)
+    disc = os.path.realpath(tree)
+    w.start_x()
+    log = w.path("started.log")
+    # The file browser, looked up on PATH, is the sample installer too: it records its call.
+    bin_dir = w.path("bin")
+    os.makedirs(bin_dir)
+    shutil.copy(os.path.join(tree, PROGRAMS["BmpBtn1"]), os.path.join(bin_dir, "xdg-open"))
+    w.env.update(VELTRIX_STUB_LOG=log, PATH=bin_dir + os.pathsep + ENV.get("PATH", ""))
+    elsewhere = w.path("elsewhere")
+    os.makedirs(elsewhere)
 
-        for how in ["autorun.sh", "veltrix"]:
-            launcher = subprocess.Popen([os.path.join(tree, how)], cwd=elsewhere, env=w.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            w.procs.append(launcher)
-            window = wait_for(lambda: w.window("^Veltrix$"), f"the launcher from {how}", 30)
-            if how == "veltrix":
-                # The sample installer shows its box where xmessage is installed.
-                start_installers(w, window, log, disc, boxes=bool(shutil.which("xmessage")))
-                w.click(window, "BmpBtn3")
-                wait_for(lambda: len(started(log)) == 4, "the file browser")
-                check(started(log)[-1] == ["xdg-open", disc, "./"], f"browsed {started(log)[-1]}")
-            w.click(window, "BmpBtn4")
-            status = launcher.wait(10)
-            check(status == 0, f"{how}: exit status {status}: {launcher.stderr.read().decode()}")
-        check(snapshot(tree) == before, "the launcher changed the disc")
+    for how in ["autorun.sh", "veltrix"]:
+        launcher = subprocess.Popen([os.path.join(tree, how)], cwd=elsewhere, env=w.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        w.procs.append(launcher)
+        window = wait_for(lambda: w.window("^Veltrix$"), f"the launcher from {how}", 30)
+        if how == "veltrix":
+            # The sample installer shows its box where xmessage is installed.
+            start_installers(w, window, log, disc, boxes=bool(shutil.which("xmessage")))
+            w.click(window, "BmpBtn3")
+            wait_for(lambda: len(started(log)) == 4, "the file browser")
+            check(started(log)[-1] == ["xdg-open", disc, "./"], f"browsed {started(log)[-1]}")
+        w.click(window, "BmpBtn4")
+        status = launcher.wait(10)
+        check(status == 0, f"{how}: exit status {status}: {launcher.stderr.read().decode()}")
+    check(snapshot(tree) == before, "the launcher changed the disc")
 
 
-def check_wine():
+def case_wine(case):
     """Veltrix.exe from the read-only tree in drive D: of type CD-ROM, started from another
     folder: each installer starts with working folder D:\\ (the CE one after the Warning box),
     Browse opens the file browser, Exit ends it, and nothing is written to the disc."""
-    with Work() as w:
-        linux = stand_in(w, "veltrix", open(shutil.which("true"), "rb").read(), 0o755)
-        tree = build_and_check_image(w, ENV["SAMPLE_PAYLOAD"], ENV["VELTRIX_EXE"], linux)
-        before = snapshot(tree)
-        w.start_x()
-        prefix = w.path("prefix")
-        w.env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
-                     WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d")
-        run("wineboot", "-i", env=w.env, timeout=240)
-        run("wine", "reg", "add", r"HKLM\Software\Wine\Drives", "/v", "d:", "/t", "REG_SZ",
-            "/d", "cdrom", "/f", env=w.env)
-        run("wineserver", "-w", env=w.env, timeout=120)
-        os.symlink(tree, os.path.join(prefix, "dosdevices", "d:"))
-        drive_type = run("wine", ENV["DRIVE_TYPE_EXE"], "D:\\", env=w.env).strip()
-        check(drive_type == "5", f"D: is of type {drive_type}, not a CD-ROM drive (5)")
+    w = Work(case)
+    linux = stand_in(w, "veltrix", open(shutil.which("true"), "rb").read(), 0o755)
+    tree = build_and_check_image(w, ENV["SAMPLE_PAYLOAD"], ENV["VELTRIX_EXE"], linux)
+    before = snapshot(tree)
+    w.start_x()
+    prefix = w.path("prefix")
+    w.env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
+                 WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d")
+    run("wineboot", "-i", env=w.env, timeout=240)
+    run("wine", "reg", "add", r"HKLM\Software\Wine\Drives", "/v", "d:", "/t", "REG_SZ",
+        "/d", "cdrom", "/f", env=w.env)
+    run("wineserver", "-w", env=w.env, timeout=120)
+    os.symlink(tree, os.path.join(prefix, "dosdevices", "d:"))
+    drive_type = run("wine", ENV["DRIVE_TYPE_EXE"], "D:\\", env=w.env).strip()
+    check(drive_type == "5", f"D: is of type {drive_type}, not a CD-ROM drive (5)")
 
-        log = w.path("started.log")
-        w.env["VELTRIX_STUB_LOG"] = run("winepath", "-w", log, env=w.env).strip()
-        elsewhere = w.path("elsewhere")
-        os.makedirs(elsewhere)
-        launcher = subprocess.Popen(["wine", "D:\\Veltrix.exe"], cwd=elsewhere, env=w.env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        w.procs.append(launcher)
-        window = wait_for(lambda: w.window("^Veltrix$"), "the launcher window", 90)
-        start_installers(w, window, log, "D:\\")
+    log = w.path("started.log")
+    w.env["VELTRIX_STUB_LOG"] = run("winepath", "-w", log, env=w.env).strip()
+    elsewhere = w.path("elsewhere")
+    os.makedirs(elsewhere)
+    launcher = subprocess.Popen(["wine", "D:\\Veltrix.exe"], cwd=elsewhere, env=w.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    w.procs.append(launcher)
+    window = wait_for(lambda: w.window("^Veltrix$"), "the launcher window", 90)
+    start_installers(w, window, log, "D:\\")
 
-        # Wine's file browser names the drive it shows: "LABEL (D:)".
-        w.click(window, "BmpBtn3")
-        browser = wait_for(lambda: w.window(r"\(D:\)$"), "the file browser on D:", 30)
-        w.screenshot("browse")
-        w.x("xdotool", "windowclose", browser)
-        w.click(window, "BmpBtn4")
-        status = wait_for(lambda: launcher.poll() is not None and [launcher.returncode],
-                          "the launcher to end")[0]
-        check(status == 0, f"exit status {status}")
-        run("wineserver", "-k", env=w.env)
-        check(snapshot(tree) == before, "the launcher or an installer wrote to the disc")
+    # Wine's file browser names the drive it shows: "LABEL (D:)".
+    w.click(window, "BmpBtn3")
+    browser = wait_for(lambda: w.window(r"\(D:\)$"), "the file browser on D:", 30)
+    w.screenshot("browse")
+    w.x("xdotool", "windowclose", browser)
+    w.click(window, "BmpBtn4")
+    status = wait_for(lambda: launcher.poll() is not None and [launcher.returncode],
+                      "the launcher to end")[0]
+    check(status == 0, f"exit status {status}")
+    run("wineserver", "-k", env=w.env)
+    check(snapshot(tree) == before, "the launcher or an installer wrote to the disc")
 
 
-def check_payload_faults():
+def case_payload_faults(case):
     """A payload that does not fit the layout makes no image, and the error names the button and
     its path or the name at fault; one that differs only in case passes, with a warning."""
     cases = [
@@ -346,27 +301,27 @@ def check_payload_faults():
     linux = ENV["VELTRIX"]
     for verb, paths, fails, message in cases:
         action = f"{verb} {paths}"
-        with Work() as w:
-            payload = w.path("payload")
-            shutil.copytree(ENV["SAMPLE_PAYLOAD"], payload)
-            if verb == "remove":
-                target = os.path.join(payload, paths[0])
-                shutil.rmtree(target) if os.path.isdir(target) else os.remove(target)
-            elif verb == "rename":
-                os.rename(os.path.join(payload, paths[0]), os.path.join(payload, paths[1]))
-            else:
-                for path in paths:
-                    os.makedirs(os.path.dirname(os.path.join(payload, path)), exist_ok=True)
-                    open(os.path.join(payload, path), "w").close()
-            image = w.path("out", "veltrix.iso")
-            result = make_disc(w, payload, stand_in(w, "Veltrix.exe", b"MZ"), linux, image)
-            check((result.returncode != 0) == fails,
-                  f"{action}: make-disc ended with {result.returncode}: {result.stderr}")
-            check(message in result.stderr, f"{action}: said {result.stderr!r}")
-            written = os.path.exists(image)
-            check(written != fails, f"{action}: image written: {written}")
-            check(not os.path.exists(image + ".partial"), f"{action}: a partial image is left")
-            print(f"{action}: {result.stderr.strip().splitlines()[0]}")
+        w = Work(case)
+        payload = w.path("payload")
+        shutil.copytree(ENV["SAMPLE_PAYLOAD"], payload)
+        if verb == "remove":
+            target = os.path.join(payload, paths[0])
+            shutil.rmtree(target) if os.path.isdir(target) else os.remove(target)
+        elif verb == "rename":
+            os.rename(os.path.join(payload, paths[0]), os.path.join(payload, paths[1]))
+        else:
+            for path in paths:
+                os.makedirs(os.path.dirname(os.path.join(payload, path)), exist_ok=True)
+                open(os.path.join(payload, path), "w").close()
+        image = w.path("out", "veltrix.iso")
+        result = make_disc(w, payload, stand_in(w, "Veltrix.exe", b"MZ"), linux, image)
+        check((result.returncode != 0) == fails,
+              f"{action}: make-disc ended with {result.returncode}: {result.stderr}")
+        check(message in result.stderr, f"{action}: said {result.stderr!r}")
+        written = os.path.exists(image)
+        check(written != fails, f"{action}: image written: {written}")
+        check(not os.path.exists(image + ".partial"), f"{action}: a partial image is left")
+        print(f"{action}: {result.stderr.strip().splitlines()[0]}")
 
 
 def sample_copy(work):
@@ -395,7 +350,7 @@ def check_refused(work, payload, faults):
     check(not os.path.exists(work.path("out")), "make-disc wrote to the image's folder")
 
 
-def check_payload_names():
+def case_payload_names(case):
     """Names Windows cannot open, and names Windows takes for one (its case rules are Unicode's,
     not ASCII's), are refused, each with its path."""
     cannot_hold = "which no name on the disc may hold"
@@ -412,96 +367,96 @@ def check_payload_names():
         # The folder Été and the file été.
         ("extras/été", "another name in its folder differs only in case"),
     ]
-    with Work() as w:
-        payload = sample_copy(w)
-        # Names Windows takes: no device's, and one été alone in the folder Été.
-        add_files(payload, [path for path, _ in faults] +
-                  ["extras/Été/inside", "extras/CONSOLE.txt", "extras/com10"])
-        check_refused(w, payload, faults)
+    w = Work(case)
+    payload = sample_copy(w)
+    # Names Windows takes: no device's, and one été alone in the folder Été.
+    add_files(payload, [path for path, _ in faults] +
+              ["extras/Été/inside", "extras/CONSOLE.txt", "extras/com10"])
+    check_refused(w, payload, faults)
 
 
-def check_payload_links():
+def case_payload_links(case):
     """Links that stay in the payload are followed: both trees hold what they point to, and a
     program folder or program that is a link starts from the disc. Links out of the payload or
     to nothing, and what neither tree can hold, are refused with their paths."""
-    with Work() as w:
-        payload = sample_copy(w)
-        # The driver's folder and the navigator's program are links into the payload, the
-        # manual a link by absolute path.
-        os.makedirs(os.path.join(payload, "drivers"))
-        os.rename(os.path.join(payload, "USB Driver"), os.path.join(payload, "drivers", "usb"))
-        os.symlink("drivers/usb", os.path.join(payload, "USB Driver"))
-        nav = PROGRAMS["BmpBtn1"]
-        os.makedirs(os.path.join(payload, "bin"))
-        os.rename(os.path.join(payload, nav), os.path.join(payload, "bin", "nav"))
-        os.symlink("../bin/nav", os.path.join(payload, nav))
-        os.makedirs(os.path.join(payload, "docs"))
-        with open(os.path.join(payload, "docs", "manual.txt"), "w") as f:
-            f.write("the manual\n")
-        os.makedirs(os.path.join(payload, "extras"))
-        os.symlink(os.path.join(payload, "docs", "manual.txt"),
-                   os.path.join(payload, "extras", "manual.txt"))
-        linked = ["USB Driver", "USB Driver/installDriver.exe", nav, "extras/manual.txt"]
-        extras = ["drivers", "drivers/usb", "drivers/usb/installDriver.exe", "bin", "bin/nav",
-                  "docs", "docs/manual.txt", "extras", "extras/manual.txt"]
+    w = Work(case)
+    payload = sample_copy(w)
+    # The driver's folder and the navigator's program are links into the payload, the
+    # manual a link by absolute path.
+    os.makedirs(os.path.join(payload, "drivers"))
+    os.rename(os.path.join(payload, "USB Driver"), os.path.join(payload, "drivers", "usb"))
+    os.symlink("drivers/usb", os.path.join(payload, "USB Driver"))
+    nav = PROGRAMS["BmpBtn1"]
+    os.makedirs(os.path.join(payload, "bin"))
+    os.rename(os.path.join(payload, nav), os.path.join(payload, "bin", "nav"))
+    os.symlink("../bin/nav", os.path.join(payload, nav))
+    os.makedirs(os.path.join(payload, "docs"))
+    with open(os.path.join(payload, "docs", "manual.txt"), "w") as f:
+        f.write("the manual\n")
+    os.makedirs(os.path.join(payload, "extras"))
+    os.symlink(os.path.join(payload, "docs", "manual.txt"),
+               os.path.join(payload, "extras", "manual.txt"))
+    linked = ["USB Driver", "USB Driver/installDriver.exe", nav, "extras/manual.txt"]
+    extras = ["drivers", "drivers/usb", "drivers/usb/installDriver.exe", "bin", "bin/nav",
+              "docs", "docs/manual.txt", "extras", "extras/manual.txt"]
 
-        windows = stand_in(w, "Veltrix.exe", b"MZ")
-        dry = make_disc(w, payload, windows, ENV["VELTRIX"], w.path("veltrix.iso"), "--dry-run")
-        check(dry.returncode == 0, f"dry run failed: {dry.stderr}")
-        predicted = int(re.search(r"would have (\d+) bytes", dry.stdout).group(1))
-        tree = build_and_check_image(w, payload, windows, ENV["VELTRIX"], extras)
-        image = w.path("veltrix.iso")
-        check(os.path.getsize(image) == predicted,
-              f"the dry run said {predicted} bytes, the image has {os.path.getsize(image)}")
-        joliet = w.path("joliet")
-        run("xorriso", "-read_fs", "norock", "-osirrox", "on", "-indev", image, "-extract", "/",
-            joliet)
-        for listing in (tree_listing(image, "any"), tree_listing(image, "norock")):
-            check(not [p for p, mode in listing.items() if mode[0] == "l"], f"links: {listing}")
-        for path in linked:
-            for extracted in (tree, joliet):
-                copy = os.path.join(extracted, path)
-                check(not os.path.islink(copy), f"{copy} is a link")
-                if not os.path.isdir(copy):
-                    with open(copy, "rb") as got, open(os.path.join(payload, path), "rb") as want:
-                        check(got.read() == want.read(), f"{copy} differs from the payload's")
+    windows = stand_in(w, "Veltrix.exe", b"MZ")
+    dry = make_disc(w, payload, windows, ENV["VELTRIX"], w.path("veltrix.iso"), "--dry-run")
+    check(dry.returncode == 0, f"dry run failed: {dry.stderr}")
+    predicted = int(re.search(r"would have (\d+) bytes", dry.stdout).group(1))
+    tree = build_and_check_image(w, payload, windows, ENV["VELTRIX"], extras)
+    image = w.path("veltrix.iso")
+    check(os.path.getsize(image) == predicted,
+          f"the dry run said {predicted} bytes, the image has {os.path.getsize(image)}")
+    joliet = w.path("joliet")
+    run("xorriso", "-read_fs", "norock", "-osirrox", "on", "-indev", image, "-extract", "/",
+        joliet)
+    for listing in (tree_listing(image, "any"), tree_listing(image, "norock")):
+        check(not [p for p, mode in listing.items() if mode[0] == "l"], f"links: {listing}")
+    for path in linked:
+        for extracted in (tree, joliet):
+            copy = os.path.join(extracted, path)
+            check(not os.path.islink(copy), f"{copy} is a link")
+            if not os.path.isdir(copy):
+                with open(copy, "rb") as got, open(os.path.join(payload, path), "rb") as want:
+                    check(got.read() == want.read(), f"{copy} differs from the payload's")
 
-        # The buttons whose folder or program is a link start their programs from the disc.
-        w.start_x()
-        log = w.path("started.log")
-        w.env["VELTRIX_STUB_LOG"] = log
-        launcher = subprocess.Popen([os.path.join(tree, "veltrix")], env=w.env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        w.procs.append(launcher)
-        window = wait_for(lambda: w.window("^Veltrix$"), "the launcher", 30)
-        disc = os.path.realpath(tree)
-        for count, button in enumerate(["BmpBtn2", "BmpBtn1"], 1):
-            w.click(window, button)
-            wait_for(lambda: len(started(log)) == count, f"{button}'s program", 30)
-            name = os.path.basename(PROGRAMS[button])
-            check(started(log)[-1] == [name, disc], f"{button} started {started(log)[-1]}")
+    # The buttons whose folder or program is a link start their programs from the disc.
+    w.start_x()
+    log = w.path("started.log")
+    w.env["VELTRIX_STUB_LOG"] = log
+    launcher = subprocess.Popen([os.path.join(tree, "veltrix")], env=w.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    w.procs.append(launcher)
+    window = wait_for(lambda: w.window("^Veltrix$"), "the launcher", 30)
+    disc = os.path.realpath(tree)
+    for count, button in enumerate(["BmpBtn2", "BmpBtn1"], 1):
+        w.click(window, button)
+        wait_for(lambda: len(started(log)) == count, f"{button}'s program", 30)
+        name = os.path.basename(PROGRAMS[button])
+        check(started(log)[-1] == [name, disc], f"{button} started {started(log)[-1]}")
 
-    with Work() as w:
-        payload = sample_copy(w)
-        outside = w.path("outside.txt")
-        open(outside, "w").close()
-        extras = os.path.join(payload, "extras")
-        os.makedirs(extras)
-        os.symlink(outside, os.path.join(extras, "absolute"))
-        os.symlink("../../outside.txt", os.path.join(extras, "relative"))
-        os.symlink("nowhere", os.path.join(extras, "dangling"))
-        os.symlink("..", os.path.join(extras, "loop"))
-        os.mkfifo(os.path.join(extras, "fifo"))
-        check_refused(w, payload, [
-            ("extras/absolute", f"a link to '{outside}', outside the payload"),
-            ("extras/relative", "a link to '../../outside.txt', outside the payload"),
-            ("extras/dangling", "a link to 'nowhere' that leads nowhere"),
-            ("extras/loop", "a link to '..', a folder that holds the link"),
-            ("extras/fifo", "neither a file nor a folder"),
-        ])
+    w = Work(case)
+    payload = sample_copy(w)
+    outside = w.path("outside.txt")
+    open(outside, "w").close()
+    extras = os.path.join(payload, "extras")
+    os.makedirs(extras)
+    os.symlink(outside, os.path.join(extras, "absolute"))
+    os.symlink("../../outside.txt", os.path.join(extras, "relative"))
+    os.symlink("nowhere", os.path.join(extras, "dangling"))
+    os.symlink("..", os.path.join(extras, "loop"))
+    os.mkfifo(os.path.join(extras, "fifo"))
+    check_refused(w, payload, [
+        ("extras/absolute", f"a link to '{outside}', outside the payload"),
+        ("extras/relative", "a link to '../../outside.txt', outside the payload"),
+        ("extras/dangling", "a link to 'nowhere' that leads nowhere"),
+        ("extras/loop", "a link to '..', a folder that holds the link"),
+        ("extras/fifo", "neither a file nor a folder"),
+    ])
 
 
-def check_payload_sizes():
+def case_payload_sizes(case):
     """Sizes print in whole bytes; an image larger than a CD or a DVD gets a warning naming the
     medium it fits; a file of 4 GiB or more is refused unless level 3 is asked for. Dry runs on
     sparse files: xorriso sizes the image without writing it."""
@@ -524,30 +479,30 @@ def check_payload_sizes():
             f.truncate(size)
 
     level3 = 1 << 32
-    with Work() as w:
-        payload = sample_copy(w)
-        # Just under 4 GiB fits one extent; with another file the image outgrows a DVD.
-        sparse(payload, "video/part1.bin", level3 - 1)
-        sparse(payload, "video/part2.bin", 600_000_000)
-        result = dry_run(w, payload)
-        image = int(re.search(r"would have (\d+) bytes \(not written\)", result.stdout).group(1))
-        check(f"; payload {payload_bytes(payload)} bytes," in result.stdout, "payload size")
-        check(f"warning: the image's {image} bytes are more than a single-layer DVD "
-              "(4700372992 bytes) holds; it fits a double-layer DVD (8543666176 bytes)"
-              in result.stderr, "no DVD warning")
+    w = Work(case)
+    payload = sample_copy(w)
+    # Just under 4 GiB fits one extent; with another file the image outgrows a DVD.
+    sparse(payload, "video/part1.bin", level3 - 1)
+    sparse(payload, "video/part2.bin", 600_000_000)
+    result = dry_run(w, payload)
+    image = int(re.search(r"would have (\d+) bytes \(not written\)", result.stdout).group(1))
+    check(f"; payload {payload_bytes(payload)} bytes," in result.stdout, "payload size")
+    check(f"warning: the image's {image} bytes are more than a single-layer DVD "
+          "(4700372992 bytes) holds; it fits a double-layer DVD (8543666176 bytes)"
+          in result.stderr, "no DVD warning")
 
-    with Work() as w:
-        payload = sample_copy(w)
-        sparse(payload, "video/whole.bin", level3)
-        check_refused(w, payload, [("video/whole.bin", f"{level3} bytes; a file of 4 GiB or more "
-                                    "needs ISO 9660 level 3")])
-        result = dry_run(w, payload, "--iso-level3")
-        check("more than a CD (737280000 bytes) holds; it fits a single-layer DVD (4700372992 "
-              "bytes)" in result.stderr, "no CD warning")
+    w = Work(case)
+    payload = sample_copy(w)
+    sparse(payload, "video/whole.bin", level3)
+    check_refused(w, payload, [("video/whole.bin", f"{level3} bytes; a file of 4 GiB or more "
+                                "needs ISO 9660 level 3")])
+    result = dry_run(w, payload, "--iso-level3")
+    check("more than a CD (737280000 bytes) holds; it fits a single-layer DVD (4700372992 "
+          "bytes)" in result.stderr, "no CD warning")
 
-    with Work() as w:
-        result = dry_run(w, sample_copy(w))
-        check("warning" not in result.stderr, "a warning for a small image")
+    w = Work(case)
+    result = dry_run(w, sample_copy(w))
+    check("warning" not in result.stderr, "a warning for a small image")
 
 
 # What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft) and the
@@ -556,7 +511,7 @@ SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libXrandr|libXinerama|li
 GLIBC_FLOOR = (2, 36)
 
 
-def check_linux_launcher():
+def case_linux_launcher(case):
     """The disc's Linux launcher needs only the system's X and C libraries, and no C library
     newer than the floor the README states."""
     dynamic = run("readelf", "-d", ENV["VELTRIX"])
@@ -570,21 +525,5 @@ def check_linux_launcher():
     check(highest <= GLIBC_FLOOR, f"imports GLIBC_{highest}, newer than {GLIBC_FLOOR}")
 
 
-CHECKS = {"x11": check_x11, "wine": check_wine, "payload_faults": check_payload_faults,
-          "linux_launcher": check_linux_launcher, "payload_names": check_payload_names,
-          "payload_links": check_payload_links, "payload_sizes": check_payload_sizes}
-
-
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CHECKS:
-        sys.exit(f"usage: disc_test.py {{{'|'.join(CHECKS)}}}")
-    try:
-        CHECKS[sys.argv[1]]()
-    except Failure as e:
-        print(f"FAIL {sys.argv[1]}: {e}", file=sys.stderr)
-        sys.exit(1)
-    print(f"ok {sys.argv[1]}")
-
-
 if __name__ == "__main__":
-    main()
+    main(__doc__, globals())

@@ -170,8 +170,9 @@ def case_pointer(case):
 
 
 def case_hint(case):
-    """A tooltip opens on a resting pointer, 20 px below it, pale yellow, and stays on the
-    screen; it goes when the pointer moves to another control."""
+    """A tooltip opens on a resting pointer, 20 px below it (above it where there is no room
+    below), pale yellow, and stays on the screen; it goes when the pointer moves to another
+    control."""
     for screen, button, other in [("1024x768x24", "BmpBtn1", "BmpBtn5"),
                                   ("700x520x24", "BmpBtn4", "BmpBtn3")]:
         with X11Launcher(case, screen=screen) as s:
@@ -183,10 +184,10 @@ def case_hint(case):
             sw, sh = s.screen_size
             check(x == px and 0 <= y and y + h <= sh and x + w <= sw,
                   f"{screen}: tooltip at {hint}, pointer at {(px, py)}")
-            if y + h < sh:
+            if py + 20 + h <= sh:
                 check(y == py + 20, f"{screen}: tooltip not 20 px below the pointer: {hint}")
             else:
-                check(y < py + 20, f"{screen}: tooltip not moved onto the screen: {hint}")
+                check(y + h == py, f"{screen}: tooltip not just above the pointer: {hint}")
             s.keep(s.grab("hint-" + screen), "hint-" + screen)
             pixels = s.pixels(hint)
             edge = [c for (i, j), c in pixels.items() if i in (0, w - 1) or j in (0, h - 1)]
@@ -197,6 +198,36 @@ def case_hint(case):
             check(any(max(c) < 100 for c in inside), f"{screen}: tooltip has no dark text")
             s.move_to(other, dy=50)
             wait_for(lambda: not s.tooltips() or s.tooltips()[0] != hint, "the tooltip to go", 5)
+
+
+def case_hint_bottom_edge(case):
+    """A pointer resting 11 px above the screen's bottom edge: there is no room below it, so the
+    tooltip opens above the pointer and leaves it on the button; it stays until its hide pause,
+    and nothing is drawn again while the mouse is still."""
+    with X11Launcher(case, screen="800x500x24") as s:
+        s.start()
+        sw, sh = s.screen_size
+        px, py = s.at("BmpBtn4")[0], sh - 11
+        ox, oy = s.origin
+        top = oy + BUTTONS["BmpBtn4"].rect[1]
+        check(top <= py < top + BUTTONS["BmpBtn4"].rect[3], f"the pointer {py} is not on BmpBtn4")
+        before = len(s.presents())
+        s.move(px, py)
+        hint = wait_for(s.tooltips, "a tooltip", 5)[0]
+        x, y, w, h = hint
+        check(y + h <= py and x <= px < x + w and 0 <= y,
+              f"tooltip at {hint} does not stand above the pointer at {(px, py)}")
+        s.keep(s.grab("hint-bottom-edge"), "hint-bottom-edge")
+        shown = time.monotonic()
+        while time.monotonic() - shown < 1.8:
+            check(s.tooltips() == [hint], f"the tooltip did not stay: {s.tooltips()}")
+            time.sleep(0.1)
+        wait_for(lambda: not s.tooltips(), "the tooltip's hide pause", 3)
+        time.sleep(1.5)
+        check(not s.tooltips(), "the tooltip came back with the mouse still")
+        later = s.presents()[before:]
+        # The button's pointer-over picture, and what the tooltip covered once it goes.
+        check(len(later) <= 2, f"{len(later)} presents with the mouse still: {later}")
 
 
 def case_start(case):

@@ -155,10 +155,11 @@ class TBackend {
   // The monitors as the window system reports them, each with its work area; at least one.
   virtual std::vector<TMonitor> Monitors() = 0;
 
-  // A hint popup with Text, its top-left corner at ScreenPos (the core puts it 20 units below
-  // the pointer), moved as little as needed to keep it on the screen, its text and metrics at
-  // the screen's scale. Replaces any hint shown.
-  virtual void ShowHint(const std::string& Text, TPoint ScreenPos) = 0;
+  // The size in device pixels of Text, one line, in the hint's font at the screen's scale.
+  virtual TSize HintTextSize(const std::string& Text) = 0;
+  // A hint popup with Text where the core placed it (PlaceHint): its box on the screen, its
+  // border and the text's place in it. Replaces any hint shown.
+  virtual void ShowHint(const std::string& Text, const THintPlace& Place) = 0;
   virtual void HideHint() = 0;
 
   // A modal box owned by the window; returns IDOK or IDCANCEL (closing it is Cancel).
