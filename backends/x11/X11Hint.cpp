@@ -16,25 +16,26 @@ void TX11Backend::CreateHintWindow() {
   XSetWindowAttributes Attrs{};
   Attrs.override_redirect = True;
   Attrs.save_under = True;
-  Attrs.colormap = Cmap;
-  Attrs.background_pixel = PixelOf(SysColor(COLOR_INFOBK));
-  Attrs.border_pixel = PixelOf(clBlack);
+  Attrs.colormap = Visual.Cmap;
+  Attrs.background_pixel = Visual.PixelOf(SysColor(COLOR_INFOBK));
+  Attrs.border_pixel = Visual.PixelOf(clBlack);
   Attrs.event_mask = ExposureMask;
   Hint = XCreateWindow(
-      Dpy, Root, 0, 0, 1, 1, static_cast<unsigned>(HintBorder()), Depth, InputOutput, Vis,
+      Dpy, Visual.Root, 0, 0, 1, 1, static_cast<unsigned>(HintBorder()), Visual.Depth, InputOutput,
+      Visual.Vis,
       CWOverrideRedirect | CWSaveUnder | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
       &Attrs);
-  SetWindowType(Hint, Atoms.NetWmWindowTypeTooltip);
-  HintDraw = XftDrawCreate(Dpy, Hint, Vis, Cmap);
+  SetWindowType(Dpy, Atoms, Hint, Atoms.NetWmWindowTypeTooltip);
+  HintDraw = XftDrawCreate(Dpy, Hint, Visual.Vis, Visual.Cmap);
 }
 
 void TX11Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
-  if (!EnsureFont()) return;
+  if (!Font.Ensure()) return;
   if (!Hint) CreateHintWindow();
   HintText = Text;
 
-  const int Width = TextWidth(Text) + 2 * Px(HintPaddingX);
-  const int Height = Font->ascent + Font->descent + 2 * Px(HintPaddingY);
+  const int Width = Font.Width(Text) + 2 * Px(HintPaddingX);
+  const int Height = Font.LineHeight() + 2 * Px(HintPaddingY);
   // The border lies outside the window's size: keep all of it on the screen.
   const TSize Area = ScreenSize();
   const int Border = 2 * HintBorder();
@@ -48,7 +49,7 @@ void TX11Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {
 
 void TX11Backend::DrawHint() {
   XClearWindow(Dpy, Hint);
-  DrawText(HintDraw, Px(HintPaddingX), Px(HintPaddingY), HintText);
+  Font.Draw(HintDraw, Px(HintPaddingX), Px(HintPaddingY), HintText);
 }
 
 void TX11Backend::HideHint() {
