@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "backends/win32/Win32Backend.h"
+#include "backends/win32/Win32Screen.h"
+#include "backends/win32/Win32Text.h"
 
 namespace vcl {
 
