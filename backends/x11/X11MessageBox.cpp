@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "backends/x11/X11ErrorTrap.h"
 #include "backends/x11/X11Font.h"
 #include "backends/x11/X11Visual.h"
 #include "backends/x11/X11WindowHints.h"
@@ -90,6 +91,7 @@ class TBox final : public TX11OpenBox {
   int ButtonAt(int X, int Y) const;
   void OnKey(XKeyEvent& Event);
   void MoveFocus(int Step);
+  void TakeFocus();
 
   const TX11BoxRequest& R;
   Display* Dpy;
@@ -105,6 +107,7 @@ class TBox final : public TX11OpenBox {
   int CancelAnswer;                 // the answer of Escape and of closing the box
   int Pressed = -1;                 // the button held down, if any
   int Answer = 0;                   // set when the box is done
+  bool WantsFocus = true;           // the keyboard's focus has not been given to the box yet
 };
 
 // A white text area above a grey bar with the buttons at its right, the default first.
@@ -172,10 +175,11 @@ void TBox::Dispatch(XEvent& Event) {
   switch (Event.type) {
     case Expose:
       if (Event.xexpose.count == 0) DrawAll();
+      if (WantsFocus) TakeFocus();
       break;
     case MapNotify:
       // Enter and Escape must work even where no window manager hands out the focus.
-      XSetInputFocus(Dpy, W, RevertToParent, CurrentTime);
+      TakeFocus();
       break;
     case UnmapNotify:
       // A window manager that minimises the box anyway (its hints say it may not) takes the
@@ -237,6 +241,15 @@ void TBox::MoveFocus(int Step) {
   const int Count = static_cast<int>(Buttons.size());
   Focus = (Focus + Step + Count) % Count;
   for (const TBoxButton& B : Buttons) DrawButton(B, false);
+}
+
+// A window manager that reparents the box may report it mapped before its frame is, and a
+// window that is not viewable cannot take the focus (BadMatch): the first expose, which comes
+// when it is viewable, tries again.
+void TBox::TakeFocus() {
+  TXErrorTrap Trap(Dpy);
+  XSetInputFocus(Dpy, W, RevertToParent, CurrentTime);
+  WantsFocus = Trap.Failed();
 }
 
 TRect TBox::Covered() {
