@@ -5,9 +5,10 @@ set -euo pipefail
 
 what=${1:-all}
 # xdg-utils opens the file browser for "Browse the CD"; x11-xserver-utils (xrandr) sets up the
-# tests' monitors; the rest build and test.
+# tests' monitors; fluxbox is the second window manager the message box is tried under; the rest
+# build and test.
 linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev zlib1g-dev libxrandr-dev
-       libxinerama-dev fonts-dejavu-core xdg-utils python3 xvfb xdotool openbox x11-utils
+       libxinerama-dev fonts-dejavu-core xdg-utils python3 xvfb xdotool openbox fluxbox x11-utils
        x11-xserver-utils imagemagick wmctrl xorriso)
 # The host compiler builds the layout checker, which runs on this machine during the build.
 windows=(cmake make g++ g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 python3 xvfb xdotool x11-utils imagemagick

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "vcl/Launch.h"
 #include "backends/posix/PosixPaths.h"
+#include "vcl/Launch.h"
 
 using namespace vcl;
 namespace fs = std::filesystem;
@@ -94,19 +94,4 @@ TEST(FileBrowser, OnlyAbsoluteFoldersOnPathAreSearched) {
   };
   for (const TCase& C : Cases)
     EXPECT_EQ(FindOnAbsolutePath("xdg-open", C.SearchPath), C.Found) << C.SearchPath;
-}
-
-TEST(DpiOfResource, TakesNumbersOfDotsPerInchAndRefusesTheRest) {
-  struct TCase {
-    const char* Value;
-    std::optional<int> Dpi;
-  };
-  const TCase Cases[] = {
-      {"192", 192},          {"144.0", 144},           {"120.4", 120},
-      {" 96 ", 96},          {nullptr, std::nullopt},  {"", std::nullopt},
-      {"abc", std::nullopt}, {"192dpi", std::nullopt}, {"0", std::nullopt},
-      {"-96", std::nullopt}, {"1e9", std::nullopt},    {"nan", std::nullopt},
-  };
-  for (const TCase& C : Cases)
-    EXPECT_EQ(DpiOfResource(C.Value), C.Dpi) << (C.Value ? C.Value : "(none)");
 }

@@ -1,13 +1,8 @@
-// Paths for starting programs: the launcher's own folder, and a program on PATH; and the
-// screen's scale as its resources give it.
+// Paths for starting programs: the launcher's own folder, and a program on PATH.
 #include "backends/posix/PosixPaths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 
 namespace vcl {
 
@@ -45,19 +40,6 @@ std::optional<std::string> FindOnAbsolutePath(std::string_view Name, std::string
       return Candidate;
   }
   return std::nullopt;
-}
-
-}  // namespace vcl
-
-namespace vcl {
-
-std::optional<int> DpiOfResource(const char* Value) {
-  if (!Value) return std::nullopt;
-  char* End = nullptr;
-  const double Dpi = std::strtod(Value, &End);
-  while (End != Value && std::isspace(static_cast<unsigned char>(*End))) ++End;
-  if (End == Value || *End != '\0' || !(Dpi >= 24 && Dpi <= 960)) return std::nullopt;
-  return static_cast<int>(std::lround(Dpi));
 }
 
 }  // namespace vcl

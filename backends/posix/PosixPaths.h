@@ -1,5 +1,5 @@
 // Paths for starting programs, apart from the display: where the launcher is, and which file
-// browser to run; and the reading of the screen's dots per inch.
+// browser to run.
 #pragma once
 
 #include <optional>
@@ -20,13 +20,5 @@ std::optional<std::string> ReadLink(const char* Link);
 // one, or nothing. Relative entries ("" and "." among them) are passed over: they would be taken
 // against the working folder of the program started, which is the disc's.
 std::optional<std::string> FindOnAbsolutePath(std::string_view Name, std::string_view SearchPath);
-
-}  // namespace vcl
-
-namespace vcl {
-
-// The dots per inch an Xft.dpi resource value asks for (desktops set it for their scale), as a
-// whole number; nothing when there is none or it is no number of dots per inch a screen has.
-std::optional<int> DpiOfResource(const char* Value);
 
 }  // namespace vcl

@@ -1,6 +1,9 @@
 // The client area's IAccessible, and the backend's WM_GETOBJECT and events.
 #include "backends/win32/Win32Accessible.h"
 
+#include "backends/win32/Win32Backend.h"
+#include "backends/win32/Win32Text.h"
+
 namespace vcl {
 
 namespace {

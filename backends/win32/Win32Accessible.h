@@ -4,7 +4,7 @@
 #pragma once
 
 // clang-format off
-#include "backends/win32/Win32Backend.h"
+#include "backends/win32/Win32Api.h"
 
 #include <oleacc.h>
 // clang-format on

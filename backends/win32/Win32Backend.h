@@ -1,44 +1,16 @@
 // The Windows backend: one top-level window that shows framebuffer rectangles and reports its
-// mouse, key, paint and close messages; a hint popup of its own; the system's boxes and the
-// starting of programs.
+// mouse, key, paint and close messages; a hint popup of its own; the system's boxes. Programs
+// start through TWin32Programs, the monitors and their scale come from Win32Screen.
 #pragma once
 
-// clang-format off
-// <windows.h> comes last: it defines macros (WM_PAINT, MK_LBUTTON, RGB) that would rewrite the
-// class library's declarations.
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "vcl/Messages.h"
-#include "vcl/Scale.h"
-#include "vcl/backend/Backend.h"
-
-#include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
-// clang-format on
-// Would rename TBackend::MessageBox; the system's box is called as MessageBoxW.
-#undef MessageBox
+#include "backends/win32/Win32Api.h"
+#include "backends/win32/Win32Programs.h"
 
 namespace vcl {
-
-// The core's texts are UTF-8; the system's wide calls take UTF-16, which holds every name a
-// disc may carry, whatever the ANSI code page.
-std::wstring Widen(const std::string& Text);
-std::string Narrow(const std::wstring& Text);
-
-// The DPI functions of newer systems, looked up at run time: Windows 7 and older Wine have none.
-template <class TFunction>
-TFunction SystemFunction(const wchar_t* Module, const char* Name) {
-  const HMODULE Handle = GetModuleHandleW(Module) ? GetModuleHandleW(Module) : LoadLibraryW(Module);
-  return Handle ? reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(Handle, Name)))
-                : nullptr;
-}
-
-// The system's own dots per inch: the scale of the whole screen where monitors have none of
-// their own.
-int SystemDpi();
 
 class TWin32Accessible;
 
@@ -68,7 +40,7 @@ class TWin32Backend final : public TBackend {
   void ShowError(const std::string& Text, const std::string& Caption) override;
 
   std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override;
-  std::string LauncherFolder() override;
+  std::string LauncherFolder() override { return Programs.LauncherFolder(); }
   char PathDelimiter() override { return '\\'; }
 
   TColor SysColor(int Index) override;
@@ -97,10 +69,6 @@ class TWin32Backend final : public TBackend {
   void MakeHintFont();
   void PaintHint();
   ::LRESULT AnswerGetObject(::WPARAM WParam, ::LPARAM LParam);
-  // The window's dots per inch (its monitor's, where the system tells windows apart), and the
-  // outer size of a client area of Client pixels at that scale.
-  int WindowDpi();
-  SIZE OuterSizeOf(SIZE Client, int AtDpi);
   void SetIcons();
   // 96-dpi units in device pixels of the window's scale.
   int Px(int Units) const { return TScale{Dpi}.ToDevice(Units); }
@@ -111,15 +79,7 @@ class TWin32Backend final : public TBackend {
   std::exception_ptr Pending;
 
   HINSTANCE Instance;
-  // The shell and COM, loaded on the first start of a program.
-  bool LoadShell();
-  struct TShell {
-    HMODULE Ole32 = nullptr;
-    HMODULE Shell32 = nullptr;
-    bool ComStarted = false;
-    void(WINAPI* CoUninitialize)() = nullptr;
-    BOOL(WINAPI* ShellExecuteEx)(SHELLEXECUTEINFOW*) = nullptr;
-  } Shell;
+  TWin32Programs Programs;
 
   HWND Window = nullptr;
   bool Exposed = false;  // the window has had its first WM_PAINT

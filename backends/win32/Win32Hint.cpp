@@ -1,5 +1,7 @@
 // The hint popup: a pale yellow, bordered, never activated window where the core places it.
 #include "backends/win32/Win32Backend.h"
+#include "backends/win32/Win32Screen.h"
+#include "backends/win32/Win32Text.h"
 
 namespace vcl {
 

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "backends/win32/Win32Backend.h"
+#include "backends/win32/Win32Screen.h"
+#include "backends/win32/Win32Text.h"
 
 namespace vcl {
 
@@ -61,20 +63,13 @@ void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
 
 }  // namespace
 
-int SystemDpi() {
-  HDC Screen = GetDC(nullptr);
-  const int Dpi = GetDeviceCaps(Screen, LOGPIXELSX);
-  ReleaseDC(nullptr, Screen);
-  return Dpi;
-}
-
 void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& WindowEvents) {
   Events = &WindowEvents;
   Exposed = false;
   RegisterWindowClass(Instance, MainProc);
 
   Style = StyleOf(Settings);
-  OuterSize = OuterSizeOf({Settings.ClientWidth, Settings.ClientHeight}, Dpi);
+  OuterSize = OuterSizeOf({Settings.ClientWidth, Settings.ClientHeight}, Style, Dpi);
 
   const auto [X, Y] = PlaceWindow(Settings, Monitors(), {OuterSize.cx, OuterSize.cy});
 
@@ -83,7 +78,7 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
                            OuterSize.cx, OuterSize.cy, nullptr, nullptr, Instance, this);
   if (!Window) throw EWindowSystemError("Cannot create the window");
   // The monitor it opened on may have another scale than the primary one asked before.
-  if (const int Actual = WindowDpi(); Actual != Dpi) {
+  if (const int Actual = DpiOfWindow(Window); Actual != Dpi) {
     Dpi = Actual;
     Deliver([&](TWindowEvents& E) { E.DpiChanged(Actual); });
   }
@@ -93,12 +88,7 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
 
 // The icons at the sizes the system shows at the window's scale, made from the executable's icon.
 void TWin32Backend::SetIcons() {
-  using TMetricForDpi = int(WINAPI*)(int, UINT);
-  static const auto MetricForDpi =
-      SystemFunction<TMetricForDpi>(L"user32.dll", "GetSystemMetricsForDpi");
-  const auto Metric = [&](int Index) {
-    return MetricForDpi ? MetricForDpi(Index, static_cast<UINT>(Dpi)) : GetSystemMetrics(Index);
-  };
+  const auto Metric = [&](int Index) { return SystemMetricForDpi(Index, Dpi); };
   const struct {
     ::WPARAM Kind;
     int Width, Height;
@@ -117,42 +107,15 @@ void TWin32Backend::SetIcons() {
 
 // Before the window exists: the primary monitor's, where it opens.
 int TWin32Backend::ScreenDpi() {
-  using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  static const auto GetDpiForMonitor =
-      SystemFunction<TGetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
-  UINT X = 0, Y = 0;
-  if (GetDpiForMonitor &&
-      GetDpiForMonitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0, &X, &Y) == S_OK)
-    Dpi = static_cast<int>(X);  // MDT_EFFECTIVE_DPI
-  else
-    Dpi = SystemDpi();
-  Dpi = ScaleForDpi(Dpi).Dpi;
+  Dpi = PrimaryMonitorDpi();
   return Dpi;
-}
-
-int TWin32Backend::WindowDpi() {
-  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-  static const auto GetDpiForWindow =
-      SystemFunction<TGetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
-  const int Found = GetDpiForWindow && Window ? static_cast<int>(GetDpiForWindow(Window)) : 0;
-  return ScaleForDpi(Found ? Found : SystemDpi()).Dpi;
-}
-
-SIZE TWin32Backend::OuterSizeOf(SIZE Client, int AtDpi) {
-  using TAdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static const auto AdjustForDpi =
-      SystemFunction<TAdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
-  RECT Outer{0, 0, Client.cx, Client.cy};
-  if (!AdjustForDpi || !AdjustForDpi(&Outer, Style, FALSE, 0, static_cast<UINT>(AtDpi)))
-    AdjustWindowRectEx(&Outer, Style, FALSE, 0);
-  return {Outer.right - Outer.left, Outer.bottom - Outer.top};
 }
 
 // After a change of scale the core asks for the client size it drew; the frame is that of the
 // new scale.
 void TWin32Backend::ResizeClient(TSize Size) {
   if (!Window) return;
-  OuterSize = OuterSizeOf({Size.Width, Size.Height}, Dpi);
+  OuterSize = OuterSizeOf({Size.Width, Size.Height}, Style, Dpi);
   SetWindowPos(Window, nullptr, 0, 0, OuterSize.cx, OuterSize.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -215,35 +178,7 @@ TSize TWin32Backend::ScreenSize() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-namespace {
-
-BOOL CALLBACK AddMonitor(HMONITOR Handle, HDC, LPRECT, ::LPARAM Found) {
-  MONITORINFO Info{};
-  Info.cbSize = sizeof Info;
-  if (GetMonitorInfoW(Handle, &Info)) {
-    const RECT &B = Info.rcMonitor, &W = Info.rcWork;
-    reinterpret_cast<std::vector<TMonitor>*>(Found)->push_back(
-        {{B.left, B.top, B.right, B.bottom},
-         {W.left, W.top, W.right, W.bottom},
-         (Info.dwFlags & MONITORINFOF_PRIMARY) != 0});
-  }
-  return TRUE;
-}
-
-}  // namespace
-
-std::vector<TMonitor> TWin32Backend::Monitors() {
-  std::vector<TMonitor> Found;
-  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<::LPARAM>(&Found));
-  if (Found.empty()) {
-    RECT Work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
-    Found.push_back({{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
-                     {Work.left, Work.top, Work.right, Work.bottom},
-                     true});
-  }
-  return Found;
-}
+std::vector<TMonitor> TWin32Backend::Monitors() { return QueryMonitors(); }
 
 TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
                                       HWND TWin32Backend::*Slot) {

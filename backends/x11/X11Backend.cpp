@@ -3,21 +3,19 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xresource.h>
-#include <X11/extensions/Xinerama.h>
-#include <X11/extensions/Xrandr.h>
-#include <X11/keysym.h>
-#include <poll.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "backends/posix/PosixPaths.h"
+#include "backends/x11/X11ErrorTrap.h"
+#include "backends/x11/X11Input.h"
+#include "backends/x11/X11MessageBox.h"
+#include "backends/x11/X11Monitors.h"
+#include "backends/x11/X11Scale.h"
 
 namespace vcl {
 
@@ -26,153 +24,6 @@ namespace {
 // Windows' double-click limits.
 constexpr Time DoubleClickMs = 500;
 constexpr int DoubleClickDistance = 4;
-
-// _MOTIF_WM_HINTS: which functions and decorations the window manager offers.
-constexpr unsigned long MwmHintsFunctions = 1 << 0;
-constexpr unsigned long MwmHintsDecorations = 1 << 1;
-constexpr unsigned long MwmFuncMove = 1 << 2;
-constexpr unsigned long MwmFuncMinimize = 1 << 3;
-constexpr unsigned long MwmFuncClose = 1 << 5;
-constexpr unsigned long MwmDecorBorder = 1 << 1;
-constexpr unsigned long MwmDecorTitle = 1 << 3;
-constexpr unsigned long MwmDecorMenu = 1 << 4;
-constexpr unsigned long MwmDecorMinimize = 1 << 5;
-
-constexpr unsigned long MwmFuncMaximize = 1 << 4;
-constexpr unsigned long MwmDecorMaximize = 1 << 6;
-
-TShiftState ShiftOf(unsigned State) {
-  TShiftState Shift;
-  if (State & ShiftMask) Shift << ssShift;
-  if (State & ControlMask) Shift << ssCtrl;
-  if (State & Mod1Mask) Shift << ssAlt;
-  if (State & Button1Mask) Shift << ssLeft;
-  if (State & Button2Mask) Shift << ssMiddle;
-  if (State & Button3Mask) Shift << ssRight;
-  return Shift;
-}
-
-// The mouse buttons by X button number, with their state masks; the wheel's have none.
-struct TXButton {
-  unsigned Number;
-  TMouseButton Button;
-  unsigned Mask;
-};
-constexpr TXButton kXButtons[] = {{Button1, mbLeft, Button1Mask},
-                                  {Button2, mbMiddle, Button2Mask},
-                                  {Button3, mbRight, Button3Mask}};
-
-const TXButton* XButtonOf(unsigned Number) {
-  for (const TXButton& B : kXButtons)
-    if (B.Number == Number) return &B;
-  return nullptr;
-}
-
-// The key code of a key's unshifted symbol, or 0 for a key that has none.
-TKeyCode KeyCodeOf(KeySym Sym) {
-  if (Sym >= XK_a && Sym <= XK_z) return TKeyCode(VK_A + (Sym - XK_a));
-  if (Sym >= XK_0 && Sym <= XK_9) return TKeyCode(VK_0 + (Sym - XK_0));
-  if (Sym >= XK_F1 && Sym <= XK_F12) return TKeyCode(VK_F1 + (Sym - XK_F1));
-  switch (Sym) {
-    case XK_BackSpace:
-      return VK_BACK;
-    case XK_Tab:
-    case XK_ISO_Left_Tab:
-      return VK_TAB;
-    case XK_Return:
-    case XK_KP_Enter:
-      return VK_RETURN;
-    case XK_Shift_L:
-    case XK_Shift_R:
-      return VK_SHIFT;
-    case XK_Control_L:
-    case XK_Control_R:
-      return VK_CONTROL;
-    case XK_Alt_L:
-    case XK_Alt_R:
-      return VK_MENU;
-    case XK_Pause:
-      return VK_PAUSE;
-    case XK_Escape:
-      return VK_ESCAPE;
-    case XK_space:
-      return VK_SPACE;
-    case XK_Prior:
-      return VK_PRIOR;
-    case XK_Next:
-      return VK_NEXT;
-    case XK_End:
-      return VK_END;
-    case XK_Home:
-      return VK_HOME;
-    case XK_Left:
-      return VK_LEFT;
-    case XK_Up:
-      return VK_UP;
-    case XK_Right:
-      return VK_RIGHT;
-    case XK_Down:
-      return VK_DOWN;
-    case XK_Insert:
-      return VK_INSERT;
-    case XK_Delete:
-      return VK_DELETE;
-    default:
-      return TKeyCode(0);
-  }
-}
-
-// X reports the modifiers held before a key event; the core wants them as the event leaves them.
-TShiftState ShiftAfterKey(TShiftState Shift, TKeyCode Key, bool Press) {
-  const TShiftFlag Flag = Key == VK_SHIFT ? ssShift : Key == VK_CONTROL ? ssCtrl : ssAlt;
-  if (Key != VK_SHIFT && Key != VK_CONTROL && Key != VK_MENU) return Shift;
-  return Press ? Shift << Flag : Shift >> Flag;
-}
-
-// A TrueColor visual of the screen: 24 bits where there is one, which takes the framebuffer as it
-// is; else the default visual, or the deepest other, of 15 bits or more (an 8-bit one would show
-// its colours only where a window manager installs its colour map).
-constexpr int kLeastDepth = 15;
-
-bool PickVisual(Display* Dpy, XVisualInfo& Info) {
-  const int Screen = DefaultScreen(Dpy);
-  if (XMatchVisualInfo(Dpy, Screen, 24, TrueColor, &Info)) return true;
-  XVisualInfo Wanted{};
-  Wanted.screen = Screen;
-  Wanted.c_class = TrueColor;
-  int Count = 0;
-  XVisualInfo* Found = XGetVisualInfo(Dpy, VisualScreenMask | VisualClassMask, &Wanted, &Count);
-  const XVisualInfo* Best = nullptr;
-  const VisualID Default = XVisualIDFromVisual(DefaultVisual(Dpy, Screen));
-  for (int I = 0; I < Count; ++I) {
-    if (Found[I].depth < kLeastDepth) continue;
-    if (Found[I].visualid == Default) {
-      Best = &Found[I];
-      break;
-    }
-    if (!Best || Found[I].depth > Best->depth) Best = &Found[I];
-  }
-  if (Best) Info = *Best;
-  if (Found) XFree(Found);
-  return Best != nullptr;
-}
-
-const char* VisualClassName(int Class) {
-  switch (Class) {
-    case StaticGray:
-      return "StaticGray";
-    case GrayScale:
-      return "GrayScale";
-    case StaticColor:
-      return "StaticColor";
-    case PseudoColor:
-      return "PseudoColor";
-    case TrueColor:
-      return "TrueColor";
-    default:
-      return "DirectColor";
-  }
-}
 
 }  // namespace
 
@@ -184,73 +35,31 @@ std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
     Error = "cannot open display " + Named;
     return nullptr;
   }
-  XVisualInfo Info;
-  if (!PickVisual(Dpy, Info)) {
-    Error = "display " + Named + " has no TrueColor visual of " + std::to_string(kLeastDepth) +
-            " bits or more to draw on (its default visual is " +
-            std::to_string(DefaultDepth(Dpy, DefaultScreen(Dpy))) + "-bit " +
-            VisualClassName(DefaultVisual(Dpy, DefaultScreen(Dpy))->c_class) + ")";
+  const std::optional<XVisualInfo> Info = TX11Visual::Pick(Dpy, Named, Error);
+  if (!Info) {
     XCloseDisplay(Dpy);
     return nullptr;
   }
-  return std::unique_ptr<TX11Backend>(new TX11Backend(Dpy, Info.visual, Info.depth));
+  return std::unique_ptr<TX11Backend>(new TX11Backend(Dpy, *Info));
 }
 
 std::unique_ptr<TBackend> CreateBackend(std::string& Error) { return TX11Backend::Connect(Error); }
 
-TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
-    : Dpy(Dpy),
-      ScreenNo(DefaultScreen(Dpy)),
-      Root(RootWindow(Dpy, ScreenNo)),
-      Vis(Vis),
-      Depth(Depth) {
-  Cmap = Vis == DefaultVisual(Dpy, ScreenNo) ? DefaultColormap(Dpy, ScreenNo)
-                                             : XCreateColormap(Dpy, Root, Vis, AllocNone);
-  MakeChannelTables();
-  ReadScale();
+TX11Backend::TX11Backend(Display* Dpy, const XVisualInfo& Info)
+    : Connection{Dpy},
+      Dpy(Dpy),
+      Visual(Dpy, Info),
+      Atoms(TX11Atoms::Intern(Dpy)),
+      DeviceScale(ScaleOfDisplay(Dpy)),
+      Font(Visual, DeviceScale.Dpi),
+      Screen(Visual) {
   // A held key then repeats as presses with one release at the end, not as release-press pairs.
   XkbSetDetectableAutoRepeat(Dpy, True, nullptr);
-
-  const char* Names[] = {"WM_PROTOCOLS",
-                         "WM_DELETE_WINDOW",
-                         "UTF8_STRING",
-                         "_NET_WM_NAME",
-                         "_NET_WM_ICON",
-                         "_NET_WM_WINDOW_TYPE",
-                         "_NET_WM_WINDOW_TYPE_TOOLTIP",
-                         "_NET_WM_WINDOW_TYPE_DIALOG",
-                         "_NET_WM_STATE",
-                         "_NET_WM_STATE_MODAL",
-                         "_MOTIF_WM_HINTS",
-                         "_NET_FRAME_EXTENTS"};
-  Atom* Slots[] = {&Atoms.WmProtocols,
-                   &Atoms.WmDeleteWindow,
-                   &Atoms.Utf8String,
-                   &Atoms.NetWmName,
-                   &Atoms.NetWmIcon,
-                   &Atoms.NetWmWindowType,
-                   &Atoms.NetWmWindowTypeTooltip,
-                   &Atoms.NetWmWindowTypeDialog,
-                   &Atoms.NetWmState,
-                   &Atoms.NetWmStateModal,
-                   &Atoms.MotifWmHints,
-                   &Atoms.NetFrameExtents};
-  constexpr int Count = sizeof(Names) / sizeof(Names[0]);
-  Atom Values[Count];
-  XInternAtoms(Dpy, const_cast<char**>(Names), Count, False, Values);
-  for (int I = 0; I < Count; ++I) *Slots[I] = Values[I];
-
   const char* Trace = std::getenv("VELTRIX_TRACE_PRESENT");
   TracePresent = Trace && *Trace && *Trace != '0';
 }
 
-TX11Backend::~TX11Backend() {
-  CloseWindow();
-  if (HaveTextColor) XftColorFree(Dpy, Vis, Cmap, &TextColor);
-  if (Font) XftFontClose(Dpy, Font);
-  if (Cmap != DefaultColormap(Dpy, ScreenNo)) XFreeColormap(Dpy, Cmap);
-  XCloseDisplay(Dpy);
-}
+TX11Backend::~TX11Backend() { CloseWindow(); }
 
 void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& WindowEvents) {
   Events = &WindowEvents;
@@ -261,18 +70,19 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   const auto [X, Y] = PlaceWindow(Settings, Monitors(), ClientSize);
 
   XSetWindowAttributes Attrs{};
-  Attrs.colormap = Cmap;
+  Attrs.colormap = Visual.Cmap;
   Attrs.border_pixel = 0;
-  Attrs.background_pixel = PixelOf(SysColor(COLOR_BTNFACE));
+  Attrs.background_pixel = Visual.PixelOf(SysColor(COLOR_BTNFACE));
   Attrs.bit_gravity = NorthWestGravity;
   Attrs.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
                      EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
                      FocusChangeMask | StructureNotifyMask;
   {
     TXErrorTrap Trap(Dpy);
-    Main = XCreateWindow(
-        Dpy, Root, X, Y, Settings.ClientWidth, Settings.ClientHeight, 0, Depth, InputOutput, Vis,
-        CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWEventMask, &Attrs);
+    Main = XCreateWindow(Dpy, Visual.Root, X, Y, Settings.ClientWidth, Settings.ClientHeight, 0,
+                         Visual.Depth, InputOutput, Visual.Vis,
+                         CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWEventMask,
+                         &Attrs);
     if (Trap.Failed()) {
       Main = 0;
       throw EWindowSystemError("The X server cannot create a window of " +
@@ -281,7 +91,7 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
     }
   }
 
-  SetTitle(Main, Settings.Title);
+  SetTitle(Dpy, Atoms, Main, Settings.Title);
   std::string ResName = Settings.Title;
   for (char& C : ResName) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
   XClassHint Class{ResName.data(), const_cast<char*>(Settings.Title.c_str())};
@@ -291,15 +101,16 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   WmHints.input = True;
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, Main, &WmHints);
-  SetFixedSize(Main, X, Y, Settings.ClientWidth, Settings.ClientHeight, StaticGravity);
-  SetDecorations(Settings);
-  XSetWMProtocols(Dpy, Main, &Atoms.WmDeleteWindow, 1);
+  SetFixedSize(Dpy, Main, X, Y, Settings.ClientWidth, Settings.ClientHeight, StaticGravity);
+  SetWindowDecorations(Dpy, Atoms, Main, Settings);
+  Atom DeleteWindow = Atoms.WmDeleteWindow;
+  XSetWMProtocols(Dpy, Main, &DeleteWindow, 1);
   SetIcon(Settings);
 
   XGCValues GcValues{};
   GcValues.graphics_exposures = False;
   Gc = XCreateGC(Dpy, Main, GCGraphicsExposures, &GcValues);
-  if (!CreateScreenImage(Settings.ClientWidth, Settings.ClientHeight)) {
+  if (!Screen.Create(Settings.ClientWidth, Settings.ClientHeight)) {
     CloseWindow();
     throw EWindowSystemError("Cannot make the window's image of " +
                              std::to_string(Settings.ClientWidth) + " x " +
@@ -310,40 +121,6 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   XFlush(Dpy);
 }
 
-// What the window manager offers on the window's frame. Its size is fixed, so no frame offers
-// resizing.
-void TX11Backend::SetDecorations(const TWindowSettings& Settings) {
-  unsigned long Functions = 0, Decorations = 0;
-  if (Settings.Caption) {
-    Functions |= MwmFuncMove;
-    Decorations |= MwmDecorTitle;
-  }
-  if (Settings.Frame != wfNone) Decorations |= MwmDecorBorder;
-  if (Settings.SystemMenu) {
-    Functions |= MwmFuncClose;
-    Decorations |= MwmDecorMenu;
-  }
-  if (Settings.MinimizeBox) {
-    Functions |= MwmFuncMinimize;
-    Decorations |= MwmDecorMinimize;
-  }
-  if (Settings.MaximizeBox) {
-    Functions |= MwmFuncMaximize;
-    Decorations |= MwmDecorMaximize;
-  }
-  SetMotifHints(Main, Functions, Decorations);
-}
-
-void TX11Backend::SetMotifHints(Window W, unsigned long Functions, unsigned long Decorations) {
-  unsigned long Motif[5] = {MwmHintsFunctions | MwmHintsDecorations, Functions, Decorations, 0, 0};
-  XChangeProperty(Dpy, W, Atoms.MotifWmHints, Atoms.MotifWmHints, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(Motif), 5);
-}
-
-void TX11Backend::SetDialogDecorations(Window W) {
-  SetMotifHints(W, MwmFuncMove | MwmFuncClose, MwmDecorBorder | MwmDecorTitle | MwmDecorMenu);
-}
-
 void TX11Backend::CloseWindow() {
   HideHint();
   if (HintDraw) XftDrawDestroy(HintDraw);
@@ -351,7 +128,7 @@ void TX11Backend::CloseWindow() {
   HintDraw = nullptr;
   Hint = 0;
   if (Main) {
-    DestroyScreenImage();
+    Screen.Destroy();
     Exposed = false;
     ShownFrame = nullptr;
     XFreeGC(Dpy, Gc);
@@ -360,52 +137,6 @@ void TX11Backend::CloseWindow() {
     Main = 0;
   }
   XFlush(Dpy);
-}
-
-void TX11Backend::SetTitle(Window W, const std::string& Title) {
-  XStoreName(Dpy, W, Title.c_str());
-  XChangeProperty(Dpy, W, Atoms.NetWmName, Atoms.Utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(Title.data()),
-                  static_cast<int>(Title.size()));
-}
-
-void TX11Backend::SetFixedSize(Window W, int X, int Y, int Width, int Height, int Gravity) {
-  XSizeHints* Hints = XAllocSizeHints();
-  Hints->flags = PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
-  Hints->x = X;
-  Hints->y = Y;
-  Hints->width = Hints->min_width = Hints->max_width = Width;
-  Hints->height = Hints->min_height = Hints->max_height = Height;
-  Hints->win_gravity = Gravity;
-  XSetWMNormalHints(Dpy, W, Hints);
-  XFree(Hints);
-}
-
-void TX11Backend::SetWindowType(Window W, Atom Type) {
-  XChangeProperty(Dpy, W, Atoms.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&Type), 1);
-}
-
-// The scale the desktop set: Xft.dpi in the screen's resources (the root window's
-// RESOURCE_MANAGER, as xrdb loads it), 96 where there is none. A value that is no number of
-// dots per inch is said once and taken as 96.
-void TX11Backend::ReadScale() {
-  const char* Resources = XResourceManagerString(Dpy);
-  if (!Resources) return;
-  XrmInitialize();
-  XrmDatabase Database = XrmGetStringDatabase(Resources);
-  char* Type = nullptr;
-  XrmValue Value{};
-  if (Database && XrmGetResource(Database, "Xft.dpi", "Xft.Dpi", &Type, &Value) && Value.addr) {
-    const std::string Text(Value.addr,
-                           Value.size && !Value.addr[Value.size - 1] ? Value.size - 1 : Value.size);
-    if (const auto Dpi = DpiOfResource(Text.c_str()))
-      DeviceScale = ScaleForDpi(*Dpi);
-    else
-      std::fprintf(stderr, "veltrix: Xft.dpi '%s' is no number of dots per inch; using 96\n",
-                   Text.c_str());
-  }
-  if (Database) XrmDestroyDatabase(Database);
 }
 
 // The icon as designed and, on a screen scaled 1.5 or more, each of its pixels doubled as well:
@@ -465,13 +196,10 @@ void TX11Backend::AccessibleChanged(int Child, TAccessibleChange Change) {
 }
 
 void TX11Backend::DispatchEvent(XEvent& Event) {
-  if (Screen.Shared && Event.type == Screen.CompletionType) {
-    if (Screen.PendingPuts > 0) --Screen.PendingPuts;
-    return;
-  }
+  if (Screen.TakeCompletion(Event)) return;
   const Window W = Event.xany.window;
-  if (Dialog && W == Dialog->W) {
-    DispatchDialogEvent(*Dialog, Event);
+  if (Dialog && W == Dialog->Handle()) {
+    Dialog->Dispatch(Event);
   } else if (W == Main && Main) {
     DispatchWindowEvent(Event, Dialog != nullptr);
   } else if (W == Hint && Hint && Event.type == Expose && Event.xexpose.count == 0) {
@@ -520,7 +248,7 @@ void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
       OnKey(Event.xkey, Event.type == KeyPress);
       break;
     case ClientMessage:
-      if (IsDeleteRequest(Event)) Events->CloseRequested();
+      if (IsDeleteRequest(Atoms, Event)) Events->CloseRequested();
       break;
   }
 }
@@ -584,7 +312,7 @@ void TX11Backend::OnFocus(const XFocusChangeEvent& Event) {
 void TX11Backend::OnExpose(const XExposeEvent& Event, bool Restore) {
   const TRect Area{Event.x, Event.y, Event.x + Event.width, Event.y + Event.height};
   if (Restore)
-    PutScreenImage(Area);
+    PutBack(Area);
   else
     PendingExpose = PendingExpose.Union(Area);
   if (Event.count > 0 || !Events || PendingExpose.IsEmpty()) return;
@@ -592,54 +320,67 @@ void TX11Backend::OnExpose(const XExposeEvent& Event, bool Restore) {
   Events->Paint(std::exchange(PendingExpose, {}));
 }
 
-bool TX11Backend::IsDeleteRequest(const XEvent& Event) const {
-  return Event.type == ClientMessage && Event.xclient.message_type == Atoms.WmProtocols &&
-         static_cast<Atom>(Event.xclient.data.l[0]) == Atoms.WmDeleteWindow;
-}
-
 TPoint TX11Backend::ClientOrigin() {
   if (!Main) return {};
   int X = 0, Y = 0;
   Window Child;
-  XTranslateCoordinates(Dpy, Main, Root, 0, 0, &X, &Y, &Child);
+  XTranslateCoordinates(Dpy, Main, Visual.Root, 0, 0, &X, &Y, &Child);
   return {X, Y};
 }
 
 TSize TX11Backend::ScreenSize() {
-  return {DisplayWidth(Dpy, ScreenNo), DisplayHeight(Dpy, ScreenNo)};
+  return {DisplayWidth(Dpy, Visual.ScreenNo), DisplayHeight(Dpy, Visual.ScreenNo)};
 }
 
-// The RandR monitors where the server has them, else the Xinerama heads (the first is the
-// primary), else the whole screen. X11 keeps no work area per monitor: it is the monitor.
 std::vector<TMonitor> TX11Backend::Monitors() {
-  std::vector<TMonitor> Found;
-  const auto Add = [&Found](int X, int Y, int Width, int Height, bool Primary) {
-    const TRect Bounds{X, Y, X + Width, Y + Height};
-    if (!Bounds.IsEmpty()) Found.push_back({Bounds, Bounds, Primary});
-  };
-  int EventBase = 0, ErrorBase = 0, Major = 0, Minor = 0;
-  if (XRRQueryExtension(Dpy, &EventBase, &ErrorBase) && XRRQueryVersion(Dpy, &Major, &Minor) &&
-      (Major > 1 || Minor >= 5)) {
-    int Count = 0;
-    if (XRRMonitorInfo* List = XRRGetMonitors(Dpy, Root, True, &Count)) {
-      for (int I = 0; I < Count; ++I)
-        Add(List[I].x, List[I].y, List[I].width, List[I].height, List[I].primary);
-      XRRFreeMonitors(List);
-    }
-  }
-  if (Found.empty() && XineramaIsActive(Dpy)) {
-    int Count = 0;
-    if (XineramaScreenInfo* Heads = XineramaQueryScreens(Dpy, &Count)) {
-      for (int I = 0; I < Count; ++I)
-        Add(Heads[I].x_org, Heads[I].y_org, Heads[I].width, Heads[I].height, I == 0);
-      XFree(Heads);
-    }
-  }
-  if (Found.empty()) Add(0, 0, ScreenSize().Width, ScreenSize().Height, true);
-  return Found;
+  return QueryMonitors(Dpy, Visual.Root, ScreenSize());
 }
 
-TColor TX11Backend::SysColor(int Index) { return DefaultSysColor(Index); }
+void TX11Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
+  // Until the first expose the window is not on the screen; that expose asks for all of it.
+  if (!Main || !Exposed) return;
+  const TRect Area = Screen.Put(Main, Gc, Frame, Rect);
+  if (Area.IsEmpty()) return;
+  ShownFrame = &Frame;
+  // What went to the server, for the tests that check no event copies the whole frame.
+  if (TracePresent)
+    std::fprintf(stderr, "veltrix: present %d %d %d %d\n", Area.Left, Area.Top, Area.Width(),
+                 Area.Height());
+}
+
+void TX11Backend::PutBack(const TRect& Area) {
+  if (ShownFrame) Present(*ShownFrame, Area);
+}
+
+int TX11Backend::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
+  return RunBox(Text, Caption, (Flags & 0xF) == MB_OKCANCEL);
+}
+
+void TX11Backend::ShowError(const std::string& Text, const std::string& Caption) {
+  std::fprintf(stderr, "veltrix: %s\n", Text.c_str());
+  RunBox(Text, Caption, false);
+}
+
+// The box over the launcher's client area, or over the primary monitor when there is no window.
+// While it is open the launcher repaints and the accessibility bus is served too: a screen
+// reader's call must not wait for the box to close.
+int TX11Backend::RunBox(const std::string& Text, const std::string& Caption, bool WithCancel) {
+  HideHint();
+  const std::vector<TMonitor> Screens = Monitors();
+  TRect OwnerArea = PrimaryMonitor(Screens).WorkArea;
+  if (Main) {
+    const TPoint Origin = ClientOrigin();
+    OwnerArea = {Origin.X, Origin.Y, Origin.X + ClientSize.Width, Origin.Y + ClientSize.Height};
+  }
+  const auto Serve = [this](TX11OpenBox& Box) {
+    TScopedValue<TX11OpenBox*> Open(Dialog, &Box);
+    while (!Box.Answered()) WaitMessages(-1);
+  };
+  const TX11BoxAnswer Answer = RunMessageBox({Visual, Atoms, Font, DeviceScale, Screens, Main,
+                                              OwnerArea, Text, Caption, WithCancel, Serve});
+  if (Main) SavedUnder = Answer.Covered;
+  return Answer.Answer;
+}
 
 std::uint64_t TX11Backend::NowMs() {
   timespec Now{};

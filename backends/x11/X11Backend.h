@@ -1,11 +1,11 @@
-// The X11 backend: one Xlib window showing the core's framebuffer, Xft for the hint and the
-// message box texts, posix_spawn for starting programs.
+// The X11 backend: one Xlib window showing the core's framebuffer, with the hint popup; the
+// message box, the screen image, the font and the window manager's hints are modules of their
+// own, and programs start through the POSIX services.
 #pragma once
 
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <bitset>
@@ -13,40 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "backends/posix/PosixPrograms.h"
+#include "backends/x11/X11Accessible.h"
+#include "backends/x11/X11Font.h"
+#include "backends/x11/X11ScreenImage.h"
+#include "backends/x11/X11Visual.h"
+#include "backends/x11/X11WindowHints.h"
 #include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"
-#include "backends/x11/X11Accessible.h"
 
 namespace vcl {
 
-// Catches the X errors of the requests made while it lives, in place of the default handler that
-// ends the program.
-class TXErrorTrap {
- public:
-  explicit TXErrorTrap(Display* Dpy) : FDpy(Dpy), FPrevious(XSetErrorHandler(Count)) { Errors = 0; }
-  ~TXErrorTrap() {
-    if (NextRequest(FDpy) != FSyncedBefore) XSync(FDpy, False);  // not answered yet
-    XSetErrorHandler(FPrevious);
-  }
-  TXErrorTrap(const TXErrorTrap&) = delete;
-  TXErrorTrap& operator=(const TXErrorTrap&) = delete;
-  // Waits for the server's answers to the requests so far: true when one was an error.
-  bool Failed() {
-    XSync(FDpy, False);
-    FSyncedBefore = NextRequest(FDpy);
-    return Errors != 0;
-  }
-
- private:
-  static int Count(Display*, XErrorEvent*) {
-    ++Errors;
-    return 0;
-  }
-  static inline int Errors = 0;  // only while a trap is set, on the one GUI thread
-  Display* FDpy;
-  unsigned long FSyncedBefore = 0;  // every request before this one has been answered
-  XErrorHandler FPrevious;
-};
+class TX11OpenBox;
 
 class TX11Backend : public TBackend {
  public:
@@ -60,8 +38,8 @@ class TX11Backend : public TBackend {
   void CloseWindow() override;
   int ScreenDpi() override { return DeviceScale.Dpi; }
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
-  TScreenMemory ScreenMemory() override;
-  void AwaitScreenRead() override;
+  TScreenMemory ScreenMemory() override { return Screen.Memory(); }
+  void AwaitScreenRead() override { Screen.AwaitRead(); }
   void WaitMessages(int TimeoutMs) override;
 
   TPoint ClientOrigin() override;
@@ -75,69 +53,26 @@ class TX11Backend : public TBackend {
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
   void ShowError(const std::string& Text, const std::string& Caption) override;
 
-  std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override;
-  std::string LauncherFolder() override;
+  std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override {
+    return Programs.Start(Request);
+  }
+  std::string LauncherFolder() override { return Programs.LauncherFolder(); }
   char PathDelimiter() override { return '/'; }
 
-  TColor SysColor(int Index) override;
+  TColor SysColor(int Index) override { return DefaultSysColor(Index); }
   std::uint64_t NowMs() override;
 
   void SetAccessibleTree(TAccessibleTree* Tree) override;
   void AccessibleChanged(int Child, TAccessibleChange Change) override;
 
  private:
-  struct TAtoms {
-    Atom WmProtocols, WmDeleteWindow, WmTransientFor, Utf8String, NetWmName, NetWmIcon,
-        NetWmWindowType, NetWmWindowTypeTooltip, NetWmWindowTypeDialog, NetWmState, NetWmStateModal,
-        MotifWmHints, NetFrameExtents;
+  // Closes the display after everything made on it has gone: the first member, so the last to go.
+  struct TConnection {
+    Display* const Dpy;
+    ~TConnection() { XCloseDisplay(Dpy); }
   };
 
-  // The window's pixels in the visual's format, made once; shared with the server when it has
-  // MIT-SHM and can attach the segment. An image that takes the frame as it is (AsIs) and is not
-  // shared has no pixels of its own: each put sends the core's frame.
-  struct TScreenImage {
-    XImage* Image = nullptr;
-    XShmSegmentInfo Shm{};
-    bool Shared = false;
-    bool AsIs = false;
-    int CompletionType = 0;  // the event type of a finished shared put
-    int PendingPuts = 0;     // shared puts whose completion has not come yet
-  };
-
-  // The modal box while it is open: its window, its wrapped text and its buttons.
-  struct TDialogButton {
-    const char* Label;
-    int Answer;
-    int X, Y, Width, Height;
-  };
-  // It frees its window, GC and text drawing however the box ends.
-  struct TDialog {
-    explicit TDialog(Display* Dpy) : Dpy(Dpy) {}
-    ~TDialog() {
-      if (Draw) XftDrawDestroy(Draw);
-      if (Gc) XFreeGC(Dpy, Gc);
-      if (W) XDestroyWindow(Dpy, W);
-      XFlush(Dpy);
-    }
-    TDialog(const TDialog&) = delete;
-    TDialog& operator=(const TDialog&) = delete;
-
-    Display* Dpy;
-    Window W = 0;
-    GC Gc = nullptr;
-    XftDraw* Draw = nullptr;
-    std::vector<std::string> Lines;
-    int Width = 0, Height = 0;
-    int TextAreaHeight = 0;
-    int LineHeight = 0;
-    std::vector<TDialogButton> Buttons;  // the first is the default
-    int Focus = 0;                       // the button Enter and Space press
-    int CancelAnswer = 0;                // the answer of Escape and of closing the box
-    int Pressed = -1;                    // the button held down, if any
-    int Answer = 0;                      // set when the box is done
-  };
-
-  TX11Backend(Display* Dpy, Visual* Vis, int Depth);
+  TX11Backend(Display* Dpy, const XVisualInfo& Info);
 
   // Events.
   void DispatchEvent(XEvent& Event);
@@ -148,74 +83,35 @@ class TX11Backend : public TBackend {
   // Restore: the area comes back from the screen image as it was, not repainted by the core.
   void OnExpose(const XExposeEvent& Event, bool Restore);
   void OnFocus(const XFocusChangeEvent& Event);
-  bool IsDeleteRequest(const XEvent& Event) const;
   void StartAccessible();
 
-  void ReadScale();
-  // Window set-up.
-  void SetTitle(Window W, const std::string& Title);
-  void SetFixedSize(Window W, int X, int Y, int Width, int Height, int Gravity);
-  void SetDecorations(const TWindowSettings& Settings);
-  void SetMotifHints(Window W, unsigned long Functions, unsigned long Decorations);
-  // A message box's: a title with the window menu and close, moving, nothing else.
-  void SetDialogDecorations(Window W);
-  void SetWindowType(Window W, Atom Type);
   void SetIcon(const TWindowSettings& Settings);
-  unsigned long PixelOf(TColor Color);
+  int RunBox(const std::string& Text, const std::string& Caption, bool WithCancel);
 
-  // The screen image.
-  void MakeChannelTables();
-  bool TakesFrameAsIs(const XImage& Image) const;
-  bool CreateScreenImage(int Width, int Height);
-  bool AttachSharedImage(int Width, int Height);
-  void DestroyScreenImage();
-  static Bool IsCompletion(Display* Dpy, XEvent* Event, XPointer Self);
-  void CopyRect(const TFramebuffer& Frame, const TRect& Rect);
-  void ConvertRect(const TFramebuffer& Frame, const TRect& Rect);
-  void PutScreenImage(const TRect& Area);
+  // Puts a rectangle back on the window as it was last presented, without asking the core.
+  void PutBack(const TRect& Area);
 
   // The hint popup.
   void CreateHintWindow();
   void DrawHint();
 
-  // The message box.
-  int RunDialog(const std::string& Text, const std::string& Caption, bool WithCancel);
-  void LayoutDialog(TDialog& D, const std::string& Text, bool WithCancel);
-  void CreateDialogWindow(TDialog& D, const std::string& Caption);
-  void DrawDialog(TDialog& D);
-  void DrawDialogButton(TDialog& D, const TDialogButton& B, bool Down);
-  int DialogButtonAt(const TDialog& D, int X, int Y) const;
-  void DispatchDialogEvent(TDialog& D, XEvent& Event);
-  void OnDialogKey(TDialog& D, XKeyEvent& Event);
-  void MoveDialogFocus(TDialog& D, int Step);
-  // Where the box and its frame cover the launcher's client area.
-  TRect DialogArea(const TDialog& D);
-
-  // Text, in one sans font opened on first use.
-  bool EnsureFont();
-  int TextWidth(const std::string& Text);
-  void DrawText(XftDraw* Draw, int X, int Y, const std::string& Text);
-
-  // Units of 96 dpi (the hint's and the box's metrics) in device pixels.
+  // Units of 96 dpi (the hint's metrics) in device pixels.
   int Px(int Units) const { return DeviceScale.ToDevice(Units); }
 
-  Display* Dpy;
-  int ScreenNo;
-  Window Root;
-  Visual* Vis;
-  int Depth;
-  Colormap Cmap;
-  // Each 8-bit channel's value (blue, green, red) as its bits of a pixel value of the visual.
-  unsigned long ChannelTable[3][256];
-  TAtoms Atoms{};
-  TScale DeviceScale;  // from Xft.dpi, as the desktop sets it
+  TConnection Connection;
+  Display* const Dpy;
+  const TX11Visual Visual;
+  const TX11Atoms Atoms;
+  const TScale DeviceScale;  // from Xft.dpi, as the desktop sets it
+  TX11Font Font;
+  TPosixPrograms Programs;
   bool TracePresent = false;
 
   Window Main = 0;
   TSize ClientSize;
   TWindowEvents* Events = nullptr;
   GC Gc = nullptr;
-  TScreenImage Screen;
+  TX11ScreenImage Screen;
   bool Exposed = false;                      // the window has had its first expose
   const TFramebuffer* ShownFrame = nullptr;  // the frame presented last, to put back from
   TRect PendingExpose;                       // the union of an expose series not yet delivered
@@ -227,10 +123,6 @@ class TX11Backend : public TBackend {
   Time PrevPressTime = 0;
   int PrevPressX = 0, PrevPressY = 0;
   std::bitset<256> KeysDown;  // by X key code, to tell the auto-repeat from a new press
-
-  XftFont* Font = nullptr;
-  XftColor TextColor{};
-  bool HaveTextColor = false;
 
   Window Hint = 0;
   XftDraw* HintDraw = nullptr;
@@ -245,12 +137,10 @@ class TX11Backend : public TBackend {
   std::unique_ptr<TX11Accessible> Accessible;
   std::vector<pollfd> PollFds;  // the window's connection, then the bridge's
 
-  TDialog* Dialog = nullptr;  // the open message box, if any
+  TX11OpenBox* Dialog = nullptr;  // the open message box, if any
   // What the last box covered, until the launcher has it back: the launcher's pixels there come
   // back as they were when it opened, as a message box's saved pixels do on Windows.
   TRect SavedUnder;
-  bool ChildrenIgnored = false;
-  std::string FolderFault;  // why LauncherFolder() found none
 };
 
 }  // namespace vcl

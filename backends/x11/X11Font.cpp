@@ -1,7 +1,8 @@
-// The one font all texts are drawn in, the hint's and the message box's, with its colour.
-#include <string>
+// The texts' font, opened at the screen's scale.
+#include "backends/x11/X11Font.h"
 
-#include "backends/x11/X11Backend.h"
+#include "backends/x11/X11Visual.h"
+#include "vcl/backend/Backend.h"
 
 namespace vcl {
 
@@ -11,33 +12,37 @@ constexpr const char* TextFontName = "sans-9";
 
 }  // namespace
 
+TX11Font::~TX11Font() {
+  if (HaveColor) XftColorFree(Visual.Dpy, Visual.Vis, Visual.Cmap, &Color);
+  if (Font) XftFontClose(Visual.Dpy, Font);
+}
+
 // Nine points at the screen's dots per inch, said outright so that a screen whose Xft.dpi was
 // refused draws its text at the same scale as its pictures.
-bool TX11Backend::EnsureFont() {
+bool TX11Font::Ensure() {
   if (!Font) {
-    const std::string Name = std::string(TextFontName) + ":dpi=" + std::to_string(DeviceScale.Dpi);
-    Font = XftFontOpenName(Dpy, ScreenNo, Name.c_str());
+    const std::string Name = std::string(TextFontName) + ":dpi=" + std::to_string(Dpi);
+    Font = XftFontOpenName(Visual.Dpy, Visual.ScreenNo, Name.c_str());
   }
-  if (Font && !HaveTextColor) {
-    const TColor Text = SysColor(COLOR_INFOTEXT);
+  if (Font && !HaveColor) {
+    const TColor Text = DefaultSysColor(COLOR_INFOTEXT);
     XRenderColor Value{static_cast<unsigned short>(GetRValue(Text) * 0x101),
                        static_cast<unsigned short>(GetGValue(Text) * 0x101),
                        static_cast<unsigned short>(GetBValue(Text) * 0x101), 0xFFFF};
-    HaveTextColor = XftColorAllocValue(Dpy, Vis, Cmap, &Value, &TextColor);
+    HaveColor = XftColorAllocValue(Visual.Dpy, Visual.Vis, Visual.Cmap, &Value, &Color);
   }
-  return Font && HaveTextColor;
+  return Font && HaveColor;
 }
 
-int TX11Backend::TextWidth(const std::string& Text) {
+int TX11Font::Width(const std::string& Text) const {
   XGlyphInfo Extents{};
-  XftTextExtentsUtf8(Dpy, Font, reinterpret_cast<const FcChar8*>(Text.data()),
+  XftTextExtentsUtf8(Visual.Dpy, Font, reinterpret_cast<const FcChar8*>(Text.data()),
                      static_cast<int>(Text.size()), &Extents);
   return Extents.xOff;
 }
 
-// Y is the top of the line.
-void TX11Backend::DrawText(XftDraw* Draw, int X, int Y, const std::string& Text) {
-  XftDrawStringUtf8(Draw, &TextColor, Font, X, Y + Font->ascent,
+void TX11Font::Draw(XftDraw* Draw, int X, int Y, const std::string& Text) const {
+  XftDrawStringUtf8(Draw, &Color, Font, X, Y + Font->ascent,
                     reinterpret_cast<const FcChar8*>(Text.data()), static_cast<int>(Text.size()));
 }
 

@@ -7,25 +7,25 @@ void TX11Backend::CreateHintWindow() {
   XSetWindowAttributes Attrs{};
   Attrs.override_redirect = True;
   Attrs.save_under = True;
-  Attrs.colormap = Cmap;
-  Attrs.background_pixel = PixelOf(SysColor(COLOR_INFOBK));
-  Attrs.border_pixel = PixelOf(clBlack);
+  Attrs.colormap = Visual.Cmap;
+  Attrs.background_pixel = Visual.PixelOf(SysColor(COLOR_INFOBK));
+  Attrs.border_pixel = Visual.PixelOf(clBlack);
   Attrs.event_mask = ExposureMask;
   Hint = XCreateWindow(
-      Dpy, Root, 0, 0, 1, 1, 1, Depth, InputOutput, Vis,
+      Dpy, Visual.Root, 0, 0, 1, 1, 1, Visual.Depth, InputOutput, Visual.Vis,
       CWOverrideRedirect | CWSaveUnder | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
       &Attrs);
-  SetWindowType(Hint, Atoms.NetWmWindowTypeTooltip);
-  HintDraw = XftDrawCreate(Dpy, Hint, Vis, Cmap);
+  SetWindowType(Dpy, Atoms, Hint, Atoms.NetWmWindowTypeTooltip);
+  HintDraw = XftDrawCreate(Dpy, Hint, Visual.Vis, Visual.Cmap);
 }
 
 TSize TX11Backend::HintTextSize(const std::string& Text) {
-  if (!EnsureFont()) return {};
-  return {TextWidth(Text), Font->ascent + Font->descent};
+  if (!Font.Ensure()) return {};
+  return {Font.Width(Text), Font.LineHeight()};
 }
 
 void TX11Backend::ShowHint(const std::string& Text, const THintPlace& Place) {
-  if (!EnsureFont()) return;
+  if (!Font.Ensure()) return;
   if (!Hint) CreateHintWindow();
   HintText = Text;
   HintTextAt = {Place.TextAt.X - Place.Border, Place.TextAt.Y - Place.Border};
@@ -45,7 +45,7 @@ void TX11Backend::ShowHint(const std::string& Text, const THintPlace& Place) {
 
 void TX11Backend::DrawHint() {
   XClearWindow(Dpy, Hint);
-  DrawText(HintDraw, HintTextAt.X, HintTextAt.Y, HintText);
+  Font.Draw(HintDraw, HintTextAt.X, HintTextAt.Y, HintText);
 }
 
 void TX11Backend::HideHint() {

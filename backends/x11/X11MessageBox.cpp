@@ -1,13 +1,18 @@
-// The modal message box: a dialog window over the launcher with the text and its buttons, run
-// by a nested event loop that keeps the launcher repainted but deaf to the pointer.
+// The modal message box: its layout, its window, its drawing and its input.
+#include "backends/x11/X11MessageBox.h"
+
 #include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 
-#include "backends/x11/X11Backend.h"
+#include "backends/x11/X11ErrorTrap.h"
+#include "backends/x11/X11Font.h"
+#include "backends/x11/X11Visual.h"
+#include "backends/x11/X11WindowHints.h"
+#include "vcl/backend/Backend.h"
 
 namespace vcl {
 
@@ -48,240 +53,288 @@ std::vector<std::string> WrapText(const std::string& Text, int MaxWidth, Measure
   return Lines;
 }
 
-}  // namespace
+struct TBoxButton {
+  const char* Label;
+  int Answer;
+  int X, Y, Width, Height;
+};
 
-int TX11Backend::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
-  return RunDialog(Text, Caption, (Flags & 0xF) == MB_OKCANCEL);
-}
+// The box while it is open: its window, its wrapped text and its buttons. It frees its window,
+// GC and text drawing however the box ends.
+class TBox final : public TX11OpenBox {
+ public:
+  explicit TBox(const TX11BoxRequest& Request)
+      : R(Request), Dpy(Request.Visual.Dpy), CancelAnswer(Request.WithCancel ? IDCANCEL : IDOK) {}
+  ~TBox() {
+    if (Draw) XftDrawDestroy(Draw);
+    if (Gc) XFreeGC(Dpy, Gc);
+    if (W) XDestroyWindow(Dpy, W);
+    XFlush(Dpy);
+  }
+  TBox(const TBox&) = delete;
+  TBox& operator=(const TBox&) = delete;
 
-void TX11Backend::ShowError(const std::string& Text, const std::string& Caption) {
-  std::fprintf(stderr, "veltrix: %s\n", Text.c_str());
-  RunDialog(Text, Caption, false);
-}
+  void Layout();
+  void CreateWindow();
+  // Where the box and its frame cover the owner's client area.
+  TRect Covered();
 
-int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption, bool WithCancel) {
-  const int Unanswered = WithCancel ? IDCANCEL : IDOK;
-  if (!EnsureFont()) return Unanswered;
-  HideHint();
+  Window Handle() const override { return W; }
+  void Dispatch(XEvent& Event) override;
+  bool Answered() const override { return Answer != 0; }
+  int TheAnswer() const { return Answer; }
 
-  TDialog D(Dpy);
-  D.CancelAnswer = Unanswered;
-  LayoutDialog(D, Text, WithCancel);
-  CreateDialogWindow(D, Caption);
+ private:
+  int Px(int Units) const { return R.Scale.ToDevice(Units); }
+  void DrawAll();
+  void DrawButton(const TBoxButton& B, bool Down);
+  int ButtonAt(int X, int Y) const;
+  void OnKey(XKeyEvent& Event);
+  void MoveFocus(int Step);
+  void TakeFocus();
 
-  // A repaint of the launcher that throws leaves the loop with the box closed and the one
-  // around it, if any, open again. The accessibility bus is served meanwhile too: a screen
-  // reader's call must not wait for the box to close.
-  TScopedValue<TDialog*> Open(Dialog, &D);
-  while (!D.Answer) WaitMessages(-1);
-  if (Main) SavedUnder = DialogArea(D);
-  return D.Answer;
-}
+  const TX11BoxRequest& R;
+  Display* Dpy;
+  Window W = 0;
+  GC Gc = nullptr;
+  XftDraw* Draw = nullptr;
+  std::vector<std::string> Lines;
+  int Width = 0, Height = 0;
+  int TextAreaHeight = 0;
+  int LineHeight = 0;
+  std::vector<TBoxButton> Buttons;  // the first is the default
+  int Focus = 0;                    // the button Enter and Space press
+  int CancelAnswer;                 // the answer of Escape and of closing the box
+  int Pressed = -1;                 // the button held down, if any
+  int Answer = 0;                   // set when the box is done
+  bool WantsFocus = true;           // the keyboard's focus has not been given to the box yet
+};
 
 // A white text area above a grey bar with the buttons at its right, the default first.
-void TX11Backend::LayoutDialog(TDialog& D, const std::string& Text, bool WithCancel) {
-  D.Lines = WrapText(Text, Px(MaxTextWidth), [this](const std::string& S) { return TextWidth(S); });
-  D.LineHeight = Font->ascent + Font->descent;
+void TBox::Layout() {
+  const TX11Font& Font = R.Font;
+  Lines =
+      WrapText(R.Text, Px(MaxTextWidth), [&Font](const std::string& S) { return Font.Width(S); });
+  LineHeight = Font.LineHeight();
   int TextBlockWidth = 0;
-  for (const std::string& Line : D.Lines)
-    TextBlockWidth = std::max(TextBlockWidth, TextWidth(Line));
+  for (const std::string& Line : Lines) TextBlockWidth = std::max(TextBlockWidth, Font.Width(Line));
 
-  D.Buttons.push_back({"OK", IDOK, 0, 0, Px(ButtonWidth), Px(ButtonHeight)});
-  if (WithCancel)
-    D.Buttons.push_back({"Cancel", IDCANCEL, 0, 0, Px(ButtonWidth), Px(ButtonHeight)});
-  const int Count = static_cast<int>(D.Buttons.size());
+  Buttons.push_back({"OK", IDOK, 0, 0, Px(ButtonWidth), Px(ButtonHeight)});
+  if (R.WithCancel)
+    Buttons.push_back({"Cancel", IDCANCEL, 0, 0, Px(ButtonWidth), Px(ButtonHeight)});
+  const int Count = static_cast<int>(Buttons.size());
   const int ButtonsWidth = Count * Px(ButtonWidth) + (Count - 1) * Px(ButtonGap);
 
-  D.Width = std::max(TextBlockWidth, ButtonsWidth) + 2 * Px(Margin);
-  D.TextAreaHeight = 2 * Px(Margin) + static_cast<int>(D.Lines.size()) * D.LineHeight;
-  D.Height = D.TextAreaHeight + Px(ButtonHeight) + 2 * Px(Margin);
-  int X = D.Width - Px(Margin) - ButtonsWidth;
-  for (TDialogButton& B : D.Buttons) {
+  Width = std::max(TextBlockWidth, ButtonsWidth) + 2 * Px(Margin);
+  TextAreaHeight = 2 * Px(Margin) + static_cast<int>(Lines.size()) * LineHeight;
+  Height = TextAreaHeight + Px(ButtonHeight) + 2 * Px(Margin);
+  int X = Width - Px(Margin) - ButtonsWidth;
+  for (TBoxButton& B : Buttons) {
     B.X = X;
-    B.Y = D.TextAreaHeight + Px(Margin);
+    B.Y = TextAreaHeight + Px(Margin);
     X += Px(ButtonWidth) + Px(ButtonGap);
   }
 }
 
-void TX11Backend::CreateDialogWindow(TDialog& D, const std::string& Caption) {
-  // Centred over the launcher's client area, on its monitor, or over the primary monitor when
-  // there is no window.
-  const std::vector<TMonitor> Screens = Monitors();
-  TRect Owner;
-  if (Main) {
-    const TPoint Origin = ClientOrigin();
-    Owner = {Origin.X, Origin.Y, Origin.X + ClientSize.Width, Origin.Y + ClientSize.Height};
-  } else {
-    Owner = PrimaryMonitor(Screens).WorkArea;
-  }
-  const auto [X, Y] = PlaceOver(Owner, {D.Width, D.Height}, Screens);
+// Centred over the owner's client area, on its monitor.
+void TBox::CreateWindow() {
+  const TX11Visual& V = R.Visual;
+  const auto [X, Y] = PlaceOver(R.OwnerArea, {Width, Height}, R.Monitors);
 
   XSetWindowAttributes Attrs{};
-  Attrs.colormap = Cmap;
+  Attrs.colormap = V.Cmap;
   Attrs.border_pixel = 0;
-  Attrs.background_pixel = PixelOf(SysColor(COLOR_BTNFACE));
+  Attrs.background_pixel = V.PixelOf(DefaultSysColor(COLOR_BTNFACE));
   Attrs.event_mask =
       ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
-  D.W = XCreateWindow(Dpy, Root, X, Y, D.Width, D.Height, 0, Depth, InputOutput, Vis,
-                      CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &Attrs);
-  SetTitle(D.W, Caption);
+  W = XCreateWindow(Dpy, V.Root, X, Y, Width, Height, 0, V.Depth, InputOutput, V.Vis,
+                    CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &Attrs);
+  SetTitle(Dpy, R.Atoms, W, R.Caption);
   XWMHints WmHints{};
   WmHints.flags = InputHint | StateHint;
   WmHints.input = True;
   WmHints.initial_state = NormalState;
-  XSetWMHints(Dpy, D.W, &WmHints);
-  SetFixedSize(D.W, X, Y, D.Width, D.Height, StaticGravity);
-  XSetWMProtocols(Dpy, D.W, &Atoms.WmDeleteWindow, 1);
-  SetWindowType(D.W, Atoms.NetWmWindowTypeDialog);
-  SetDialogDecorations(D.W);
-  XChangeProperty(Dpy, D.W, Atoms.NetWmState, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&Atoms.NetWmStateModal), 1);
-  if (Main) XSetTransientForHint(Dpy, D.W, Main);
+  XSetWMHints(Dpy, W, &WmHints);
+  SetFixedSize(Dpy, W, X, Y, Width, Height, StaticGravity);
+  Atom DeleteWindow = R.Atoms.WmDeleteWindow;
+  XSetWMProtocols(Dpy, W, &DeleteWindow, 1);
+  SetWindowType(Dpy, R.Atoms, W, R.Atoms.NetWmWindowTypeDialog);
+  SetDialogDecorations(Dpy, R.Atoms, W);
+  Atom Modal = R.Atoms.NetWmStateModal;
+  XChangeProperty(Dpy, W, R.Atoms.NetWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&Modal), 1);
+  if (R.Owner) XSetTransientForHint(Dpy, W, R.Owner);
 
-  D.Gc = XCreateGC(Dpy, D.W, 0, nullptr);
-  D.Draw = XftDrawCreate(Dpy, D.W, Vis, Cmap);
-  XMapRaised(Dpy, D.W);
+  Gc = XCreateGC(Dpy, W, 0, nullptr);
+  Draw = XftDrawCreate(Dpy, W, V.Vis, V.Cmap);
+  XMapRaised(Dpy, W);
   XFlush(Dpy);
 }
 
-void TX11Backend::DispatchDialogEvent(TDialog& D, XEvent& Event) {
+void TBox::Dispatch(XEvent& Event) {
   switch (Event.type) {
     case Expose:
-      if (Event.xexpose.count == 0) DrawDialog(D);
+      if (Event.xexpose.count == 0) DrawAll();
+      if (WantsFocus) TakeFocus();
       break;
     case MapNotify:
       // Enter and Escape must work even where no window manager hands out the focus.
-      XSetInputFocus(Dpy, D.W, RevertToParent, CurrentTime);
+      TakeFocus();
       break;
     case UnmapNotify:
       // A window manager that minimises the box anyway (its hints say it may not) takes the
       // launcher with it, and nothing would be left on the screen to answer: show both again.
-      if (Main) XMapWindow(Dpy, Main);
-      XMapRaised(Dpy, D.W);
+      if (R.Owner) XMapWindow(Dpy, R.Owner);
+      XMapRaised(Dpy, W);
       break;
     case ButtonPress:
       if (Event.xbutton.button == Button1) {
-        D.Pressed = DialogButtonAt(D, Event.xbutton.x, Event.xbutton.y);
-        if (D.Pressed >= 0) DrawDialogButton(D, D.Buttons[D.Pressed], true);
+        Pressed = ButtonAt(Event.xbutton.x, Event.xbutton.y);
+        if (Pressed >= 0) DrawButton(Buttons[Pressed], true);
       }
       break;
     case ButtonRelease:
-      if (Event.xbutton.button == Button1 && D.Pressed >= 0) {
-        const TDialogButton& B = D.Buttons[D.Pressed];
-        DrawDialogButton(D, B, false);
-        if (DialogButtonAt(D, Event.xbutton.x, Event.xbutton.y) == D.Pressed) D.Answer = B.Answer;
-        D.Pressed = -1;
+      if (Event.xbutton.button == Button1 && Pressed >= 0) {
+        const TBoxButton& B = Buttons[Pressed];
+        DrawButton(B, false);
+        if (ButtonAt(Event.xbutton.x, Event.xbutton.y) == Pressed) Answer = B.Answer;
+        Pressed = -1;
       }
       break;
     case KeyPress:
-      OnDialogKey(D, Event.xkey);
+      OnKey(Event.xkey);
       break;
     case ClientMessage:
-      if (IsDeleteRequest(Event)) D.Answer = D.CancelAnswer;
+      if (IsDeleteRequest(R.Atoms, Event)) Answer = CancelAnswer;
       break;
   }
 }
 
 // Tab, Shift+Tab and the arrows move the focus between the buttons, Enter and Space press the
 // focused one, Escape cancels.
-void TX11Backend::OnDialogKey(TDialog& D, XKeyEvent& Event) {
+void TBox::OnKey(XKeyEvent& Event) {
   switch (XLookupKeysym(&Event, 0)) {
     case XK_Return:
     case XK_KP_Enter:
     case XK_space:
-      D.Answer = D.Buttons[D.Focus].Answer;
+      Answer = Buttons[Focus].Answer;
       break;
     case XK_Escape:
-      D.Answer = D.CancelAnswer;
+      Answer = CancelAnswer;
       break;
     case XK_Tab:
     case XK_ISO_Left_Tab:
-      MoveDialogFocus(D, Event.state & ShiftMask ? -1 : 1);
+      MoveFocus(Event.state & ShiftMask ? -1 : 1);
       break;
     case XK_Right:
     case XK_Down:
-      MoveDialogFocus(D, 1);
+      MoveFocus(1);
       break;
     case XK_Left:
     case XK_Up:
-      MoveDialogFocus(D, -1);
+      MoveFocus(-1);
       break;
   }
 }
 
-void TX11Backend::MoveDialogFocus(TDialog& D, int Step) {
-  const int Count = static_cast<int>(D.Buttons.size());
-  D.Focus = (D.Focus + Step + Count) % Count;
-  for (const TDialogButton& B : D.Buttons) DrawDialogButton(D, B, false);
+void TBox::MoveFocus(int Step) {
+  const int Count = static_cast<int>(Buttons.size());
+  Focus = (Focus + Step + Count) % Count;
+  for (const TBoxButton& B : Buttons) DrawButton(B, false);
 }
 
-TRect TX11Backend::DialogArea(const TDialog& D) {
+// A window manager that reparents the box may report it mapped before its frame is, and a
+// window that is not viewable cannot take the focus (BadMatch): the first expose, which comes
+// when it is viewable, tries again.
+void TBox::TakeFocus() {
+  TXErrorTrap Trap(Dpy);
+  XSetInputFocus(Dpy, W, RevertToParent, CurrentTime);
+  WantsFocus = Trap.Failed();
+}
+
+TRect TBox::Covered() {
   int X = 0, Y = 0;
   Window Child;
-  XTranslateCoordinates(Dpy, D.W, Main, 0, 0, &X, &Y, &Child);
+  XTranslateCoordinates(Dpy, W, R.Owner, 0, 0, &X, &Y, &Child);
   // The window manager's frame around it: left, right, top, bottom.
   long Frame[4] = {0, 0, 0, 0};
   Atom Type;
   int Format;
   unsigned long Count, After;
   unsigned char* Data = nullptr;
-  if (XGetWindowProperty(Dpy, D.W, Atoms.NetFrameExtents, 0, 4, False, XA_CARDINAL, &Type, &Format,
+  if (XGetWindowProperty(Dpy, W, R.Atoms.NetFrameExtents, 0, 4, False, XA_CARDINAL, &Type, &Format,
                          &Count, &After, &Data) == Success &&
       Data && Format == 32 && Count == 4)
     std::copy_n(reinterpret_cast<long*>(Data), 4, Frame);
   if (Data) XFree(Data);
   return TRect{static_cast<int>(X - Frame[0]), static_cast<int>(Y - Frame[2]),
-               static_cast<int>(X + D.Width + Frame[1]), static_cast<int>(Y + D.Height + Frame[3])}
-      .Intersect({0, 0, ClientSize.Width, ClientSize.Height});
+               static_cast<int>(X + Width + Frame[1]), static_cast<int>(Y + Height + Frame[3])}
+      .Intersect({0, 0, R.OwnerArea.Width(), R.OwnerArea.Height()});
 }
 
-int TX11Backend::DialogButtonAt(const TDialog& D, int X, int Y) const {
-  for (size_t I = 0; I < D.Buttons.size(); ++I) {
-    const TDialogButton& B = D.Buttons[I];
+int TBox::ButtonAt(int X, int Y) const {
+  for (size_t I = 0; I < Buttons.size(); ++I) {
+    const TBoxButton& B = Buttons[I];
     if (X >= B.X && X < B.X + B.Width && Y >= B.Y && Y < B.Y + B.Height) return static_cast<int>(I);
   }
   return -1;
 }
 
-void TX11Backend::DrawDialog(TDialog& D) {
-  XSetForeground(Dpy, D.Gc, PixelOf(SysColor(COLOR_WINDOW)));
-  XFillRectangle(Dpy, D.W, D.Gc, 0, 0, D.Width, D.TextAreaHeight);
-  XSetForeground(Dpy, D.Gc, PixelOf(SysColor(COLOR_BTNFACE)));
-  XFillRectangle(Dpy, D.W, D.Gc, 0, D.TextAreaHeight, D.Width, (D.Height - D.TextAreaHeight));
+void TBox::DrawAll() {
+  const TX11Visual& V = R.Visual;
+  XSetForeground(Dpy, Gc, V.PixelOf(DefaultSysColor(COLOR_WINDOW)));
+  XFillRectangle(Dpy, W, Gc, 0, 0, Width, TextAreaHeight);
+  XSetForeground(Dpy, Gc, V.PixelOf(DefaultSysColor(COLOR_BTNFACE)));
+  XFillRectangle(Dpy, W, Gc, 0, TextAreaHeight, Width, (Height - TextAreaHeight));
   int Y = Px(Margin);
-  for (const std::string& Line : D.Lines) {
-    DrawText(D.Draw, Px(Margin), Y, Line);
-    Y += D.LineHeight;
+  for (const std::string& Line : Lines) {
+    R.Font.Draw(Draw, Px(Margin), Y, Line);
+    Y += LineHeight;
   }
-  for (const TDialogButton& B : D.Buttons) DrawDialogButton(D, B, false);
+  for (const TBoxButton& B : Buttons) DrawButton(B, false);
   XFlush(Dpy);
 }
 
 // The focused button is the default one, and carries the dotted focus cue.
-void TX11Backend::DrawDialogButton(TDialog& D, const TDialogButton& B, bool Down) {
-  const bool IsDefault = &B == &D.Buttons[D.Focus];
-  XSetForeground(Dpy, D.Gc, PixelOf(Down ? ButtonFaceDown : ButtonFace));
-  XFillRectangle(Dpy, D.W, D.Gc, B.X, B.Y, B.Width, B.Height);
-  XSetForeground(Dpy, D.Gc, PixelOf(IsDefault ? DefaultButtonEdge : ButtonEdge));
+void TBox::DrawButton(const TBoxButton& B, bool Down) {
+  const TX11Visual& V = R.Visual;
+  const bool IsDefault = &B == &Buttons[Focus];
+  XSetForeground(Dpy, Gc, V.PixelOf(Down ? ButtonFaceDown : ButtonFace));
+  XFillRectangle(Dpy, W, Gc, B.X, B.Y, B.Width, B.Height);
+  XSetForeground(Dpy, Gc, V.PixelOf(IsDefault ? DefaultButtonEdge : ButtonEdge));
   // The edge is one unit wide, two for the default button: rings of one pixel, one inside the
   // other, as many as the scale makes of it.
   const int Edge = Px(IsDefault ? 2 : 1);
   for (int I = 0; I < Edge; ++I)
-    XDrawRectangle(Dpy, D.W, D.Gc, B.X + I, B.Y + I, B.Width - 1 - 2 * I, B.Height - 1 - 2 * I);
+    XDrawRectangle(Dpy, W, Gc, B.X + I, B.Y + I, B.Width - 1 - 2 * I, B.Height - 1 - 2 * I);
   const std::string Label = B.Label;
-  DrawText(D.Draw, B.X + (B.Width - TextWidth(Label)) / 2, B.Y + (B.Height - D.LineHeight) / 2,
-           Label);
+  R.Font.Draw(Draw, B.X + (B.Width - R.Font.Width(Label)) / 2, B.Y + (B.Height - LineHeight) / 2,
+              Label);
   if (IsDefault) {
-    XSetForeground(Dpy, D.Gc, PixelOf(clBlack));
-    XSetLineAttributes(Dpy, D.Gc, Px(1) > 1 ? static_cast<unsigned>(Px(1)) : 0, LineOnOffDash,
+    XSetForeground(Dpy, Gc, V.PixelOf(clBlack));
+    XSetLineAttributes(Dpy, Gc, Px(1) > 1 ? static_cast<unsigned>(Px(1)) : 0, LineOnOffDash,
                        CapButt, JoinMiter);
     const char Dots[] = {static_cast<char>(Px(1)), static_cast<char>(Px(1))};
-    XSetDashes(Dpy, D.Gc, 0, Dots, 2);
-    XDrawRectangle(Dpy, D.W, D.Gc, B.X + Px(3), B.Y + Px(3), B.Width - 1 - 2 * Px(3),
+    XSetDashes(Dpy, Gc, 0, Dots, 2);
+    XDrawRectangle(Dpy, W, Gc, B.X + Px(3), B.Y + Px(3), B.Width - 1 - 2 * Px(3),
                    B.Height - 1 - 2 * Px(3));
-    XSetLineAttributes(Dpy, D.Gc, 0, LineSolid, CapButt, JoinMiter);
+    XSetLineAttributes(Dpy, Gc, 0, LineSolid, CapButt, JoinMiter);
   }
   XFlush(Dpy);
+}
+
+}  // namespace
+
+// A repaint of the launcher that throws leaves the loop with the box closed and the one around
+// it, if any, open again.
+TX11BoxAnswer RunMessageBox(const TX11BoxRequest& Request) {
+  const int Unanswered = Request.WithCancel ? IDCANCEL : IDOK;
+  if (!Request.Font.Ensure()) return {Unanswered, {}};
+  TBox Box(Request);
+  Box.Layout();
+  Box.CreateWindow();
+  Request.Serve(Box);
+  return {Box.TheAnswer(), Request.Owner ? Box.Covered() : TRect{}};
 }
 
 }  // namespace vcl

@@ -575,6 +575,24 @@ def case_warning_box_frame(case):
         check(not s.started(), f"Escape started {s.started()}")
 
 
+def case_warning_box_fluxbox(case):
+    """Under a window manager that reports the box mapped before its frame is (fluxbox), the
+    launcher stays, the box gets the keyboard's focus, and Escape answers it."""
+    with X11Launcher(case, wm="fluxbox") as s:
+        # Fluxbox asks for the first frame in two exposes, not one whole: wait for the pictures.
+        s.x("xdotool", "mousemove", "0", "0")
+        s.spawn([os.path.join(s.disc, "veltrix")], timeout=30, env=s.env)
+        wait_for(lambda: s.client_shows("first"), "the first frame")
+        s.click_on("BmpBtn5")
+        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus on the box", 5)
+        check(s.launcher.poll() is None, "the launcher ended")
+        s.x("xdotool", "key", "Escape")
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+        check(s.launcher.poll() is None, "the launcher ended")
+        check(not s.started(), f"Escape started {s.started()}")
+
+
 def case_atspi(case):
     """A screen reader finds the launcher on the accessibility bus: a frame named by the caption
     at the window's place, holding the five buttons in screen order as push buttons with their

@@ -47,7 +47,8 @@ def stop(proc):
 
 
 class Display:
-    """Xvfb on a free display number, and openbox on it where a window manager is wanted.
+    """Xvfb on a free display number, and a window manager on it where one is wanted: openbox
+    (wm=True), or fluxbox (wm="fluxbox").
 
     tmp is a folder of its own inside the case's: the grabs go there, and the case keeps those
     it is asked to."""
@@ -60,13 +61,28 @@ class Display:
         self.screen_size = tuple(map(int, screen.split("x")[:2]))
         self.name = self._start_xvfb(screen, server_args)
         self.env = dict(os.environ, DISPLAY=self.name)
-        if wm:
+        if wm is True or wm == "openbox":
             # Openbox runs the --startup command once it manages windows.
             ready = os.path.join(self.tmp, "wm-ready")
             self.procs.append(subprocess.Popen(
                 ["openbox", "--sm-disable", "--startup", "touch " + ready], env=self.env,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for(lambda: os.path.exists(ready), "openbox")
+        elif wm:
+            # A home of its own, where fluxbox sets no wallpaper: that would open an error box
+            # over the screen (xmessage) where no wallpaper tool is installed.
+            config = os.path.join(self.tmp, ".fluxbox")
+            os.makedirs(config, exist_ok=True)
+            with open(os.path.join(config, "overlay"), "w") as f:
+                f.write("background: none\n")
+            with open(os.path.join(config, "init"), "w") as f:
+                f.write(f"session.styleOverlay: {config}/overlay\n")
+            # A window manager says it manages the screen by the root's _NET_SUPPORTING_WM_CHECK.
+            self.procs.append(subprocess.Popen(
+                [wm], env=dict(self.env, HOME=self.tmp), stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL))
+            wait_for(lambda: "window id" in self.x(
+                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False), wm)
 
     def _start_xvfb(self, screen, server_args):
         read_end, write_end = os.pipe()

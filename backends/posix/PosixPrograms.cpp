@@ -1,4 +1,6 @@
 // Starting programs and finding the launcher's own folder.
+#include "backends/posix/PosixPrograms.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -7,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "backends/x11/X11Backend.h"
 #include "backends/posix/PosixPaths.h"
 
 extern char** environ;
@@ -29,7 +31,7 @@ TStartFailure NotStarted(const std::string& Program, const std::string& Why) {
 // child as it ends, so none is left as a zombie, however long the launcher sleeps in poll().
 // The child gets every signal back at its default (SIGCHLD included, or an installer could not
 // wait for its own children) and an empty signal mask, and none of the launcher's descriptors.
-std::optional<TStartFailure> TX11Backend::StartProgram(const TStartRequest& Request) {
+std::optional<TStartFailure> TPosixPrograms::Start(const TStartRequest& Request) {
   if (!ChildrenIgnored) {
     struct sigaction Ignore {};
     Ignore.sa_handler = SIG_IGN;
@@ -81,7 +83,7 @@ std::optional<TStartFailure> TX11Backend::StartProgram(const TStartRequest& Requ
   return std::nullopt;
 }
 
-std::string TX11Backend::LauncherFolder() {
+std::string TPosixPrograms::LauncherFolder() {
   const std::optional<std::string> Executable = ReadLink("/proc/self/exe");
   if (!Executable) {
     FolderFault = std::strerror(errno);
