@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/win32/TickCount.h"
 #include "vcl/Messages.h"
 #include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"
@@ -110,6 +111,7 @@ class TWin32Backend final : public TBackend {
   std::exception_ptr Pending;
 
   HINSTANCE Instance;
+  TWrappingTicks Ticks;  // NowMs where the system has no GetTickCount64
   // The shell and COM, loaded on the first start of a program.
   bool LoadShell();
   struct TShell {

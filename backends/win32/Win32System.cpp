@@ -1,4 +1,4 @@
-// The system services: message boxes, starting programs, the launcher's folder, colours, time.
+// The system services: message boxes, starting programs, the launcher's folder, colours.
 // clang-format off
 #include "backends/win32/Win32Backend.h"
 
@@ -125,7 +125,5 @@ std::string TWin32Backend::LauncherFolder() {
 }
 
 TColor TWin32Backend::SysColor(int Index) { return GetSysColor(Index); }
-
-std::uint64_t TWin32Backend::NowMs() { return GetTickCount64(); }
 
 }  // namespace vcl

@@ -437,6 +437,53 @@ def case_pe(case):
     print(f"size: {os.path.getsize(exe)} bytes")
 
 
+XP_IMPORTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine", "xp-sp3-imports.txt")
+
+
+def case_xp_imports(case):
+    """Windows XP SP3 loads the program: it imports no function that XP SP3's DLLs lack (the
+    committed list of those it may import says which they have), and its PE header asks for
+    no later subsystem than XP's, 5.01."""
+    headers = run(case.options.objdump, "-p", case.options.veltrix)
+    allowed, dll = {}, None
+    with open(XP_IMPORTS) as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if line.startswith("["):
+                dll = line.strip("[]").lower()
+            elif line:
+                allowed.setdefault(dll, set()).update(line.split())
+    imports = imported_functions(headers)
+    for dll, functions in imports.items():
+        print(f"{dll}: {len(functions)} functions")
+    lacking = [f"{dll}!{function}" for dll, functions in imports.items() for function in functions
+               if function not in allowed.get(dll.lower(), ())]
+    check(not lacking, f"imports functions that are not on {os.path.basename(XP_IMPORTS)}, the "
+                       f"list of those XP SP3 has: {' '.join(lacking)}")
+    version = tuple(int(re.search(rf"^{field}\s+(\d+)", headers, re.MULTILINE).group(1))
+                    for field in ("MajorSubsystemVersion", "MinorSubsystemVersion"))
+    print(f"subsystem version {version[0]}.{version[1]:02d}")
+    check(version in [(4, 0), (5, 1)], f"the subsystem version {version} is not 4.0 or 5.01")
+
+
+def imported_functions(headers):
+    """The import table that objdump -p shows: {DLL: [function, ...]}; a function imported by
+    ordinal only is named #ORDINAL."""
+    imports, dll = {}, None
+    for line in headers.splitlines():
+        if line.startswith("\tDLL Name: "):
+            dll = line.split(":", 1)[1].strip()
+            imports[dll] = []
+        elif dll and re.match(r"\t[0-9a-f]+\t", line):
+            fields = line.split()
+            imports[dll].append(fields[2] if len(fields) > 2 else f"#{fields[1]}")
+        elif not line.strip() or line.startswith("\tvma:"):
+            continue
+        else:
+            dll = None
+    return imports
+
+
 # Cases' shared steps ---------------------------------------------------------------------
 
 def click_and_expect_start(s, button, count):
