@@ -13,6 +13,7 @@ import os
 import re
 import subprocess
 import time
+from xml.etree import ElementTree
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
 from harness.display import check, run, stop, wait_for
@@ -435,6 +436,49 @@ def case_pe(case):
     for expected in [(3, 1), (14, 1), (16, 1), (24, 1)]:
         check(expected in resources, f"no resource of type and name {expected}")
     print(f"size: {os.path.getsize(exe)} bytes")
+    check_icon(exe, case.tmp)
+    check_manifest(run("wrestool", "-x", "--raw", "-t", "24", "-n", "1", exe))
+
+
+def check_icon(exe, tmp):
+    """The main icon holds each size the shell shows in 32 bits with alpha (16 to 48 at every
+    scale, 64, 256), and 16 and 32 in 16 colours for XP's 16-colour views."""
+    icon = os.path.join(tmp, "main.ico")
+    run("wrestool", "-x", "-t", "14", "-n", "1", "-o", icon, exe)
+    listing = run("icotool", "-l", icon)
+    print(listing.strip())
+    found = sorted((int(w), int(bits)) for w, bits in
+                   re.findall(r"--width=(\d+) --height=\d+ --bit-depth=(\d+)", listing))
+    expected = sorted([(n, 32) for n in (16, 20, 24, 32, 40, 48, 64, 256)] + [(16, 4), (32, 4)])
+    check(found == expected, f"the icon holds {found}, not {expected}")
+
+
+# The Windows versions the manifest declares, in its compatibility section.
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
+
+
+def check_manifest(text):
+    """The manifest declares every Windows from Vista to 11, and asks to run as the user, for
+    common controls 6 and for per-monitor DPI v2 with its fallbacks."""
+    root = ElementTree.fromstring(text)
+    local = lambda element: element.tag.split("}")[-1]
+    found = {local(e): e for e in root.iter()}
+    ids = [e.get("Id") for e in root.iter() if local(e) == "supportedOS"]
+    print("supportedOS:", ", ".join(SUPPORTED_OS.get(i, i) for i in ids))
+    check(sorted(ids) == sorted(SUPPORTED_OS), f"supportedOS {ids}, not {list(SUPPORTED_OS)}")
+    check(found["requestedExecutionLevel"].get("level") == "asInvoker", "not asInvoker")
+    controls = [e for e in root.iter() if local(e) == "assemblyIdentity"
+                and e.get("name") == "Microsoft.Windows.Common-Controls"]
+    check(controls and controls[0].get("version") == "6.0.0.0", "no common controls 6")
+    check(found["dpiAware"].text == "true/pm", f"dpiAware {found['dpiAware'].text}")
+    check(found["dpiAwareness"].text == "PerMonitorV2, PerMonitor",
+          f"dpiAwareness {found['dpiAwareness'].text}")
 
 
 XP_IMPORTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine", "xp-sp3-imports.txt")
