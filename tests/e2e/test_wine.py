@@ -346,20 +346,8 @@ def case_msaa(case):
     with WineLauncher(case) as s:
         s.start()
         s.expect_client("first")
-        walk = s.probe("msaa")
-        print(walk)
-        client, *children = walk.splitlines()
-        check(client == 'client name "Veltrix" role 10 children 5', f"the client area: {client}")
+        check_msaa_tree(s)
         ox, oy = s.origin
-        # The first child has the keyboard's focus from the start, as a native button does.
-        for number, (line, name) in enumerate(zip(children, ON_SCREEN), 1):
-            b = BUTTONS[name]
-            states = "focusable,focused" if number == 1 else "focusable"
-            expected = (f'child {number} simple 1 name "{b.caption}" description "{b.hint}" '
-                        f'role 43 states {states} location {ox + b.x} {oy + b.y} {b.rect[2]} '
-                        f'{b.rect[3]} action "Press" hit {number}')
-            check(line == expected, f"child {number}:\n  {line}\nnot\n  {expected}")
-        check(len(children) == 5, f"{len(children)} children")
 
         log = os.path.join(s.tmp, "events.log")
         with open(log, "w") as out:
@@ -402,6 +390,65 @@ def case_msaa(case):
         print(s.probe("press", "Install GPS USB Driver").strip())
         wait_for(lambda: s.started("BmpBtn2"), "Press to start the driver installer")
         expect_starts(s, "BmpBtn2", 1)
+
+
+def check_msaa_tree(s):
+    """The client area as an MSAA client walks it, before any input: named by the caption, with
+    the five buttons as its children in screen order."""
+    walk = s.probe("msaa")
+    print(walk)
+    client, *children = walk.splitlines()
+    check(client == 'client name "Veltrix" role 10 children 5', f"the client area: {client}")
+    ox, oy = s.origin
+    # The first child has the keyboard's focus from the start, as a native button does.
+    for number, (line, name) in enumerate(zip(children, ON_SCREEN), 1):
+        b = BUTTONS[name]
+        states = "focusable,focused" if number == 1 else "focusable"
+        expected = (f'child {number} simple 1 name "{b.caption}" description "{b.hint}" '
+                    f'role 43 states {states} location {ox + b.x} {oy + b.y} {b.rect[2]} '
+                    f'{b.rect[3]} action "Press" hit {number}')
+        check(line == expected, f"child {number}:\n  {line}\nnot\n  {expected}")
+    check(len(children) == 5, f"{len(children)} children")
+
+
+# The versions Wine can pose as that the launcher meets, with the kernel's version of each (its
+# build number differs between Wine's releases).
+WINDOWS_VERSIONS = {"winxp": "5.1", "win7": "6.1", "win10": "10.0"}
+
+
+def on_windows_version(case, version, more=lambda s: None):
+    """With the prefix posing as that Windows: the first frame, a start, the Warning box
+    (cancelled: nothing starts) and Exit with status 0; more(s) after the first frame."""
+    with WineLauncher(case, version=version) as s:
+        reported = s.probe("version").strip()
+        print(f"{version}: {reported}")
+        check(reported.startswith(f"version {WINDOWS_VERSIONS[version]}."),
+              f"{version}: the prefix poses as {reported}")
+        s.start()
+        s.expect_client("first")
+        more(s)
+        click_and_expect_start(s, "BmpBtn1", 1)
+        expect_starts(s, "BmpBtn1", 1)
+        answer_warning(s, "Escape")
+        time.sleep(1)
+        check(not s.started("BmpBtn5"), "Escape in the Warning box started INSTALL.exe")
+        s.click_on("BmpBtn4", dy=LOW)
+        check(s.wait_exit() == 0, f"Exit: the launcher ended with status {s.launcher.returncode}")
+
+
+def case_winxp(case):
+    """Under Windows XP (SP3, as Wine poses), with the MSAA tree as a screen reader sees it."""
+    on_windows_version(case, "winxp", more=check_msaa_tree)
+
+
+def case_win7(case):
+    """Under Windows 7."""
+    on_windows_version(case, "win7")
+
+
+def case_win10(case):
+    """Under Windows 10."""
+    on_windows_version(case, "win10")
 
 
 def read(path):
