@@ -29,7 +29,8 @@ namespace vcl {
 std::wstring Widen(const std::string& Text);
 std::string Narrow(const std::wstring& Text);
 
-// The DPI functions of newer systems, looked up at run time: Windows 7 and older Wine have none.
+// Functions of systems newer than XP (the DPI functions, GetTickCount64), looked up at run time:
+// the program imports none of them, so that XP loads it.
 template <class TFunction>
 TFunction SystemFunction(const wchar_t* Module, const char* Name) {
   const HMODULE Handle = GetModuleHandleW(Module) ? GetModuleHandleW(Module) : LoadLibraryW(Module);
