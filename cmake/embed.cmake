@@ -1,6 +1,7 @@
 # cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON] -P embed.cmake
 # Writes a C++ source holding each file's bytes, named by its path relative to BASE. With
-# COMPRESS, each picture (.bmp) is held as a gzip stream, which the program inflates on first use.
+# COMPRESS, each picture (.bmp) and the icon (.ico) is held as a gzip stream, which the program
+# inflates on first use.
 set(body "")
 if(COMPRESS)
   set(TABLE TInflatingResourceTable)
@@ -15,7 +16,7 @@ foreach(file IN LISTS FILES)
   file(RELATIVE_PATH name ${BASE} ${file})
   file(SIZE ${file} size)
   set(packed 0)
-  if(COMPRESS AND file MATCHES "\\.bmp$")
+  if(COMPRESS AND file MATCHES "\\.(bmp|ico)$")
     set(gz ${OUT}.${index}.gz)
     file(ARCHIVE_CREATE OUTPUT ${gz} PATHS ${file} FORMAT raw COMPRESSION GZip
          COMPRESSION_LEVEL 9)

@@ -183,7 +183,14 @@ draw_buttons() {
   done
 }
 
-# ---- Icon: a globe and satellite on blue, 32 x 32, 16 colours --------------
+# ---- Icon: a globe and satellite on blue ----------------------------------
+
+# The sizes the shell shows the icon at (16 to 48 at 100 to 200 % scale, 64 and 256 in
+# Explorer's large views), each drawn from the one drawing, in 32-bit colour with alpha; the 256
+# one is held as a PNG, as Windows Vista and later read it. Windows XP at 16 colours takes the
+# 16-colour 16 and 32 ones.
+icon_sizes=(16 20 24 32 40 48 64 256)
+icon_16_colour_sizes=(16 32)
 
 draw_icon() {
   # The classic 16-colour palette, in index order.
@@ -195,60 +202,113 @@ draw_icon() {
   for colour in "${palette[@]}"; do swatches+=("xc:$colour"); done
   convert -size 1x1 "${swatches[@]}" +append "$work/palette.png"
 
-  convert -size 32x32 xc:'#000080' +antialias \
-    -fill '#0000ff' -draw "${A}circle 13,19 13,8" \
-    -fill '#008000' -draw "${A}ellipse 9,15 4,3 0,360" -draw "${A}ellipse 16,23 4,4 0,360" \
-    -fill '#00ffff' -draw "${A}line 5,15 6,12" \
-    -fill '#c0c0c0' -draw "${A}line 16,6 31,6" -draw "${A}line 24,2 24,3" \
-    -fill '#00ffff' -draw "${A}rectangle 16,4 20,8" -draw "${A}rectangle 27,4 31,8" \
-    -fill '#008080' -draw "${A}line 18,4 18,8" -draw "${A}line 29,4 29,8" \
-    -fill '#ffff00' -draw "${A}rectangle 22,4 26,8" -fill '#808000' -draw "${A}line 22,8 26,8" \
-    -fill '#ffffff' -draw "${A}point 4,4" -draw "${A}point 9,2" -draw "${A}point 29,13" -draw "${A}point 26,26" \
-    +dither -remap "$work/palette.png" -alpha off -depth 8 "$work/icon.ppm"
+  python3 - "$work" "$icon" "${icon_sizes[*]}" "${icon_16_colour_sizes[*]}" "${palette[@]}" <<'PY'
+import struct, subprocess, sys
 
-  python3 - "$work/icon.ppm" "$icon" "${palette[@]}" <<'PY'
-import struct, sys
-
-ppm_path, ico_path, *palette = sys.argv[1:]
+work, ico_path, sizes, sizes_16, *palette = sys.argv[1:]
+sizes, sizes_16 = [int(n) for n in sizes.split()], [int(n) for n in sizes_16.split()]
 colours = [tuple(int(c[i:i + 2], 16) for i in (1, 3, 5)) for c in palette]
 
-with open(ppm_path, "rb") as f:
-    data = f.read()
-fields = data.split(maxsplit=4)  # P6, width, height, maxval, pixels
-assert fields[0] == b"P6" and fields[1:4] == [b"32", b"32", b"255"], fields[:4]
-pixels = fields[4]
-assert len(pixels) == 32 * 32 * 3
+# The drawing, on a grid of 32 units: pixel (x, y) of the 32 x 32 icon is the square from x, y to
+# x + 1, y + 1. Rectangles keep their edges on whole pixels at every size, so that they stay
+# crisp; the round shapes are smoothed.
+ROUND = [  # colour, centre x, centre y, radius x, radius y
+    ("#0000ff", 13.5, 19.5, 11.5, 11.5),  # the globe
+    ("#008000", 9.5, 15.5, 4.5, 3.5),  # its land
+    ("#008000", 16.5, 23.5, 4.5, 4.5),
+]
+GLINT = ("#00ffff", (5.5, 15.5), (6.5, 12.5))  # a line, one unit wide
+SQUARE = [  # colour, left, top, right, bottom
+    ("#c0c0c0", 16, 6, 32, 7), ("#c0c0c0", 24, 2, 25, 4),  # the satellite's beam and mast
+    ("#00ffff", 16, 4, 21, 9), ("#00ffff", 27, 4, 32, 9),  # its panels
+    ("#008080", 18, 4, 19, 9), ("#008080", 29, 4, 30, 9),
+    ("#ffff00", 22, 4, 27, 9), ("#808000", 22, 8, 27, 9),  # its body
+    ("#ffffff", 4, 4, 5, 5), ("#ffffff", 9, 2, 10, 3),  # stars
+    ("#ffffff", 29, 13, 30, 14), ("#ffffff", 26, 26, 27, 27),
+]
 
-def index_of(x, y):
-    at = (y * 32 + x) * 3
-    return colours.index(tuple(pixels[at:at + 3]))
 
-# XOR bitmap: 4 bits per pixel, bottom row first, 16 bytes a row.
-xor = bytearray()
-for y in reversed(range(32)):
-    for x in range(0, 32, 2):
-        xor.append(index_of(x, y) << 4 | index_of(x + 1, y))
-and_mask = bytes(4 * 32)  # every pixel opaque
+def draw(size, smooth):
+    """The drawing at size x size pixels, as ImageMagick arguments. ImageMagick's coordinates
+    are those of pixel centres: an edge e units in is at e * size / 32 - 0.5."""
+    k = size / 32
+    at = lambda e: k * e - 0.5
+    snap = lambda e: int(k * e + 0.5)
+    args = ["-size", f"{size}x{size}", "xc:#000080", "-antialias" if smooth else "+antialias"]
+    for colour, x, y, rx, ry in ROUND:
+        args += ["-fill", colour, "-draw",
+                 f"ellipse {at(x):g},{at(y):g} {k * rx:g},{k * ry:g} 0,360"]
+    colour, (x0, y0), (x1, y1) = GLINT
+    if size >= 24:  # below, a pixel wide is wider than the land it lights
+        args += ["-stroke", colour, "-strokewidth", f"{max(1, k):g}", "-draw",
+                 f"stroke-linecap round line {at(x0):g},{at(y0):g} {at(x1):g},{at(y1):g}",
+                 "-stroke", "none"]
+    for colour, left, top, right, bottom in SQUARE:
+        l, t = snap(left), snap(top)
+        r, b = max(snap(right), l + 1), max(snap(bottom), t + 1)
+        args += ["-fill", colour, "-draw", f"rectangle {l},{t} {r - 1},{b - 1}"]
+    return args
 
-info = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 4, 0,
-                   len(xor) + len(and_mask), 0, 0, 16, 0)
-rgbquads = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in colours)
-image = info + rgbquads + bytes(xor) + and_mask
 
-header = struct.pack("<HHH", 0, 1, 1)
-entry = struct.pack("<BBBBHHII", 32, 32, 16, 0, 1, 4, len(image), 6 + 16)
+def pixels(args, size, kind):
+    out = subprocess.run(["convert", *args, "-depth", "8", f"{kind}:-"], check=True,
+                         capture_output=True).stdout
+    assert len(out) == size * size * len(kind), (size, kind, len(out))
+    return out
+
+
+def dib(size, bits, rows, palette=b""):
+    """An icon image as Windows keeps it: the header (twice the height: the colour rows over
+    the mask), the palette, the colour rows and the mask, each bottom row first."""
+    mask_row = (size + 31) // 32 * 4
+    colour = b"".join(reversed(rows))
+    mask = bytes(mask_row * size)  # nothing transparent but what the alpha says
+    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, len(colour) + len(mask),
+                       0, 0, len(palette) // 4, 0)
+    return info + palette + colour + mask
+
+
+images = []  # (width byte, colours, bits, data)
+for size in sizes_16:
+    rgb = pixels(draw(size, smooth=False) + ["+dither", "-remap", f"{work}/palette.png"], size,
+                 "RGB")
+    index = [colours.index(tuple(rgb[i:i + 3])) for i in range(0, len(rgb), 3)]
+    rows = [bytes(index[y * size + x] << 4 | index[y * size + x + 1]
+                  for x in range(0, size, 2)).ljust((size // 2 + 3) // 4 * 4, b"\0")
+            for y in range(size)]
+    quads = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in colours)
+    images.append((size, 16, 4, dib(size, 4, rows, quads)))
+for size in sizes:
+    if size == 256:
+        png = subprocess.run(["convert", *draw(size, smooth=True), "-define",
+                              "png:exclude-chunks=date,time", "PNG32:-"],
+                             check=True, capture_output=True).stdout
+        images.append((0, 0, 32, png))
+        continue
+    bgra = pixels(draw(size, smooth=True), size, "BGRA")
+    rows = [bgra[y * size * 4:(y + 1) * size * 4] for y in range(size)]
+    images.append((size, 0, 32, dib(size, 32, rows)))
+
+header = struct.pack("<HHH", 0, 1, len(images))
+offset = 6 + 16 * len(images)
+entries, data = b"", b""
+for width, palette_size, bits, image in images:
+    entries += struct.pack("<BBBBHHII", width, width, palette_size, 0, 1, bits, len(image),
+                           offset + len(data))
+    data += image
 with open(ico_path, "wb") as f:
-    f.write(header + entry + image)
+    f.write(header + entries + data)
 PY
 }
 
 # ---- Check every header ----------------------------------------------------
 
 verify() {
-  python3 - "$here/pictures" "$icon" <<'PY'
+  python3 - "$here/pictures" "$icon" "${icon_sizes[*]}" "${icon_16_colour_sizes[*]}" <<'PY'
 import os, struct, sys
 
-pictures, icon = sys.argv[1:]
+pictures, icon, icon_sizes, icon_16 = sys.argv[1:]
+icon_sizes, icon_16 = [int(n) for n in icon_sizes.split()], [int(n) for n in icon_16.split()]
 sizes = {"backdrop.bmp": (640, 480), "heading.bmp": (237, 178)}
 for n in range(1, 6):
     for state in ("normal", "moveon", "press"):
@@ -268,15 +328,26 @@ for name, (width, height) in sizes.items():
     if actual != expected or len(data) != 54 + row * height:
         failures.append(f"{name}: {actual} != {expected}")
 
+# Each size the icon should have, once in 32 bits (the 256 one a PNG) and, where XP's 16-colour
+# views take one, once in 16 colours.
 with open(icon, "rb") as f:
     data = f.read()
 reserved, kind, count = struct.unpack_from("<HHH", data)
-w, h, colours, _, planes, bpp, length, offset = struct.unpack_from("<BBBBHHII", data, 6)
-header_size, bw, bh, bplanes, bbpp, compression = struct.unpack_from("<IiiHHI", data, offset)
-if ((reserved, kind, count, w, h, colours, planes, bpp) != (0, 1, 1, 32, 32, 16, 1, 4)
-        or (header_size, bw, bh, bplanes, bbpp, compression) != (40, 32, 64, 1, 4, 0)
-        or offset + length != len(data) or length != 40 + 64 + 512 + 128):
-    failures.append("veltrix.ico: unexpected header")
+found = []
+for n in range(count):
+    w, h, colours, _, planes, bpp, length, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * n)
+    image = data[offset:offset + length]
+    size = w or 256
+    if image.startswith(b"\x89PNG"):
+        found.append((size, "png"))
+    else:
+        _, bw, bh, _, bbpp = struct.unpack_from("<IiiHH", image)
+        if (bw, bh, bbpp) != (size, 2 * size, bpp):
+            failures.append(f"veltrix.ico: image {n} says {w}x{h} {bpp} bits, holds {bw}x{bh} {bbpp}")
+        found.append((size, bbpp))
+expected = [(n, 4) for n in icon_16] + [(n, "png" if n == 256 else 32) for n in icon_sizes]
+if (reserved, kind) != (0, 1) or sorted(found, key=str) != sorted(expected, key=str):
+    failures.append(f"veltrix.ico: images {found}, not {expected}")
 
 if failures:
     sys.exit("header check failed:\n  " + "\n  ".join(failures))

@@ -12,15 +12,15 @@ linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxex
        x11-xserver-utils imagemagick wmctrl xorriso)
 # The host compiler builds the layout checker, which runs on this machine during the build.
 windows=(cmake make g++ g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 python3 xvfb xdotool x11-utils imagemagick
-         file xorriso openbox)
+         file icoutils xorriso openbox)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
 fuzz=(cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 # The screen reader tests (make test): the ATK bridge's headers, with which the X11 program is
 # built to offer its tree, the accessibility bus and pyatspi. `make run` needs none of them.
 a11y=(pkg-config libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus)
 # make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs).
-disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev libxrandr-dev libxinerama-dev
-      xorriso)
+disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev zlib1g-dev libxrandr-dev
+      libxinerama-dev xorriso)
 
 case $what in
   linux) wanted=("${linux[@]}") ;;

@@ -123,12 +123,24 @@ TEST(Bmp, WritesWhatItReads) {
             testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/backdrop.bmp"));
 }
 
-TEST(Icon, TheLaunchersIconIs32By32AndOpaque) {
+TEST(Icon, TheLaunchersIconHasEachSizeTheShellShowsOpaque) {
   TIcon Icon;
   Icon.LoadFromBytes(testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/veltrix.ico"));
-  ASSERT_EQ(Icon.Width(), 32);
-  ASSERT_EQ(Icon.Height(), 32);
-  for (std::uint32_t P : Icon.Pixels()) ASSERT_EQ(P >> 24, 0xFFu);
+  std::vector<int> Sizes;
+  for (const TIconImage& Image : Icon.Images()) {
+    Sizes.push_back(Image.Width);
+    EXPECT_EQ(Image.Height, Image.Width);
+    for (std::uint32_t P : Image.Argb) ASSERT_EQ(P >> 24, 0xFFu) << Image.Width;
+  }
+  EXPECT_EQ(Sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
+  // The same drawing at each size: the globe's sea, the sky's navy in a corner.
+  for (const TIconImage& Image : Icon.Images()) {
+    const int K = Image.Width;
+    EXPECT_EQ(Image.Argb[static_cast<std::size_t>(K * 35 / 64) * K + K * 43 / 64] & 0xFFFFFF,
+              0x0000FFu)
+        << K;
+    EXPECT_EQ(Image.Argb[static_cast<std::size_t>(K - 1) * K + K - 1] & 0xFFFFFF, 0x000080u) << K;
+  }
   const std::vector<std::uint8_t> NoImage = {0, 0, 1, 0, 1, 0};
   EXPECT_THROW(Icon.LoadFromBytes(NoImage), EInvalidGraphic);
 }

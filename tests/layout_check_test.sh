@@ -21,4 +21,6 @@ expect() {  # LAYOUT LINE MESSAGE
 expect no-controls.dfm 3 "AutoSize leaves the form 0 x 0: it has no controls to fit"
 expect overlapping-pixels.dfm 8 \
   "$dir/overlapping-pixels.bmp: Bitmap image is not valid: pixel data at byte 20 is inside"
+# An icon of 32 x 32 alone: the shell would blur it at every other size.
+expect one-size-icon.dfm 2 "$dir/one-size.ico has no image of 16 20 24 40 48 64 256 pixels"
 exit $failed

@@ -1,6 +1,9 @@
 #include "vcl/Bmp.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "vcl/Types.h"
 
@@ -99,24 +102,24 @@ std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* P
   return O;
 }
 
-TDecodedIcon DecodeIcon(TBytes D) {
-  auto Bad = [](const std::string& Why) -> void {
-    throw EInvalidGraphic("Icon image is not valid: " + Why);
-  };
-  if (D.size() < 6 + 16) Bad("too short");
-  if (U16(D, 0) != 0 || U16(D, 2) != 1 || U16(D, 4) == 0) Bad("not an icon file");
-  const std::uint32_t Size = U32(D, 6 + 8);
-  const std::uint32_t Offset = U32(D, 6 + 12);
-  if (Offset > D.size() || D.size() - Offset < Size || Size < 40) Bad("image data is truncated");
-  const TBytes Image = D.subspan(Offset, Size);
-  if (Image[0] == 0x89) Bad("PNG-compressed icons are not supported");
+namespace {
+
+[[noreturn]] void BadIcon(const std::string& Why) {
+  throw EInvalidGraphic("Icon image is not valid: " + Why);
+}
+
+// One image of an icon file kept as a DIB: its header (of twice the height: the colour rows over
+// the mask), the palette, the colour rows and the transparency mask, bottom row first.
+TIconImage DecodeIconDib(TBytes Image) {
+  if (Image.size() < 40) BadIcon("image data is truncated");
   const std::int32_t Width = S32(Image, 4);
   const std::int32_t Height = S32(Image, 8) / 2;  // the colour bitmap over the mask
   const std::uint32_t Bits = U16(Image, 14);
-  if (Width <= 0 || Width > 256 || Height <= 0 || Height > 256) Bad("size is out of range");
+  if (Width <= 0 || Width > kMaxIconSide || Height <= 0 || Height > kMaxIconSide)
+    BadIcon("size is out of range");
   if (Bits != 4 && Bits != 8 && Bits != 24 && Bits != 32)
-    Bad(std::to_string(Bits) + " bits per pixel is not supported");
-  if (U32(Image, 16) != 0) Bad("compressed images are not supported");
+    BadIcon(std::to_string(Bits) + " bits per pixel is not supported");
+  if (U32(Image, 16) != 0) BadIcon("compressed images are not supported");
 
   const std::uint32_t HeaderSize = U32(Image, 0);
   std::uint32_t Colours = Bits <= 8 ? U32(Image, 32) : 0;
@@ -126,10 +129,10 @@ TDecodedIcon DecodeIcon(TBytes D) {
   const std::size_t MaskRow = RowBytes(Width, 1);
   const std::size_t Pixels = Palette + Colours * 4;
   const std::size_t Mask = Pixels + ColourRow * Height;
-  if (Mask + MaskRow * Height > Image.size()) Bad("image data is truncated");
+  if (Mask + MaskRow * Height > Image.size()) BadIcon("image data is truncated");
 
-  TDecodedIcon Out{Width, Height,
-                   std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * Height)};
+  TIconImage Out{Width, Height,
+                 std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * Height)};
   for (int Y = 0; Y < Height; ++Y) {
     const std::size_t Row = Pixels + (Height - 1 - Y) * ColourRow;
     const std::size_t MaskAt = Mask + (Height - 1 - Y) * MaskRow;
@@ -151,6 +154,40 @@ TDecodedIcon DecodeIcon(TBytes D) {
     }
   }
   return Out;
+}
+
+}  // namespace
+
+std::vector<TIconImage> DecodeIcons(TBytes D) {
+  if (D.size() < 6 + 16) BadIcon("too short");
+  const std::uint32_t Count = U16(D, 4);
+  if (U16(D, 0) != 0 || U16(D, 2) != 1 || Count == 0) BadIcon("not an icon file");
+  if (D.size() < 6 + 16 * static_cast<std::size_t>(Count)) BadIcon("its directory is truncated");
+  // Each size once, at the most colours the file has it in, smallest first.
+  std::vector<std::pair<int, TIconImage>> BySize;  // bits per pixel, image
+  for (std::uint32_t I = 0; I < Count; ++I) {
+    const std::size_t Entry = 6 + 16 * static_cast<std::size_t>(I);
+    const std::uint32_t Size = U32(D, Entry + 8);
+    const std::uint32_t Offset = U32(D, Entry + 12);
+    if (Offset > D.size() || D.size() - Offset < Size) BadIcon("image data is truncated");
+    const TBytes Image = D.subspan(Offset, Size);
+    const bool Png = IsPng(Image);
+    TIconImage Decoded = Png ? DecodePng(Image, kMaxIconSide) : DecodeIconDib(Image);
+    const int Bits = Png ? 32 : static_cast<int>(U16(Image, 14));
+    auto Same = std::find_if(BySize.begin(), BySize.end(), [&](const auto& Kept) {
+      return Kept.second.Width == Decoded.Width && Kept.second.Height == Decoded.Height;
+    });
+    if (Same == BySize.end())
+      BySize.emplace_back(Bits, std::move(Decoded));
+    else if (Bits > Same->first)
+      *Same = {Bits, std::move(Decoded)};
+  }
+  std::sort(BySize.begin(), BySize.end(), [](const auto& A, const auto& B) {
+    return A.second.Width * A.second.Height < B.second.Width * B.second.Height;
+  });
+  std::vector<TIconImage> Images;
+  for (auto& [Bits, Image] : BySize) Images.push_back(std::move(Image));
+  return Images;
 }
 
 }  // namespace vcl

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vcl/Png.h"
 #include "vcl/Resources.h"
 
 namespace vcl {
@@ -29,14 +30,12 @@ TBmpLayout ParseBmp(TBytes Data);
 std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* Pixels, int Stride,
                                     int PixelBytes = 3);
 
-struct TDecodedIcon {
-  int Width = 0;
-  int Height = 0;
-  std::vector<std::uint32_t> Argb;  // rows top-down
-};
+// The largest icon image read: the shell's largest, 256 x 256.
+constexpr int kMaxIconSide = 256;
 
-// Reads the first image of an icon file: an uncompressed DIB of 4, 8, 24 or 32 bits per pixel
-// with its transparency mask.
-TDecodedIcon DecodeIcon(TBytes Data);
+// Reads every image of an icon file: uncompressed DIBs of 4, 8, 24 or 32 bits per pixel with
+// their transparency masks, and PNGs (as Vista and later keep the large ones). Each size comes
+// once, at the most colours the file holds it in, smallest first.
+std::vector<TIconImage> DecodeIcons(TBytes Data);
 
 }  // namespace vcl

@@ -203,9 +203,7 @@ TWindowSettings TForm::WindowSettings() const {
   const TRect Device = DeviceClientRect();
   S.ClientWidth = Device.Width();
   S.ClientHeight = Device.Height();
-  S.IconWidth = Icon.Width();
-  S.IconHeight = Icon.Height();
-  S.IconArgb = Icon.Pixels();
+  S.Icons = Icon.Images();
 
   auto Has = [this](TBorderIcon I) { return (BorderIcons & (1u << I)) != 0; };
   S.Caption = BorderStyle != bsNone;

@@ -183,11 +183,12 @@ void TBitmap::TakeCopy() {
   FRowStep = static_cast<std::ptrdiff_t>(FWidth) * 3;
 }
 
-void TIcon::LoadFromBytes(TBytes Data) {
-  TDecodedIcon Decoded = DecodeIcon(Data);
-  FWidth = Decoded.Width;
-  FHeight = Decoded.Height;
-  FPixels = std::move(Decoded.Argb);
+void TIcon::LoadFromBytes(TBytes Data) { FImages = DecodeIcons(Data); }
+
+const TIconImage* TIcon::Find(int Size) const {
+  for (const TIconImage& Image : FImages)
+    if (Image.Width == Size && Image.Height == Size) return &Image;
+  return nullptr;
 }
 
 void FillFrame(TFramebuffer& Frame, const TRect& Rect, TColor Rgb) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/Png.h"
 #include "vcl/Resources.h"
 #include "vcl/Scale.h"
 #include "vcl/Types.h"
@@ -79,20 +80,18 @@ class TBitmap {
 // covers where the picture shrinks, a linear blend of its nearest source pixels where it grows.
 TBitmap Resample(const TBitmap& Source, int Width, int Height);
 
-// The window's icon, decoded to 0xAARRGGBB pixels.
+// The window's icon: each size its file holds, decoded to 0xAARRGGBB pixels, smallest first.
 class TIcon {
  public:
-  int Width() const { return FWidth; }
-  int Height() const { return FHeight; }
-  bool Empty() const { return FPixels.empty(); }
-  const std::vector<std::uint32_t>& Pixels() const { return FPixels; }
-  // Reads the first image of an icon file: uncompressed, 4, 8, 24 or 32 bits per pixel.
+  bool Empty() const { return FImages.empty(); }
+  const std::vector<TIconImage>& Images() const { return FImages; }
+  // The image of Size x Size pixels, or none.
+  const TIconImage* Find(int Size) const;
+  // Reads every image of an icon file (see DecodeIcons).
   void LoadFromBytes(TBytes Data);
 
  private:
-  int FWidth = 0;
-  int FHeight = 0;
-  std::vector<std::uint32_t> FPixels;
+  std::vector<TIconImage> FImages;
 };
 
 // Fills Rect of Frame (clipped to it) with an RGB colour.

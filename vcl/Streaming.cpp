@@ -378,6 +378,13 @@ void TReader::ReadIcon(TIcon& Into, const TLayoutValue& Value) {
   } catch (const EInvalidGraphic& E) {
     Error(Value.Line, FResources.Describe(Value.Text) + ": " + E.Message());
   }
+  if (!FCheckPictureSizes) return;
+  // Each size the shell shows an icon at, from 16 (100 %) to 256 (Explorer's large views).
+  std::string Missing;
+  for (const int Size : {16, 20, 24, 32, 40, 48, 64, 256})
+    if (!Into.Find(Size)) Missing += " " + std::to_string(Size);
+  if (!Missing.empty())
+    Error(Value.Line, FResources.Describe(Value.Text) + " has no image of" + Missing + " pixels");
 }
 
 TMouseEvent TReader::MouseEvent(const TLayoutValue& Value) {

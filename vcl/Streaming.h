@@ -28,7 +28,8 @@ struct TLayoutValue {
 class TReader {
  public:
   // FileName names the layout in messages. With CheckPictureSizes, a picture must have the size
-  // of the control it belongs to, as stored before it.
+  // of the control it belongs to, as stored before it, and the form's icon every size the shell
+  // shows.
   TReader(std::string_view Text, std::string FileName, const TResourceSource& Resources,
           bool CheckPictureSizes = false);
   ~TReader();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/Png.h"
 #include "vcl/Scale.h"
 #include "vcl/Types.h"
 
@@ -20,10 +21,8 @@ struct TWindowSettings {
   std::string Title;
   int ClientWidth = 0;
   int ClientHeight = 0;
-  // The window's icon as 0xAARRGGBB pixels, rows top-down; empty when there is none.
-  int IconWidth = 0;
-  int IconHeight = 0;
-  std::vector<std::uint32_t> IconArgb;
+  // The window's icon at each size it has, smallest first; empty when there is none.
+  std::vector<TIconImage> Icons;
 
   // The title bar and what it offers; without a caption there is no title bar at all.
   bool Caption = true;

@@ -18,8 +18,8 @@
 
 namespace vcl {
 
-// A function of a system module, looked up at run time: Windows 7 and older Wine lack some (the
-// DPI functions among them).
+// Functions of systems newer than XP (the DPI functions, GetTickCount64), looked up at run time:
+// the program imports none of them, so that XP loads it.
 template <class TFunction>
 TFunction SystemFunction(const wchar_t* Module, const char* Name) {
   const HMODULE Handle = GetModuleHandleW(Module) ? GetModuleHandleW(Module) : LoadLibraryW(Module);

@@ -1,5 +1,5 @@
 // The backend's making and ending, and the services it hands to the system: message boxes,
-// starting programs, colours, time.
+// starting programs, colours.
 #include "backends/win32/Win32Backend.h"
 
 #include <cstdlib>
@@ -43,7 +43,5 @@ std::optional<TStartFailure> TWin32Backend::StartProgram(const TStartRequest& Re
 }
 
 TColor TWin32Backend::SysColor(int Index) { return GetSysColor(Index); }
-
-std::uint64_t TWin32Backend::NowMs() { return GetTickCount64(); }
 
 }  // namespace vcl

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/win32/TickCount.h"
 #include "backends/win32/Win32Api.h"
 #include "backends/win32/Win32Programs.h"
 
@@ -80,6 +81,7 @@ class TWin32Backend final : public TBackend {
 
   HINSTANCE Instance;
   TWin32Programs Programs;
+  TWrappingTicks Ticks;  // NowMs where the system has no GetTickCount64
 
   HWND Window = nullptr;
   bool Exposed = false;  // the window has had its first WM_PAINT

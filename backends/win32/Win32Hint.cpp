@@ -34,12 +34,19 @@ void TWin32Backend::MakeHintFont() {
   HintFontDpi = Dpi;
   using TForDpi = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
   static const auto ForDpi = SystemFunction<TForDpi>(L"user32.dll", "SystemParametersInfoForDpi");
-  NONCLIENTMETRICSW Metrics{};
+  // The metrics as the XP API level has them lack Vista's last member: XP refuses a size with
+  // it, later systems take either. The function for a dpi, of Windows 10, gets the whole.
+  struct : NONCLIENTMETRICSW {
+    int PaddedBorderWidth;
+  } Metrics{};
   Metrics.cbSize = sizeof Metrics;
   if (ForDpi &&
       ForDpi(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0, static_cast<UINT>(Dpi))) {
     HintFont = CreateFontIndirectW(&Metrics.lfMessageFont);
-  } else if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0)) {
+    return;
+  }
+  Metrics.cbSize = sizeof(NONCLIENTMETRICSW);
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, Metrics.cbSize, &Metrics, 0)) {
     Metrics.lfMessageFont.lfHeight = MulDiv(Metrics.lfMessageFont.lfHeight, Dpi, SystemDpi());
     HintFont = CreateFontIndirectW(&Metrics.lfMessageFont);
   }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"VeltrixWindow";
 constexpr int kMainIcon = 1;
+// Sent since Windows 8.1; the XP API level of the headers does not name it.
+constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED
 
 // The window's style as its settings ask. A sizeable frame is kept for its look only: the size
 // is pinned by WM_GETMINMAXINFO.
@@ -243,7 +245,7 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
       Info->ptMinTrackSize = Info->ptMaxTrackSize = Info->ptMaxSize = {OuterSize.cx, OuterSize.cy};
       return 0;
     }
-    case WM_DPICHANGED: {
+    case kDpiChanged: {
       // Moved to a monitor of another scale (or the scale changed): take the place the system
       // suggests, then the core draws at the new scale and sets the exact client size.
       const RECT& Suggested = *reinterpret_cast<const RECT*>(LParam);

@@ -139,23 +139,15 @@ void TX11Backend::CloseWindow() {
   XFlush(Dpy);
 }
 
-// The icon as designed and, on a screen scaled 1.5 or more, each of its pixels doubled as well:
-// the window manager takes the size it shows, and a pixel drawing stays crisp doubled.
+// Every size the icon has: the window manager takes the one it shows, drawn for that size.
 void TX11Backend::SetIcon(const TWindowSettings& Settings) {
-  if (Settings.IconArgb.empty()) return;
-  const int W = Settings.IconWidth, H = Settings.IconHeight;
+  if (Settings.Icons.empty()) return;
   // Format-32 properties travel as longs, whatever their size.
   std::vector<unsigned long> Data;
-  Data.reserve(2 + Settings.IconArgb.size() * 5);
-  Data.push_back(static_cast<unsigned long>(W));
-  Data.push_back(static_cast<unsigned long>(H));
-  Data.insert(Data.end(), Settings.IconArgb.begin(), Settings.IconArgb.end());
-  if (2 * DeviceScale.Dpi >= 3 * kDesignDpi) {
-    Data.push_back(static_cast<unsigned long>(2 * W));
-    Data.push_back(static_cast<unsigned long>(2 * H));
-    for (int Y = 0; Y < 2 * H; ++Y)
-      for (int X = 0; X < 2 * W; ++X)
-        Data.push_back(Settings.IconArgb[static_cast<size_t>(Y / 2 * W + X / 2)]);
+  for (const TIconImage& Icon : Settings.Icons) {
+    Data.push_back(static_cast<unsigned long>(Icon.Width));
+    Data.push_back(static_cast<unsigned long>(Icon.Height));
+    Data.insert(Data.end(), Icon.Argb.begin(), Icon.Argb.end());
   }
   XChangeProperty(Dpy, Main, Atoms.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(Data.data()), static_cast<int>(Data.size()));

@@ -505,9 +505,10 @@ def case_payload_sizes(case):
     check("warning" not in result.stderr, "a warning for a small image")
 
 
-# What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft) and the
-# C library, no newer than the README states.
-SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libXrandr|libXinerama|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
+# What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft), zlib
+# (which freetype needs) and the C library, no newer than the README states.
+SYSTEM_LIBRARIES = re.compile(
+    r"^(libX11|libXft|libXext|libXrandr|libXinerama|libz|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
 GLIBC_FLOOR = (2, 36)
 
 

@@ -13,6 +13,7 @@ import os
 import re
 import subprocess
 import time
+from xml.etree import ElementTree
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
 from harness.display import check, run, stop, wait_for
@@ -345,20 +346,8 @@ def case_msaa(case):
     with WineLauncher(case) as s:
         s.start()
         s.expect_client("first")
-        walk = s.probe("msaa")
-        print(walk)
-        client, *children = walk.splitlines()
-        check(client == 'client name "Veltrix" role 10 children 5', f"the client area: {client}")
+        check_msaa_tree(s)
         ox, oy = s.origin
-        # The first child has the keyboard's focus from the start, as a native button does.
-        for number, (line, name) in enumerate(zip(children, ON_SCREEN), 1):
-            b = BUTTONS[name]
-            states = "focusable,focused" if number == 1 else "focusable"
-            expected = (f'child {number} simple 1 name "{b.caption}" description "{b.hint}" '
-                        f'role 43 states {states} location {ox + b.x} {oy + b.y} {b.rect[2]} '
-                        f'{b.rect[3]} action "Press" hit {number}')
-            check(line == expected, f"child {number}:\n  {line}\nnot\n  {expected}")
-        check(len(children) == 5, f"{len(children)} children")
 
         log = os.path.join(s.tmp, "events.log")
         with open(log, "w") as out:
@@ -403,6 +392,65 @@ def case_msaa(case):
         expect_starts(s, "BmpBtn2", 1)
 
 
+def check_msaa_tree(s):
+    """The client area as an MSAA client walks it, before any input: named by the caption, with
+    the five buttons as its children in screen order."""
+    walk = s.probe("msaa")
+    print(walk)
+    client, *children = walk.splitlines()
+    check(client == 'client name "Veltrix" role 10 children 5', f"the client area: {client}")
+    ox, oy = s.origin
+    # The first child has the keyboard's focus from the start, as a native button does.
+    for number, (line, name) in enumerate(zip(children, ON_SCREEN), 1):
+        b = BUTTONS[name]
+        states = "focusable,focused" if number == 1 else "focusable"
+        expected = (f'child {number} simple 1 name "{b.caption}" description "{b.hint}" '
+                    f'role 43 states {states} location {ox + b.x} {oy + b.y} {b.rect[2]} '
+                    f'{b.rect[3]} action "Press" hit {number}')
+        check(line == expected, f"child {number}:\n  {line}\nnot\n  {expected}")
+    check(len(children) == 5, f"{len(children)} children")
+
+
+# The versions Wine can pose as that the launcher meets, with the kernel's version of each (its
+# build number differs between Wine's releases).
+WINDOWS_VERSIONS = {"winxp": "5.1", "win7": "6.1", "win10": "10.0"}
+
+
+def on_windows_version(case, version, more=lambda s: None):
+    """With the prefix posing as that Windows: the first frame, a start, the Warning box
+    (cancelled: nothing starts) and Exit with status 0; more(s) after the first frame."""
+    with WineLauncher(case, version=version) as s:
+        reported = s.probe("version").strip()
+        print(f"{version}: {reported}")
+        check(reported.startswith(f"version {WINDOWS_VERSIONS[version]}."),
+              f"{version}: the prefix poses as {reported}")
+        s.start()
+        s.expect_client("first")
+        more(s)
+        click_and_expect_start(s, "BmpBtn1", 1)
+        expect_starts(s, "BmpBtn1", 1)
+        answer_warning(s, "Escape")
+        time.sleep(1)
+        check(not s.started("BmpBtn5"), "Escape in the Warning box started INSTALL.exe")
+        s.click_on("BmpBtn4", dy=LOW)
+        check(s.wait_exit() == 0, f"Exit: the launcher ended with status {s.launcher.returncode}")
+
+
+def case_winxp(case):
+    """Under Windows XP (SP3, as Wine poses), with the MSAA tree as a screen reader sees it."""
+    on_windows_version(case, "winxp", more=check_msaa_tree)
+
+
+def case_win7(case):
+    """Under Windows 7."""
+    on_windows_version(case, "win7")
+
+
+def case_win10(case):
+    """Under Windows 10."""
+    on_windows_version(case, "win10")
+
+
 def read(path):
     with open(path) as f:
         return f.read().replace("\r", "")
@@ -435,6 +483,96 @@ def case_pe(case):
     for expected in [(3, 1), (14, 1), (16, 1), (24, 1)]:
         check(expected in resources, f"no resource of type and name {expected}")
     print(f"size: {os.path.getsize(exe)} bytes")
+    check_icon(exe, case.tmp)
+    check_manifest(run("wrestool", "-x", "--raw", "-t", "24", "-n", "1", exe))
+
+
+def check_icon(exe, tmp):
+    """The main icon holds each size the shell shows in 32 bits with alpha (16 to 48 at every
+    scale, 64, 256), and 16 and 32 in 16 colours for XP's 16-colour views."""
+    icon = os.path.join(tmp, "main.ico")
+    run("wrestool", "-x", "-t", "14", "-n", "1", "-o", icon, exe)
+    listing = run("icotool", "-l", icon)
+    print(listing.strip())
+    found = sorted((int(w), int(bits)) for w, bits in
+                   re.findall(r"--width=(\d+) --height=\d+ --bit-depth=(\d+)", listing))
+    expected = sorted([(n, 32) for n in (16, 20, 24, 32, 40, 48, 64, 256)] + [(16, 4), (32, 4)])
+    check(found == expected, f"the icon holds {found}, not {expected}")
+
+
+# The Windows versions the manifest declares, in its compatibility section.
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
+
+
+def check_manifest(text):
+    """The manifest declares every Windows from Vista to 11, and asks to run as the user, for
+    common controls 6 and for per-monitor DPI v2 with its fallbacks."""
+    root = ElementTree.fromstring(text)
+    local = lambda element: element.tag.split("}")[-1]
+    found = {local(e): e for e in root.iter()}
+    ids = [e.get("Id") for e in root.iter() if local(e) == "supportedOS"]
+    print("supportedOS:", ", ".join(SUPPORTED_OS.get(i, i) for i in ids))
+    check(sorted(ids) == sorted(SUPPORTED_OS), f"supportedOS {ids}, not {list(SUPPORTED_OS)}")
+    check(found["requestedExecutionLevel"].get("level") == "asInvoker", "not asInvoker")
+    controls = [e for e in root.iter() if local(e) == "assemblyIdentity"
+                and e.get("name") == "Microsoft.Windows.Common-Controls"]
+    check(controls and controls[0].get("version") == "6.0.0.0", "no common controls 6")
+    check(found["dpiAware"].text == "true/pm", f"dpiAware {found['dpiAware'].text}")
+    check(found["dpiAwareness"].text == "PerMonitorV2, PerMonitor",
+          f"dpiAwareness {found['dpiAwareness'].text}")
+
+
+XP_IMPORTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine", "xp-sp3-imports.txt")
+
+
+def case_xp_imports(case):
+    """Windows XP SP3 loads the program: it imports no function that XP SP3's DLLs lack (the
+    committed list of those it may import says which they have), and its PE header asks for
+    no later subsystem than XP's, 5.01."""
+    headers = run(case.options.objdump, "-p", case.options.veltrix)
+    allowed, dll = {}, None
+    with open(XP_IMPORTS) as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if line.startswith("["):
+                dll = line.strip("[]").lower()
+            elif line:
+                allowed.setdefault(dll, set()).update(line.split())
+    imports = imported_functions(headers)
+    for dll, functions in imports.items():
+        print(f"{dll}: {len(functions)} functions")
+    lacking = [f"{dll}!{function}" for dll, functions in imports.items() for function in functions
+               if function not in allowed.get(dll.lower(), ())]
+    check(not lacking, f"imports functions that are not on {os.path.basename(XP_IMPORTS)}, the "
+                       f"list of those XP SP3 has: {' '.join(lacking)}")
+    version = tuple(int(re.search(rf"^{field}\s+(\d+)", headers, re.MULTILINE).group(1))
+                    for field in ("MajorSubsystemVersion", "MinorSubsystemVersion"))
+    print(f"subsystem version {version[0]}.{version[1]:02d}")
+    check(version in [(4, 0), (5, 1)], f"the subsystem version {version} is not 4.0 or 5.01")
+
+
+def imported_functions(headers):
+    """The import table that objdump -p shows: {DLL: [function, ...]}; a function imported by
+    ordinal only is named #ORDINAL."""
+    imports, dll = {}, None
+    for line in headers.splitlines():
+        if line.startswith("\tDLL Name: "):
+            dll = line.split(":", 1)[1].strip()
+            imports[dll] = []
+        elif dll and re.match(r"\t[0-9a-f]+\t", line):
+            fields = line.split()
+            imports[dll].append(fields[2] if len(fields) > 2 else f"#{fields[1]}")
+        elif not line.strip() or line.startswith("\tvma:"):
+            continue
+        else:
+            dll = None
+    return imports
 
 
 # Cases' shared steps ---------------------------------------------------------------------

@@ -34,11 +34,14 @@ def case_pictures(case):
             s.expect_client("first-" + label, hidden=s.tooltips)
             check(s.geometry(s.window)[:2] == ((1024 - WIDTH) // 2, (768 - HEIGHT) // 2),
                   f"{label}: client area not centred: {s.geometry(s.window)}")
-            props = s.x("xprop", "-id", s.window)
+            # -len: the icon's 256-pixel image is beyond what xprop reads by default.
+            props = s.x("xprop", "-len", "1000000", "-id", s.window)
             for expected in ['WM_NAME(STRING) = "Veltrix"', '_NET_WM_NAME(UTF8_STRING) = "Veltrix"',
-                             'WM_CLASS(STRING) = "veltrix", "Veltrix"', "Icon (32 x 32)",
+                             'WM_CLASS(STRING) = "veltrix", "Veltrix"',
                              "minimum size: 641 by 481", "maximum size: 641 by 481",
-                             "WM_DELETE_WINDOW"]:
+                             "WM_DELETE_WINDOW",
+                             # the icon at each size the file has, as Windows shows it
+                             *(f"Icon ({n} x {n})" for n in (16, 20, 24, 32, 40, 48, 64, 256))]:
                 check(expected in props, f"{label}: window property missing: {expected}")
             check(s.presents()[0] == (0, 0, WIDTH, HEIGHT), "the first present is not the frame")
 

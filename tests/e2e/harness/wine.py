@@ -36,7 +36,7 @@ class WineLauncher(Launcher):
     prefix = None  # until it is copied
     patience = 10  # Wine paints later than the X11 program, more so when cases run side by side
 
-    def __init__(self, case, disc="VeltrixDisc", dpi=96, **display_options):
+    def __init__(self, case, disc="VeltrixDisc", dpi=96, version=None, **display_options):
         super().__init__(case, disc, **display_options)
         options = case.options
         self.probe_exe = options.probe
@@ -50,6 +50,9 @@ class WineLauncher(Launcher):
                 self.x("wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
                        str(dpi), "/f")
             self.dpi = dpi
+        if version:
+            # The Windows this prefix poses as, as Wine's configuration sets it.
+            self.x("wine", "reg", "add", r"HKCU\Software\Wine", "/v", "Version", "/d", version, "/f")
         self.move(5, 5)
         self.lay_out_disc(options.veltrix, "Veltrix.exe",
                           lambda path: run("cp", options.stub, path))

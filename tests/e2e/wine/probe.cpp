@@ -1,6 +1,7 @@
 // Reports what the tests cannot see from X: the system colours the launcher paints with, the
-// launcher window's frame and styles as this Windows sees them, and its client area as an MSAA
-// client (a screen reader) sees it: the walk, a press by name, and the events it raises.
+// launcher window's frame and styles as this Windows sees them, the version it poses as, and its
+// client area as an MSAA client (a screen reader) sees it: the walk, a press by name, and the
+// events it raises.
 #include <oleacc.h>
 #include <windows.h>
 
@@ -188,6 +189,22 @@ int Accessible(int argc, char** argv) {
   return Status;
 }
 
+// The Windows version this prefix poses as, from the kernel: what GetVersionEx says also
+// depends on the asking program's manifest.
+int PrintVersion() {
+  struct TVersionInfo {
+    ULONG Size, Major, Minor, Build, Platform;
+    WCHAR ServicePack[128];
+  } Info{};
+  Info.Size = sizeof Info;
+  using TRtlGetVersion = LONG(WINAPI*)(TVersionInfo*);
+  const auto RtlGetVersion = reinterpret_cast<TRtlGetVersion>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+  if (!RtlGetVersion || RtlGetVersion(&Info) != 0) return 1;
+  std::printf("version %lu.%lu.%lu\n", Info.Major, Info.Minor, Info.Build);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,9 +216,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "window") == 0) return PrintWindow();
+  if (argc == 2 && std::strcmp(argv[1], "version") == 0) return PrintVersion();
   if (argc >= 2 && (std::strcmp(argv[1], "msaa") == 0 || std::strcmp(argv[1], "press") == 0 ||
                     std::strcmp(argv[1], "events") == 0))
     return Accessible(argc, argv);
-  std::fprintf(stderr, "usage: probe colors|window|msaa|press NAME|events SECONDS\n");
+  std::fprintf(stderr, "usage: probe colors|window|version|msaa|press NAME|events SECONDS\n");
   return 2;
 }

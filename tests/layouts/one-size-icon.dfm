@@ -1,0 +1,3 @@
+object Form1: TForm1
+  Icon = 'one-size.ico'
+end
