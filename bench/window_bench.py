@@ -83,9 +83,8 @@ def one_run(veltrix, with_bus, tmp):
         start = time.monotonic()
         launcher = subprocess.Popen([veltrix], env=env, stderr=subprocess.PIPE)
         buffer = [b""]
-        frame = "veltrix: present 0 0 641 481"
-        wait_line(launcher, buffer, frame)
-        first = wait_line(launcher, buffer, frame) - start
+        # The whole frame is presented once, on the window's first expose.
+        first = wait_line(launcher, buffer, "veltrix: present 0 0 641 481") - start
         if with_bus:  # the tree is on the bus once a walk finds it; a launcher without the
             # bridge is given 3 seconds
             deadline = time.monotonic() + 3
