@@ -46,9 +46,10 @@ TBmpBtn& AsButton(TObject& I) { return static_cast<TBmpBtn&>(I); }
 
 // Stored in this order, after the inherited bounds and hint.
 const TPropInfo kBmpBtnProps[] = {
-    {"Caption",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsButton(I).Caption = R.String(V); }},
-    {"File", [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsButton(I).File = R.String(V); }},
+    {"Caption", [](TObject& I, TPropertyReader& R,
+                   const TLayoutValue& V) { AsButton(I).Caption = R.String(V); }},
+    {"File",
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsButton(I).File = R.String(V); }},
     {"bmpNormal",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        R.ReadPicture(*AsButton(I).GetNorBitMap(), V, AsButton(I));

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "vcl/Application.h"
 #include "backends/headless/HeadlessBackend.h"
+#include "vcl/Application.h"
 
 using namespace vcl;
 

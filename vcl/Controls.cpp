@@ -12,29 +12,31 @@ TControl& AsControl(TObject& I) { return static_cast<TControl&>(I); }
 int Coordinate(TPropertyReader& R, const TLayoutValue& V) {
   return static_cast<int>(R.Integer(V, -32768, 32767));
 }
-int Extent(TPropertyReader& R, const TLayoutValue& V) { return static_cast<int>(R.Integer(V, 0, 16384)); }
+int Extent(TPropertyReader& R, const TLayoutValue& V) {
+  return static_cast<int>(R.Integer(V, 0, 16384));
+}
 
 const TPropInfo kControlProps[] = {
-    {"Left",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsControl(I).SetLeft(Coordinate(R, V)); }},
-    {"Top",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsControl(I).SetTop(Coordinate(R, V)); }},
-    {"Width",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsControl(I).SetWidth(Extent(R, V)); }},
-    {"Height",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsControl(I).SetHeight(Extent(R, V)); }},
-    {"Hint",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsControl(I).Hint = R.String(V); }},
-    {"ShowHint",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsControl(I).ShowHint = R.Bool(V); }},
-    {"Visible",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsControl(I).SetVisible(R.Bool(V)); }},
+    {"Left", [](TObject& I, TPropertyReader& R,
+                const TLayoutValue& V) { AsControl(I).SetLeft(Coordinate(R, V)); }},
+    {"Top", [](TObject& I, TPropertyReader& R,
+               const TLayoutValue& V) { AsControl(I).SetTop(Coordinate(R, V)); }},
+    {"Width", [](TObject& I, TPropertyReader& R,
+                 const TLayoutValue& V) { AsControl(I).SetWidth(Extent(R, V)); }},
+    {"Height", [](TObject& I, TPropertyReader& R,
+                  const TLayoutValue& V) { AsControl(I).SetHeight(Extent(R, V)); }},
+    {"Hint", [](TObject& I, TPropertyReader& R,
+                const TLayoutValue& V) { AsControl(I).Hint = R.String(V); }},
+    {"ShowHint", [](TObject& I, TPropertyReader& R,
+                    const TLayoutValue& V) { AsControl(I).ShowHint = R.Bool(V); }},
+    {"Visible", [](TObject& I, TPropertyReader& R,
+                   const TLayoutValue& V) { AsControl(I).SetVisible(R.Bool(V)); }},
     {"TabOrder",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsControl(I).TabOrder = static_cast<int>(R.Integer(V, -1, 32767));
      }},
-    {"TabStop",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsControl(I).TabStop = R.Bool(V); }},
+    {"TabStop", [](TObject& I, TPropertyReader& R,
+                   const TLayoutValue& V) { AsControl(I).TabStop = R.Bool(V); }},
 };
 
 }  // namespace

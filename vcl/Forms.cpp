@@ -15,8 +15,8 @@ namespace {
 TForm& AsForm(TObject& I) { return static_cast<TForm&>(I); }
 
 const TPropInfo kFormProps[] = {
-    {"AutoSize",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsForm(I).SetAutoSize(R.Bool(V)); }},
+    {"AutoSize", [](TObject& I, TPropertyReader& R,
+                    const TLayoutValue& V) { AsForm(I).SetAutoSize(R.Bool(V)); }},
     {"BorderIcons",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).BorderIcons = R.Set(V, {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
@@ -26,8 +26,8 @@ const TPropInfo kFormProps[] = {
        AsForm(I).BorderStyle = static_cast<TFormBorderStyle>(R.Enum(
            V, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}));
      }},
-    {"Caption",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsForm(I).Caption = R.String(V); }},
+    {"Caption", [](TObject& I, TPropertyReader& R,
+                   const TLayoutValue& V) { AsForm(I).Caption = R.String(V); }},
     {"ClientWidth",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).SetClientSize(static_cast<int>(R.Integer(V, 0, 16384)), AsForm(I).ClientHeight());
@@ -36,8 +36,10 @@ const TPropInfo kFormProps[] = {
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).SetClientSize(AsForm(I).ClientWidth(), static_cast<int>(R.Integer(V, 0, 16384)));
      }},
-    {"Color", [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsForm(I).Color = R.Color(V); }},
-    {"Icon", [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { R.ReadIcon(AsForm(I).Icon, V); }},
+    {"Color",
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsForm(I).Color = R.Color(V); }},
+    {"Icon",
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { R.ReadIcon(AsForm(I).Icon, V); }},
     {"Position",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).Position =
@@ -56,14 +58,14 @@ const TPropInfo kFormProps[] = {
                                     ? static_cast<int>(R.Integer(V, 0, 255))
                                     : R.Enum(V, {"ANSI_CHARSET", "DEFAULT_CHARSET"});
      }},
-    {"Font.Color",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsForm(I).Font.Color = R.Color(V); }},
+    {"Font.Color", [](TObject& I, TPropertyReader& R,
+                      const TLayoutValue& V) { AsForm(I).Font.Color = R.Color(V); }},
     {"Font.Height",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).Font.Height = static_cast<int>(R.Integer(V, -1000, 1000));
      }},
-    {"Font.Name",
-     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsForm(I).Font.Name = R.String(V); }},
+    {"Font.Name", [](TObject& I, TPropertyReader& R,
+                     const TLayoutValue& V) { AsForm(I).Font.Name = R.String(V); }},
     {"PixelsPerInch",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).PixelsPerInch = static_cast<int>(R.Integer(V, 1, 10000));
