@@ -135,6 +135,12 @@ const TBitmap* TBmpBtn::PictureOf(TBtnStateEnum State) const {
   }
 }
 
+const TBitmap* TBmpBtn::ShownPicture() const {
+  return FShown >= shNormal
+             ? PictureOf(static_cast<TBtnStateEnum>(int{ssNormal} + FShown - shNormal))
+             : nullptr;
+}
+
 void TBmpBtn::Show(TBtnStateEnum State) {
   const TBitmap* Picture = PictureOf(State);
   const auto Shown = static_cast<TShown>(shNormal + (State - ssNormal));
@@ -176,8 +182,14 @@ void TBmpBtn::Paint() {
       DrawNull();
       break;
     default:
-      DrawPicture(*PictureOf(static_cast<TBtnStateEnum>(ssNormal + (FShown - shNormal))));
+      DrawPicture(*ShownPicture());
   }
+}
+
+bool TBmpBtn::Opaque() const {
+  const TBitmap* Picture = ShownPicture();
+  return FState != ssNull && Picture && Picture->Width() == Width() &&
+         Picture->Height() == Height();
 }
 
 void TBmpBtn::DrawNull() {

@@ -49,6 +49,8 @@ class TBmpBtn : public vcl::TGraphicControl {
   // State stays ssPress), and the picture it showed before where State's is empty (State then
   // becomes ssNull, and the next Paint draws the placeholder).
   void Paint() override;
+  // A picture of the control's size covers it.
+  bool Opaque() const override;
   // The placeholder: a white box with a one-pixel red outline.
   void DrawNull();
   void Dispatch(vcl::TMessage& Message) override;
@@ -67,6 +69,8 @@ class TBmpBtn : public vcl::TGraphicControl {
   // What the button shows, which Paint draws: nothing yet, the placeholder, or a picture.
   enum TShown : std::uint8_t { shNothing, shPlaceholder, shNormal, shMoveOn, shPress };
   const vcl::TBitmap* PictureOf(TBtnStateEnum State) const;
+  // The picture it shows, or nullptr for the placeholder or nothing.
+  const vcl::TBitmap* ShownPicture() const;
   // Shows the picture of State from now on, to be painted after the event; an empty picture
   // changes nothing that shows.
   void Show(TBtnStateEnum State);

@@ -40,8 +40,9 @@ TAccessibleItem TFormAccessible::Child(int Index) const {
 
 // As with native buttons, the first one has the keyboard's focus from the start, while its cue
 // still hides.
-TAccessibleStates TFormAccessible::States(int Index) const {
-  const TControl& C = ChildControl(Index);
+TAccessibleStates TFormAccessible::States(int Index) const { return StatesOf(ChildControl(Index)); }
+
+TAccessibleStates TFormAccessible::StatesOf(const TControl& C) const {
   TAccessibleStates S;
   S.Focusable = true;
   S.Focused = FForm.ActiveControl() == &C;
@@ -64,6 +65,7 @@ TControl* TFormAccessible::TakePendingAction() {
 void TFormAccessible::Restart(const TControl* Hot) {
   FHot = Hot;
   FAnnounced.resize(static_cast<std::size_t>(ChildCount()));
+  FNow.resize(FAnnounced.size());  // room for Announce, so that it allocates nothing
   for (std::size_t I = 0; I < FAnnounced.size(); ++I) FAnnounced[I] = States(static_cast<int>(I));
 }
 
@@ -74,13 +76,20 @@ void TFormAccessible::Announce(TBackend& Backend, const TControl* Hot) {
   FHot = Hot;
   const int Count = ChildCount();
   if (FAnnounced.size() != static_cast<std::size_t>(Count)) return Restart(Hot);
+  for (int I = 0; I < FForm.ControlCount(); ++I) {
+    const TControl& C = *FForm.Controls(I);
+    const int Index = AccessibleIndex(C);
+    if (Index >= 0) FNow[static_cast<std::size_t>(Index)] = StatesOf(C);
+  }
   int Took = -1;
   for (int I = 0; I < Count; ++I)
-    if (!FAnnounced[static_cast<std::size_t>(I)].Focused && States(I).Focused) Took = I;
+    if (!FAnnounced[static_cast<std::size_t>(I)].Focused &&
+        FNow[static_cast<std::size_t>(I)].Focused)
+      Took = I;
   if (Took >= 0) Backend.AccessibleChanged(Took, acFocus);
   for (int I = 0; I < Count; ++I) {
     TAccessibleStates& Was = FAnnounced[static_cast<std::size_t>(I)];
-    const TAccessibleStates Now = States(I);
+    const TAccessibleStates Now = FNow[static_cast<std::size_t>(I)];
     TAccessibleStates FocusAside = Was;
     if (Took >= 0) FocusAside.Focused = Now.Focused;
     if (!(Now == FocusAside)) Backend.AccessibleChanged(I, acState);

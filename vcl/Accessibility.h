@@ -33,11 +33,13 @@ class TFormAccessible final : public TAccessibleTree {
  private:
   // The child of that index; raises for one out of range.
   const TControl& ChildControl(int Index) const;
+  TAccessibleStates StatesOf(const TControl& Child) const;
 
   const TForm& FForm;
   const TControl* FHot = nullptr;
   int FPendingAction = -1;
   std::vector<TAccessibleStates> FAnnounced;  // as last announced, by child
+  std::vector<TAccessibleStates> FNow;        // as they are, while announcing
 };
 
 // The index of Control among the accessible children of its form, or -1.

@@ -107,6 +107,9 @@ class TControl : public TComponent {
   // Draws the control on its parent's surface; the base draws nothing, nor does a control with
   // a surface of its own.
   virtual void Paint() {}
+  // Whether Paint, as things stand, covers every pixel of its bounds, so that what lies under it
+  // need not be painted first.
+  virtual bool Opaque() const { return false; }
 
  private:
   void MouseDown(TMouseButton Button, const TWMMouse& Message);

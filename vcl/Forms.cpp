@@ -114,7 +114,7 @@ void TForm::SetClientSize(int Width, int Height) {
                             std::to_string(kMaxSide) + " a side");
   FClientWidth = Width;
   FClientHeight = Height;
-  FInvalid = FInvalid.Intersect(ClientRect());
+  ClipInvalid();
   if (!FFrameMade) return;  // it will be made at the size that holds then
   TFramebuffer Old = std::move(FFrame);
   const TRect Device = DeviceClientRect();
@@ -267,18 +267,29 @@ void TForm::Repaint(const TRect& Rect) {
   if (Area.IsEmpty()) return;
   const TRect DeviceArea = ToDevice(Area);
   // Only what meets Area is painted, clipped to it, so controls overlapping each other stay right
-  // there; Area is presented once.
+  // there; Area is presented once. What lies under an opaque control that holds all of Area is
+  // covered whole by it, and is not painted first.
+  int First = 0;
+  for (int I = ControlCount() - 1; I >= 0 && First == 0; --I) {
+    const TControl* Control = Controls(I);
+    if (Control->Visible() && Control->Opaque() && Control->BoundsRect().Intersect(Area) == Area)
+      First = I;
+  }
   {
     AwaitScreenRead();
     TScopedValue Painting(FPainting, true);
     TScopedValue Clip(FPaintArea, DeviceArea);
-    FillFrame(FFrame, DeviceArea, ColorToRGB(Color));
-    for (int I = 0; I < ControlCount(); ++I) {
+    if (First == 0) FillFrame(FFrame, DeviceArea, ColorToRGB(Color));
+    for (int I = First; I < ControlCount(); ++I) {
       TControl* Control = Controls(I);
       if (Control->Visible() && !Control->BoundsRect().Intersect(Area).IsEmpty()) Control->Paint();
     }
   }
-  if (Area.Union(FInvalid) == Area) FInvalid = {};  // else some of it is still to paint
+  // What Area held is painted; the rest is still to paint.
+  int Kept = 0;
+  for (int I = 0; I < FInvalidCount; ++I)
+    if (FInvalid[I].Intersect(Area) != FInvalid[I]) FInvalid[Kept++] = FInvalid[I];
+  FInvalidCount = Kept;
   if (FShowing) FBackend->Present(FFrame, DeviceArea);
 }
 
@@ -294,12 +305,34 @@ void TForm::SurfaceChanged(const TRect& Rect) {
 }
 
 void TForm::InvalidateRect(const TRect& Rect) {
-  FInvalid = FInvalid.Union(Rect.Intersect(ClientRect()));
+  TRect Added = Rect.Intersect(ClientRect());
+  if (Added.IsEmpty()) return;
+  // Each that overlaps it joins it, until none does; with no room left, all become one.
+  for (int I = 0; I < FInvalidCount;) {
+    if (FInvalid[I].Intersect(Added).IsEmpty() && FInvalidCount < kInvalidRects) {
+      ++I;
+      continue;
+    }
+    Added = Added.Union(FInvalid[I]);
+    FInvalid[I] = FInvalid[--FInvalidCount];
+    I = 0;
+  }
+  FInvalid[FInvalidCount++] = Added;
+}
+
+void TForm::ClipInvalid() {
+  const std::array<TRect, kInvalidRects> Was = FInvalid;
+  const int Count = std::exchange(FInvalidCount, 0);
+  for (int I = 0; I < Count; ++I) InvalidateRect(Was[I]);
 }
 
 // While the layout is read nothing is painted: the form is painted whole when it is shown.
 void TForm::RepaintInvalidated() {
-  if (!FInvalid.IsEmpty() && !Loading()) Repaint(FInvalid);
+  if (Loading()) return;
+  // Each is painted apart; a paint marks nothing new.
+  const std::array<TRect, kInvalidRects> Marked = FInvalid;
+  const int Count = std::exchange(FInvalidCount, 0);
+  for (int I = 0; I < Count; ++I) Repaint(Marked[I]);
 }
 
 namespace {

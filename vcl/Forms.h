@@ -2,6 +2,7 @@
 // into.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -179,6 +180,7 @@ class TForm : public TWinControl {
   void FitClientToControls();
   void KeyDown(TMessage& Message);
   void MakeFrame();
+  void ClipInvalid();
   void AwaitScreenRead();
 
   TFormHost* FHost;
@@ -197,7 +199,11 @@ class TForm : public TWinControl {
   int FClientHeight = 0;
   bool FShowing = false;
   bool FPainting = false;
-  TRect FInvalid;  // in units
+  // What is marked to be painted, in units: a few rectangles apart (so that two buttons' changes
+  // paint two buttons, not what lies between them), merged where they overlap.
+  static constexpr int kInvalidRects = 4;
+  std::array<TRect, kInvalidRects> FInvalid{};
+  int FInvalidCount = 0;
   TControl* FActiveControl = nullptr;
   bool FFocusCueVisible = false;
 };
