@@ -168,7 +168,7 @@ void TApplication::Idle() {
 
 void TApplication::Settle() {
   if (!Listening()) return;
-  FMainForm->RepaintInvalidated();
+  FMainForm->Update();
   FAccessible->Announce(FBackend, FMouseControl);
 }
 

@@ -295,7 +295,7 @@ void TForm::Repaint(const TRect& Rect) {
 
 void TForm::Exposed(const TRect& Area) {
   if (!FFrameMade) MakeFrame();
-  RepaintInvalidated();
+  Update();
   const TRect Shown = Area.Intersect(DeviceClientRect());
   if (FShowing && !Shown.IsEmpty()) FBackend->Present(FFrame, Shown);
 }
@@ -327,7 +327,7 @@ void TForm::ClipInvalid() {
 }
 
 // While the layout is read nothing is painted: the form is painted whole when it is shown.
-void TForm::RepaintInvalidated() {
+void TForm::Update() {
   if (Loading()) return;
   // Each is painted apart; a paint marks nothing new.
   const std::array<TRect, kInvalidRects> Marked = FInvalid;

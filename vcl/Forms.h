@@ -173,8 +173,7 @@ class TForm : public TWinControl {
   void ControlBoundsChanged(TControl& Control) override;
   void ControlRemoved(TControl& Control) override;
   // Repaints what was invalidated since the last time, and presents it.
-  void RepaintInvalidated();
-  void Update() override { RepaintInvalidated(); }
+  void Update() override;
 
  private:
   void FitClientToControls();
