@@ -64,36 +64,35 @@ TControl* TFormAccessible::TakePendingAction() {
 
 void TFormAccessible::Restart(const TControl* Hot) {
   FHot = Hot;
-  FAnnounced.resize(static_cast<std::size_t>(ChildCount()));
-  FNow.resize(FAnnounced.size());  // room for Announce, so that it allocates nothing
-  for (std::size_t I = 0; I < FAnnounced.size(); ++I) FAnnounced[I] = States(static_cast<int>(I));
+  const auto Count = static_cast<std::size_t>(FForm.ControlCount());
+  FAnnounced.resize(Count);
+  FNow.resize(Count);  // room for Announce, so that it allocates nothing
+  for (std::size_t I = 0; I < Count; ++I)
+    FAnnounced[I] = StatesOf(*FForm.Controls(static_cast<int>(I)));
 }
 
 // Screen readers compare every child's states on the news, so the focus's move is one piece of
 // news (the child that took it, or else the one that lost it); a child's other changes are news
-// of their own.
+// of their own. The states are kept by the form's order of controls, so that finding a child's
+// index is only needed for news.
 void TFormAccessible::Announce(TBackend& Backend, const TControl* Hot) {
   FHot = Hot;
-  const int Count = ChildCount();
-  if (FAnnounced.size() != static_cast<std::size_t>(Count)) return Restart(Hot);
-  for (int I = 0; I < FForm.ControlCount(); ++I) {
-    const TControl& C = *FForm.Controls(I);
-    const int Index = AccessibleIndex(C);
-    if (Index >= 0) FNow[static_cast<std::size_t>(Index)] = StatesOf(C);
-  }
+  const auto Count = static_cast<std::size_t>(FForm.ControlCount());
+  if (FAnnounced.size() != Count) return Restart(Hot);
   int Took = -1;
-  for (int I = 0; I < Count; ++I)
-    if (!FAnnounced[static_cast<std::size_t>(I)].Focused &&
-        FNow[static_cast<std::size_t>(I)].Focused)
-      Took = I;
+  for (std::size_t I = 0; I < Count; ++I) {
+    const TControl& C = *FForm.Controls(static_cast<int>(I));
+    FNow[I] = StatesOf(C);
+    if (FNow[I].Focused && !FAnnounced[I].Focused) Took = AccessibleIndex(C);
+  }
   if (Took >= 0) Backend.AccessibleChanged(Took, acFocus);
-  for (int I = 0; I < Count; ++I) {
-    TAccessibleStates& Was = FAnnounced[static_cast<std::size_t>(I)];
-    const TAccessibleStates Now = FNow[static_cast<std::size_t>(I)];
-    TAccessibleStates FocusAside = Was;
-    if (Took >= 0) FocusAside.Focused = Now.Focused;
-    if (!(Now == FocusAside)) Backend.AccessibleChanged(I, acState);
-    Was = Now;
+  for (std::size_t I = 0; I < Count; ++I) {
+    TAccessibleStates FocusAside = FAnnounced[I];
+    if (Took >= 0) FocusAside.Focused = FNow[I].Focused;
+    FAnnounced[I] = FNow[I];
+    if (FNow[I] == FocusAside) continue;
+    const int Index = AccessibleIndex(*FForm.Controls(static_cast<int>(I)));
+    if (Index >= 0) Backend.AccessibleChanged(Index, acState);
   }
 }
 

@@ -38,8 +38,9 @@ class TFormAccessible final : public TAccessibleTree {
   const TForm& FForm;
   const TControl* FHot = nullptr;
   int FPendingAction = -1;
-  std::vector<TAccessibleStates> FAnnounced;  // as last announced, by child
-  std::vector<TAccessibleStates> FNow;        // as they are, while announcing
+  // By the form's order of controls: as last announced, and as they are while announcing.
+  std::vector<TAccessibleStates> FAnnounced;
+  std::vector<TAccessibleStates> FNow;
 };
 
 // The index of Control among the accessible children of its form, or -1.
