@@ -3,9 +3,9 @@
 // of 96 dpi (the design scale), 144 (pictures averaged down from the double-size ones) and 192.
 #include <benchmark/benchmark.h>
 
+#include "backends/headless/HeadlessBackend.h"
 #include "launcher/Main.h"
 #include "vcl/Application.h"
-#include "backends/headless/HeadlessBackend.h"
 
 using namespace vcl;
 
@@ -29,13 +29,16 @@ void StartUpToFirstFrame(benchmark::State& State) {
 }
 BENCHMARK(StartUpToFirstFrame)->Arg(96)->Arg(144)->Arg(192)->Unit(benchmark::kMillisecond);
 
-// One enter and one leave of a button: two pictures drawn and presented.
+// One enter and one leave of a button: two pictures painted and presented, each by the form
+// after its message, as the application has it do after each event.
 void EnterAndLeave(benchmark::State& State) {
   TLauncher Launcher(static_cast<int>(State.range(0)));
   TBmpBtn& Button = *Form1->BmpBtn1;
   for (auto _ : State) {
     Button.Perform(CM_MOUSEENTER);
+    Form1->Update();
     Button.Perform(CM_MOUSELEAVE);
+    Form1->Update();
     Launcher.Backend.Presents.clear();
   }
 }

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "vcl/Accessibility.h"
-#include "vcl/Streaming.h"
+#include "vcl/Properties.h"
 
 using namespace vcl;
 
@@ -47,32 +46,33 @@ TBmpBtn& AsButton(TObject& I) { return static_cast<TBmpBtn&>(I); }
 
 // Stored in this order, after the inherited bounds and hint.
 const TPropInfo kBmpBtnProps[] = {
-    {"Caption",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsButton(I).Caption = R.String(V); }},
-    {"File", [](TObject& I, TReader& R, const TLayoutValue& V) { AsButton(I).File = R.String(V); }},
+    {"Caption", [](TObject& I, TPropertyReader& R,
+                   const TLayoutValue& V) { AsButton(I).Caption = R.String(V); }},
+    {"File",
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsButton(I).File = R.String(V); }},
     {"bmpNormal",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        R.ReadPicture(*AsButton(I).GetNorBitMap(), V, AsButton(I));
      }},
     {"bmpMoveOn",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        R.ReadPicture(*AsButton(I).GetMovBitMap(), V, AsButton(I));
      }},
     {"bmpPress",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        R.ReadPicture(*AsButton(I).GetPreBitMap(), V, AsButton(I));
      }},
     {"State",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsButton(I).SetState(
            static_cast<TBtnStateEnum>(R.Enum(V, {"ssNull", "ssNormal", "ssMoveOn", "ssPress"})));
      }},
     {"FuncId",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsButton(I).FuncId =
            static_cast<TBtnFuncId>(R.Enum(V, {"ssNotThing", "ssExeFile", "ssExitAp"}));
      }},
-    {"OnMouseUp", [](TObject& I, TReader& R,
+    {"OnMouseUp", [](TObject& I, TPropertyReader& R,
                      const TLayoutValue& V) { AsButton(I).OnMouseUp = R.MouseEvent(V); }},
 };
 
@@ -107,9 +107,9 @@ void TBmpBtn::SetNorBitMap(const TBitmap* Image) {
   FNorBitMap->Assign(Image);
   SetWidth(FNorBitMap->Width());
   SetHeight(FNorBitMap->Height());
-  DrawPicture(*FNorBitMap);
+  Show(ssNormal);
   FState = ssNormal;
-  Paint();
+  PaintNow();
 }
 
 void TBmpBtn::SetMovBitMap(const TBitmap* Image) { FMovBitMap->Assign(Image); }
@@ -118,20 +118,47 @@ void TBmpBtn::SetPreBitMap(const TBitmap* Image) { FPreBitMap->Assign(Image); }
 
 void TBmpBtn::SetState(TBtnStateEnum Value) {
   FState = Value;
-  Paint();
+  Show(Value);
+  PaintNow();
 }
 
-void TBmpBtn::PaintPicture(const TBitmap& Picture) {
-  if (Picture.Empty())
-    FState = ssNull;
-  else
-    DrawPicture(Picture);
+const TBitmap* TBmpBtn::PictureOf(TBtnStateEnum State) const {
+  switch (State) {
+    case ssNormal:
+      return FNorBitMap;
+    case ssMoveOn:
+      return FMovBitMap;
+    case ssPress:
+      return FPreBitMap;
+    default:
+      return nullptr;
+  }
 }
 
-// The picture and the cue are drawn into the frame together, so each change reaches the screen
-// as one rectangle, and a picture drawn without the cue takes it away pixel for pixel.
+const TBitmap* TBmpBtn::ShownPicture() const {
+  return FShown >= shNormal
+             ? PictureOf(static_cast<TBtnStateEnum>(int{ssNormal} + FShown - shNormal))
+             : nullptr;
+}
+
+void TBmpBtn::Show(TBtnStateEnum State) {
+  const TBitmap* Picture = PictureOf(State);
+  const auto Shown = static_cast<TShown>(shNormal + (State - ssNormal));
+  if (!Picture || Picture->Empty() || Shown == FShown) return;
+  FShown = Shown;
+  Invalidate();
+}
+
+void TBmpBtn::PaintNow() {
+  const bool FormPaints = Parent() && !Parent()->Loading() && Width() > 0 && Height() > 0;
+  if (!FormPaints) return Paint();  // where nothing shows, it draws nothing but keeps its rule
+  Invalidate();
+  Update();
+}
+
+// The picture and the cue are drawn into the frame together, so a picture drawn without the cue
+// takes it away pixel for pixel.
 void TBmpBtn::DrawPicture(const TBitmap& Picture) {
-  FShown = &Picture;
   if (Picture.Empty() || !FocusCueShown()) {
     Canvas()->Draw(0, 0, Picture);
     return;
@@ -144,26 +171,29 @@ void TBmpBtn::DrawPicture(const TBitmap& Picture) {
 }
 
 void TBmpBtn::Paint() {
-  switch (FState) {
-    case ssNull:
+  if (FState == ssNull)
+    FShown = shPlaceholder;
+  else if (const TBitmap* Picture = PictureOf(FState); Picture && Picture->Empty())
+    FState = ssNull;  // a state outside the four changes nothing
+  switch (FShown) {
+    case shNothing:
+      break;
+    case shPlaceholder:
       DrawNull();
       break;
-    case ssNormal:
-      PaintPicture(*FNorBitMap);
-      break;
-    case ssMoveOn:
-      PaintPicture(*FMovBitMap);
-      break;
-    case ssPress:
-      PaintPicture(*FPreBitMap);
-      break;
     default:
-      break;  // a state outside the four paints nothing
+      DrawPicture(*ShownPicture());
   }
 }
 
+bool TBmpBtn::Opaque() const {
+  const TBitmap* Picture = ShownPicture();
+  return FState != ssNull && Picture && Picture->Width() == Width() &&
+         Picture->Height() == Height();
+}
+
 void TBmpBtn::DrawNull() {
-  FShown = nullptr;
+  FShown = shPlaceholder;
   Canvas()->Pen.Color = clRed;
   Canvas()->Rectangle(0, 0, Width(), Height());
 }
@@ -203,27 +233,29 @@ void TBmpBtn::Dispatch(TMessage& Message) {
 
 void TBmpBtn::CBtnEnter(TMessage) {
   FMouseInside = true;
-  DrawPicture(*FMovBitMap);
+  Show(ssMoveOn);
   FState = ssMoveOn;
 }
 
 void TBmpBtn::CBtnLeave(TMessage) {
   FMouseInside = false;
-  DrawPicture(*FNorBitMap);
+  Show(ssNormal);
   FState = ssNormal;
   FDown = false;
 }
 
 void TBmpBtn::CBtnDown(TWMMouse) {
-  DrawPicture(*FPreBitMap);
+  Show(ssPress);
   FState = ssPress;
   FDown = true;
 }
 
-// The pointer-over picture shows again, but State stays as it was (ssPress after a press).
+// The pointer-over picture shows again, but State stays as it was (ssPress after a press). It is
+// on the screen before the event runs, which may open a modal box or start a program.
 void TBmpBtn::CBtnUp(TWMMouse Message) {
-  DrawPicture(*FMovBitMap);
+  Show(ssMoveOn);
   FDown = false;
+  Update();
   if (OnMouseUp) OnMouseUp(this, mbLeft, TShiftState(), Message.XPos, Message.YPos);
 }
 
@@ -250,33 +282,27 @@ void TBmpBtn::CBtnKeyUp(TMessage& Message) {
 }
 
 // The focus came or went, or the cue showed: the same picture again, with or without the cue.
+// While the cue hides, the pixels stay as they are.
 void TBmpBtn::CBtnFocus(TMessage Message) {
   if (Message.Msg == CM_EXIT && FPressKey) {
     FPressKey = {};
     ReleaseAsKey(false);
-  } else if (FShown && Parent() && Parent()->FocusCueVisible()) {
-    DrawPicture(*FShown);  // while the cue hides, the pixels stay as they are
+  } else if (Parent() && Parent()->FocusCueVisible()) {
+    Invalidate();
   }
 }
 
-// Screen readers hear of a key's press and release here; the pointer's come through the
-// application.
 void TBmpBtn::ShowPressedAsKey() {
-  DrawPicture(*FPreBitMap);
+  Show(ssPress);
   FState = ssPress;
   FDown = true;
-  NotifyAccessible(*this, acState);
 }
 
 void TBmpBtn::ReleaseAsKey(bool Fire) {
-  DrawPicture(FMouseInside ? *FMovBitMap : *FNorBitMap);
-  FState = FMouseInside ? ssMoveOn : ssNormal;
+  const TBtnStateEnum Now = FMouseInside ? ssMoveOn : ssNormal;
+  Show(Now);
+  FState = Now;
   FDown = false;
-  NotifyAccessible(*this, acState);  // before the event, which may open a modal box
+  Update();  // before the event, which may open a modal box
   if (Fire && OnMouseUp) OnMouseUp(this, mbLeft, TShiftState(), Width() / 2, Height() / 2);
-}
-
-void TBmpBtn::Click() {
-  ShowPressedAsKey();
-  ReleaseAsKey(true);
 }

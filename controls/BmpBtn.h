@@ -1,6 +1,7 @@
 // The image button: a windowless control that shows one of three pictures, for the pointer
 // elsewhere, over it, or pressing it, and raises OnMouseUp when the left button is released on it
-// or when Enter or Space is released while it has the keyboard focus.
+// or when Enter or Space is released while it has the keyboard focus. Its handlers change what it
+// shows and mark its area; the form paints it from there.
 #pragma once
 
 #include <cstdint>
@@ -44,12 +45,12 @@ class TBmpBtn : public vcl::TGraphicControl {
   void SetMovBitMap(const vcl::TBitmap* Image);
   void SetPreBitMap(const vcl::TBitmap* Image);
 
-  // Presses and releases the button at once, as Enter does: shows bmpPress, then the picture
-  // the pointer's place calls for, and raises OnMouseUp as a left release at its centre would.
-  // What an accessibility "press" action calls.
-  void Click() override;
-
+  // Draws what the button shows: the picture of its State, but bmpMoveOn after a release (while
+  // State stays ssPress), and the picture it showed before where State's is empty (State then
+  // becomes ssNull, and the next Paint draws the placeholder).
   void Paint() override;
+  // A picture of the control's size covers it.
+  bool Opaque() const override;
   // The placeholder: a white box with a one-pixel red outline.
   void DrawNull();
   void Dispatch(vcl::TMessage& Message) override;
@@ -65,22 +66,33 @@ class TBmpBtn : public vcl::TGraphicControl {
   void CBtnFocus(vcl::TMessage Message);
 
  private:
-  // Draws Picture now, or sets ssNull and draws nothing when it is empty.
-  void PaintPicture(const vcl::TBitmap& Picture);
+  // What the button shows, which Paint draws: nothing yet, the placeholder, or a picture.
+  enum TShown : std::uint8_t { shNothing, shPlaceholder, shNormal, shMoveOn, shPress };
+  const vcl::TBitmap* PictureOf(TBtnStateEnum State) const;
+  // The picture it shows, or nullptr for the placeholder or nothing.
+  const vcl::TBitmap* ShownPicture() const;
+  // Shows the picture of State from now on, to be painted after the event; an empty picture
+  // changes nothing that shows.
+  void Show(TBtnStateEnum State);
+  // Paints at once (SetState and SetNorBitMap do), through the form. Where the form paints
+  // nothing now (its layout is being read, or the button has no area), Paint runs straight
+  // away, so that its rule for an empty picture holds at once; a button without a form draws
+  // straight away too, which fails unless there is nothing to draw.
+  void PaintNow();
   // Every drawing of a picture goes here, so that the focus cue stays over whichever shows.
   void DrawPicture(const vcl::TBitmap& Picture);
-  // The release of a key press: the picture for the pointer's place, and the event if Fire.
   // The press of a key: the pressed picture until ReleaseAsKey.
   void ShowPressedAsKey();
+  // The release of a key press: the picture for the pointer's place, and the event if Fire.
   void ReleaseAsKey(bool Fire);
 
   TBtnStateEnum FState = ssNull;
+  TShown FShown = shNothing;
   bool FDown = false;
   vcl::TBitmap* FNorBitMap;
   vcl::TBitmap* FMovBitMap;
   vcl::TBitmap* FPreBitMap;
-  const vcl::TBitmap* FShown = nullptr;  // the picture on screen, to redraw as the cue changes
-  vcl::TBitmap FCued;                    // the picture shown with the focus cue drawn into it
+  vcl::TBitmap FCued;  // the picture shown with the focus cue drawn into it
   bool FMouseInside = false;
   vcl::TKeyCode FPressKey{};  // Enter or Space, held down on the button
 };

@@ -49,7 +49,7 @@ std::span<const TMethodInfo> TForm1::PublishedMethods() const { return kMethods;
 void TForm1::RunButton(TObject* Sender) {
   auto* Button = static_cast<TBmpBtn*>(Sender);
   if (Button->FuncId == ssExeFile && !Button->File.empty()) {
-    Application()->StartProgram(Button->File);
+    Application->StartProgram(Button->File);
   } else if (Button->FuncId == ssExitAp) {
     Close();
   }
@@ -71,8 +71,8 @@ void TForm1::BmpBtn4MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int
 // The CE edition's installer needs the desktop's sync software: ask first, then start it
 // whatever the button's function code.
 void TForm1::BmpBtn5MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
-  const int Answer = Application()->MessageBox(
+  const int Answer = Application->MessageBox(
       "Before installing, please make sure if Active Sync software is already installed.",
       "Warning", MB_OKCANCEL);
-  if (Answer == IDOK) Application()->StartProgram(static_cast<TBmpBtn*>(Sender)->File);
+  if (Answer == IDOK) Application->StartProgram(static_cast<TBmpBtn*>(Sender)->File);
 }

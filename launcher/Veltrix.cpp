@@ -9,7 +9,6 @@ int RunLauncher(vcl::TBackend& Backend, const vcl::TResourceSource& Resources) {
   vcl::TApplication App(Backend, Resources);
   using vcl::Application;
   try {
-    Application->Initialize();
     Application->Title = "Veltrix";
     Application->CreateForm(Form1);
     Application->Run();

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "vcl/Application.h"
 #include "backends/headless/HeadlessBackend.h"
+#include "vcl/Application.h"
 
 using namespace vcl;
 
@@ -50,9 +50,12 @@ class BmpBtnTest : public ::testing::Test {
     Button->SetPreBitMap(&P);
   }
   TColor Shown() const { return Backend.Screen.Pixel(12, 22); }
+  // The message, then what the application has the form do after each event: paint what the
+  // handler marked.
   void Send(unsigned Msg, int X = 2, int Y = 3) {
     TMessage M = MouseMessage(Msg, X, Y);
     Button->Dispatch(M);
+    Form->Update();
   }
 
   THeadlessBackend Backend;
@@ -101,7 +104,8 @@ TEST_F(BmpBtnTest, NormalPictureSizesTheControlAndShowsAtOnce) {
   EXPECT_EQ(Button->State(), ssNormal);
   EXPECT_EQ(Shown(), kNormal);
   EXPECT_GT(Backend.Presents.size(), Before);
-  EXPECT_EQ(Backend.Presents.back(), (TRect{10, 20, 18, 26}));
+  // Once, with the rest of the placeholder's old area, which the form paints again.
+  EXPECT_EQ(Backend.Presents.back(), (TRect{10, 20, 40, 40}));
 
   Button->SetNorBitMap(nullptr);  // emptied: 0 x 0 and nothing to show
   EXPECT_EQ(Button->Width(), 0);
@@ -163,15 +167,18 @@ TEST_F(BmpBtnTest, EnterWithNoPointerOverPictureLeadsToThePlaceholder) {
   EXPECT_EQ(Shown(), clWhite);
 }
 
-TEST_F(BmpBtnTest, RepaintAfterReleaseShowsThePressedPictureAgain) {
+// State stays ssPress after the release, but the button shows what the release showed, on a
+// repaint too.
+TEST_F(BmpBtnTest, RepaintAfterReleaseShowsWhatTheReleaseShowed) {
   GivePictures();
   Send(CM_MOUSEENTER);
   Send(WM_LBUTTONDOWN);
   Send(WM_LBUTTONUP);
   EXPECT_EQ(Shown(), kMoveOn);
-  Backend.PostPaint({0, 0, 40, 40});  // the window is uncovered
-  App.ProcessMessages();
-  EXPECT_EQ(Shown(), kPress);
+  EXPECT_EQ(Button->State(), ssPress);
+  Form->Repaint(Form->ClientRect());  // a change of scale, say
+  EXPECT_EQ(Shown(), kMoveOn);
+  EXPECT_EQ(Button->State(), ssPress);
 }
 
 struct TRecorder : TObject {

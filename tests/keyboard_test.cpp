@@ -224,12 +224,13 @@ TEST_F(KeyboardTest, EachButtonByKeyDoesWhatItsReleaseDoes) {
   }
 }
 
-TEST_F(KeyboardTest, ClickPressesAndReleasesAtOnce) {
+TEST_F(KeyboardTest, AScreenReadersPressPressesAndReleasesAtOnce) {
   Releases.clear();
   TBmpBtn& B = Button(2);
   B.OnMouseUp = RecordRelease();
+  Backend.Accessible->DoDefaultAction(2);
   Backend.Presents.clear();
-  B.Click();
+  App->ProcessMessages();
   ASSERT_EQ(Releases.size(), 1u);
   EXPECT_EQ(Releases[0].Sender, &B);
   EXPECT_EQ(Backend.Presents.size(), 2u);  // pressed, then released

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "vcl/Accessibility.h"
 #include "vcl/Launch.h"
 #include "vcl/Streaming.h"
 
@@ -35,7 +34,12 @@ TApplication::~TApplication() {
 }
 
 void TApplication::LoadForm(TForm& Form) {
-  if (!FMainForm) FMainForm = &Form;
+  Form.SetBackend(FBackend, *this);
+  if (!FMainForm) {
+    FMainForm = &Form;
+    FAccessible = std::make_unique<TFormAccessible>(Form);
+    Form.SetAccessibleTree(FAccessible.get());
+  }
   const char* Name = Form.LayoutResource();
   if (!Name) return;
   const TBytes Layout = FResources.Find(Name);
@@ -99,6 +103,7 @@ void TApplication::KeyUp(TKeyCode Key, TShiftState Shift) {
 void TApplication::SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData) {
   TMessage Message{Msg, Key, static_cast<LPARAM>(KeyData), 0};
   FMainForm->Dispatch(Message);
+  Settle();
 }
 
 void TApplication::Paint(const TRect& Area) {
@@ -135,14 +140,16 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
     // A press brings the focus along, before the control draws itself pressed.
     if (Target && Target->TabStop) FMainForm->SetActiveControl(Target);
   }
-  if (!Target || (Msg == WM_LBUTTONUP && Target != Pressed)) return;
-  // In the control's units, as the layout measures it.
-  const TRect Device = Target->DeviceBounds();
-  const TScale Scale = FMainForm->Scale();
-  TMessage Local = MouseMessage(Msg, Scale.ToUnits(FCursorPos.X - Device.Left),
-                                Scale.ToUnits(FCursorPos.Y - Device.Top), ShiftStateToKeys(Shift));
-  Target->Dispatch(Local);
-  NotifyAccessible(*Target, acState);  // a left press or release shows or ends its pressed look
+  if (Target && (Msg != WM_LBUTTONUP || Target == Pressed)) {
+    // In the control's units, as the layout measures it.
+    const TRect Device = Target->DeviceBounds();
+    const TScale Scale = FMainForm->Scale();
+    TMessage Local =
+        MouseMessage(Msg, Scale.ToUnits(FCursorPos.X - Device.Left),
+                     Scale.ToUnits(FCursorPos.Y - Device.Top), ShiftStateToKeys(Shift));
+    Target->Dispatch(Local);
+  }
+  Settle();
 }
 
 // Points travel in messages as signed 16-bit halves, and are kept as they will arrive.
@@ -152,10 +159,25 @@ void TApplication::TrackCursor(TPoint At) {
 }
 
 void TApplication::Idle() {
-  if (Listening()) FMainForm->Accessible().RunPendingAction();
+  if (Listening())
+    if (TControl* Pressed = FAccessible->TakePendingAction()) PressAsKey(*Pressed);
   UpdateMouseControl();
   UpdateHint();
-  if (Listening()) FMainForm->RepaintInvalidated();
+  Settle();
+}
+
+void TApplication::Settle() {
+  if (!Listening()) return;
+  FMainForm->Update();
+  FAccessible->Announce(FBackend, FMouseControl);
+}
+
+// As a key's press and release, each announced.
+void TApplication::PressAsKey(TControl& Control) {
+  Control.Perform(WM_KEYDOWN, VK_RETURN);
+  Settle();
+  Control.Perform(WM_KEYUP, VK_RETURN);
+  Settle();
 }
 
 // Tells the control the pointer left, then the one it came onto, and starts that one's hint.
@@ -166,18 +188,12 @@ void TApplication::UpdateMouseControl() {
   TControl* Old = FMouseControl;
   FMouseControl = Target;
   CancelHint();
-  if (Old) {
-    Old->Perform(CM_MOUSELEAVE);
-    NotifyAccessible(*Old, acState);
-  }
+  if (Old) Old->Perform(CM_MOUSELEAVE);
   if (Target && Target->ShowHint && !Target->Hint.empty()) {
     FHintState = hsWaiting;
     FHintDeadline = FBackend.NowMs() + HintPause;
   }
-  if (Target) {
-    Target->Perform(CM_MOUSEENTER);
-    NotifyAccessible(*Target, acState);
-  }
+  if (Target) Target->Perform(CM_MOUSEENTER);
 }
 
 void TApplication::UpdateHint() {
@@ -217,6 +233,7 @@ int TApplication::NextTimeout() const {
 
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
   PutHintAway();
+  Settle();
   return FBackend.MessageBox(Text, Caption, Flags);
 }
 
@@ -232,9 +249,18 @@ void TApplication::StartProgram(const std::string& CommandLine) {
   const auto Request =
       ResolveCommandLine(CommandLine, FBackend.LauncherFolder(), FBackend.PathDelimiter());
   if (!Request) return;
+  Settle();
   if (const auto Failure = FBackend.StartProgram(*Request))
     MessageBox("Cannot start " + Failure->Program + ": " + Failure->Reason + ".", Title,
                MB_OK | MB_ICONERROR);
+}
+
+void TApplication::FormShown(TForm& Form) {
+  if (&Form == FMainForm) FAccessible->Restart(FMouseControl);
+}
+
+void TApplication::FormClosed(TForm& Form) {
+  if (&Form == FMainForm) Terminate();
 }
 
 void TApplication::ControlRemoved(TControl& Control) {

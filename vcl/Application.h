@@ -1,29 +1,31 @@
 // The application object: the message loop and its idle step, the pointer's enter and leave over
-// the controls, the hints, and the core's side of the window's events.
+// the controls, the hints, and the core's side of the window's events. After each event it has
+// the main form paint what the event marked, and tells screen readers what changed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "vcl/Accessibility.h"
 #include "vcl/Forms.h"
 #include "vcl/backend/Backend.h"
 
 namespace vcl {
 
-class TApplication : public TComponent, public TWindowEvents {
+class TApplication : public TComponent, public TWindowEvents, public TFormHost {
  public:
   // Becomes the global Application while it lives. Forms read their layouts from Resources;
   // with CheckLayouts, pictures must fit the controls they belong to.
   TApplication(TBackend& Backend, const TResourceSource& Resources, bool CheckLayouts = false);
   ~TApplication() override;
 
-  void Initialize() {}
   std::string Title;
   int HintPause = 500;
   int HintHidePause = 2500;
 
-  // Creates a form of class T owned by the application, sets Reference to it before its
-  // layout is read, and makes the first one the main form.
+  // Creates a form of class T owned by the application, on its backend, sets Reference to it
+  // before its layout is read, and makes the first one the main form.
   template <class T>
   void CreateForm(T*& Reference) {
     T* Instance = new T(this);
@@ -48,9 +50,12 @@ class TApplication : public TComponent, public TWindowEvents {
   TBackend& Backend() const { return FBackend; }
   TControl* MouseControl() const { return FMouseControl; }
   // The modifier keys and mouse buttons held, as the latest event of the window told.
-  TShiftState ShiftState() const { return FShift; }
-  // A control left the main form, or the form itself goes: the application lets go of it.
-  void ControlRemoved(TControl& Control);
+  TShiftState ShiftState() const override { return FShift; }
+  // What its forms tell it (TFormHost): the main form's closing ends the loop; a control that
+  // leaves the main form, or the form itself, is let go of.
+  void FormShown(TForm& Form) override;
+  void FormClosed(TForm& Form) override;
+  void ControlRemoved(TControl& Control) override;
 
   // The window's events (TWindowEvents), turned into the message records controls dispatch.
   void PointerMoved(TPoint At, TShiftState Shift) override;
@@ -71,6 +76,11 @@ class TApplication : public TComponent, public TWindowEvents {
   void SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData);
   void TrackCursor(TPoint At);
   void Idle();
+  // The end of an event, and the moment before a modal box or a program's start: the main
+  // form paints what was marked, and screen readers hear what changed.
+  void Settle();
+  // A screen reader's press: Enter on the control, pressed and released.
+  void PressAsKey(TControl& Control);
   void UpdateMouseControl();
   void UpdateHint();
   void CancelHint();
@@ -81,6 +91,7 @@ class TApplication : public TComponent, public TWindowEvents {
   const TResourceSource& FResources;
   bool FCheckLayouts;
   TForm* FMainForm = nullptr;
+  std::unique_ptr<TFormAccessible> FAccessible;  // the main form's
   bool FTerminated = false;
 
   TPoint FCursorPos;  // in device pixels, as the window reports it

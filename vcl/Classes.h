@@ -12,13 +12,13 @@ namespace vcl {
 
 class TComponent;
 class TObject;
-class TReader;
+class TPropertyReader;
 struct TLayoutValue;
 
 // One published property: how the layout reader writes a stored value into an instance.
 struct TPropInfo {
   const char* Name;
-  void (*Write)(TObject& Instance, TReader& Reader, const TLayoutValue& Value);
+  void (*Write)(TObject& Instance, TPropertyReader& Reader, const TLayoutValue& Value);
 };
 
 // A class as the layout reader sees it: its name, its parent, its published properties and how

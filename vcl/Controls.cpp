@@ -3,38 +3,40 @@
 #include <algorithm>
 
 #include "vcl/Framebuffer.h"
-#include "vcl/Streaming.h"
+#include "vcl/Properties.h"
 
 namespace vcl {
 namespace {
 
 TControl& AsControl(TObject& I) { return static_cast<TControl&>(I); }
-int Coordinate(TReader& R, const TLayoutValue& V) {
+int Coordinate(TPropertyReader& R, const TLayoutValue& V) {
   return static_cast<int>(R.Integer(V, -32768, 32767));
 }
-int Extent(TReader& R, const TLayoutValue& V) { return static_cast<int>(R.Integer(V, 0, 16384)); }
+int Extent(TPropertyReader& R, const TLayoutValue& V) {
+  return static_cast<int>(R.Integer(V, 0, 16384));
+}
 
 const TPropInfo kControlProps[] = {
-    {"Left",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetLeft(Coordinate(R, V)); }},
-    {"Top",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetTop(Coordinate(R, V)); }},
-    {"Width",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetWidth(Extent(R, V)); }},
-    {"Height",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetHeight(Extent(R, V)); }},
-    {"Hint",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).Hint = R.String(V); }},
-    {"ShowHint",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).ShowHint = R.Bool(V); }},
-    {"Visible",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).SetVisible(R.Bool(V)); }},
+    {"Left", [](TObject& I, TPropertyReader& R,
+                const TLayoutValue& V) { AsControl(I).SetLeft(Coordinate(R, V)); }},
+    {"Top", [](TObject& I, TPropertyReader& R,
+               const TLayoutValue& V) { AsControl(I).SetTop(Coordinate(R, V)); }},
+    {"Width", [](TObject& I, TPropertyReader& R,
+                 const TLayoutValue& V) { AsControl(I).SetWidth(Extent(R, V)); }},
+    {"Height", [](TObject& I, TPropertyReader& R,
+                  const TLayoutValue& V) { AsControl(I).SetHeight(Extent(R, V)); }},
+    {"Hint", [](TObject& I, TPropertyReader& R,
+                const TLayoutValue& V) { AsControl(I).Hint = R.String(V); }},
+    {"ShowHint", [](TObject& I, TPropertyReader& R,
+                    const TLayoutValue& V) { AsControl(I).ShowHint = R.Bool(V); }},
+    {"Visible", [](TObject& I, TPropertyReader& R,
+                   const TLayoutValue& V) { AsControl(I).SetVisible(R.Bool(V)); }},
     {"TabOrder",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsControl(I).TabOrder = static_cast<int>(R.Integer(V, -1, 32767));
      }},
-    {"TabStop",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsControl(I).TabStop = R.Bool(V); }},
+    {"TabStop", [](TObject& I, TPropertyReader& R,
+                   const TLayoutValue& V) { AsControl(I).TabStop = R.Bool(V); }},
 };
 
 }  // namespace
@@ -93,6 +95,10 @@ void TControl::Invalidate() {
   if (FParent && FVisible) FParent->InvalidateRect(BoundsRect());
 }
 
+void TControl::Update() {
+  if (FParent) FParent->Update();
+}
+
 LRESULT TControl::Perform(unsigned Msg, WPARAM WParam, LPARAM LParam) {
   TMessage Message{Msg, WParam, LParam, 0};
   Dispatch(Message);
@@ -116,7 +122,6 @@ void TControl::Dispatch(TMessage& Message) {
       break;
     case WM_LBUTTONUP:
       MouseUp(mbLeft, Mouse);
-      if (OnClick) OnClick(this);
       break;
     case WM_RBUTTONUP:
       MouseUp(mbRight, Mouse);
@@ -140,12 +145,6 @@ void TControl::MouseUp(TMouseButton Button, const TWMMouse& Message) {
 TWinControl::~TWinControl() {
   // Owned controls are freed by their owner; those owned elsewhere only leave.
   while (!FControls.empty()) FControls.back()->SetParent(nullptr);
-}
-
-TControl* TWinControl::ControlAtPos(TPoint Pos) const {
-  for (auto It = FControls.rbegin(); It != FControls.rend(); ++It)
-    if ((*It)->Visible() && (*It)->BoundsRect().Contains(Pos)) return *It;
-  return nullptr;
 }
 
 TControl* TWinControl::ControlAtDevicePos(TPoint Pos) const {

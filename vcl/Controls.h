@@ -81,9 +81,6 @@ class TControl : public TComponent {
   // it shows itself held down now.
   virtual bool IsPushButton() const { return false; }
   virtual bool Down() const { return false; }
-  // Presses and releases it at once, as Enter does on it when it has the focus; the base has no
-  // press of its own.
-  virtual void Click() {}
 
   // Whether Tab and the arrow keys bring the keyboard focus to it.
   bool TabStop = false;
@@ -97,16 +94,22 @@ class TControl : public TComponent {
   // Mouse events of the base: raised by its own handling of the mouse messages.
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
-  TNotifyEvent OnClick;
 
   // Sends a message straight to this control.
   LRESULT Perform(unsigned Msg, WPARAM WParam = 0, LPARAM LParam = 0);
   void Dispatch(TMessage& Message) override;
-  // Asks the parent to repaint this control's area later.
+  // Marks this control's area to be painted again from its state; Update (the form's, after
+  // each event) paints what was marked and presents it.
   void Invalidate();
+  // Paints at once what was marked, as the form would after the event: for a control that
+  // must be seen before what it does next (an event that opens a modal box, say).
+  virtual void Update();
   // Draws the control on its parent's surface; the base draws nothing, nor does a control with
   // a surface of its own.
   virtual void Paint() {}
+  // Whether Paint, as things stand, covers every pixel of its bounds, so that what lies under it
+  // need not be painted first.
+  virtual bool Opaque() const { return false; }
 
  private:
   void MouseDown(TMouseButton Button, const TWMMouse& Message);
@@ -131,9 +134,8 @@ class TWinControl : public TControl {
 
   int ControlCount() const { return static_cast<int>(FControls.size()); }
   TControl* Controls(int Index) const { return FControls[Index]; }
-  // The topmost visible control whose bounds hold the point, or nullptr.
-  TControl* ControlAtPos(TPoint Pos) const;
-  // The same for a point in device pixels, tested against each control's DeviceBounds.
+  // The topmost visible control whose device bounds (DeviceBounds) hold the point, in device
+  // pixels, or nullptr.
   TControl* ControlAtDevicePos(TPoint Pos) const;
   // The control inside that has the keyboard focus, and whether its focus cue shows; only a
   // form has them.

@@ -1,17 +1,17 @@
 #include "vcl/ExtCtrls.h"
 
-#include "vcl/Streaming.h"
+#include "vcl/Properties.h"
 
 namespace vcl {
 namespace {
 
 const TPropInfo kImageProps[] = {
-    {"AutoSize", [](TObject& I, TReader& R,
+    {"AutoSize", [](TObject& I, TPropertyReader& R,
                     const TLayoutValue& V) { static_cast<TImage&>(I).SetAutoSize(R.Bool(V)); }},
-    {"Center", [](TObject& I, TReader& R,
+    {"Center", [](TObject& I, TPropertyReader& R,
                   const TLayoutValue& V) { static_cast<TImage&>(I).SetCenter(R.Bool(V)); }},
     {"Picture",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        auto& Image = static_cast<TImage&>(I);
        TBitmap Picture;
        R.ReadPicture(Picture, V, Image);

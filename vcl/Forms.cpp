@@ -6,9 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "vcl/Accessibility.h"
-#include "vcl/Application.h"
-#include "vcl/Streaming.h"
+#include "vcl/Properties.h"
 
 namespace vcl {
 
@@ -17,31 +15,33 @@ namespace {
 TForm& AsForm(TObject& I) { return static_cast<TForm&>(I); }
 
 const TPropInfo kFormProps[] = {
-    {"AutoSize",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).SetAutoSize(R.Bool(V)); }},
+    {"AutoSize", [](TObject& I, TPropertyReader& R,
+                    const TLayoutValue& V) { AsForm(I).SetAutoSize(R.Bool(V)); }},
     {"BorderIcons",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).BorderIcons = R.Set(V, {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
      }},
     {"BorderStyle",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).BorderStyle = static_cast<TFormBorderStyle>(R.Enum(
            V, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}));
      }},
-    {"Caption",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Caption = R.String(V); }},
+    {"Caption", [](TObject& I, TPropertyReader& R,
+                   const TLayoutValue& V) { AsForm(I).Caption = R.String(V); }},
     {"ClientWidth",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).SetClientSize(static_cast<int>(R.Integer(V, 0, 16384)), AsForm(I).ClientHeight());
      }},
     {"ClientHeight",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).SetClientSize(AsForm(I).ClientWidth(), static_cast<int>(R.Integer(V, 0, 16384)));
      }},
-    {"Color", [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Color = R.Color(V); }},
-    {"Icon", [](TObject& I, TReader& R, const TLayoutValue& V) { R.ReadIcon(AsForm(I).Icon, V); }},
+    {"Color",
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { AsForm(I).Color = R.Color(V); }},
+    {"Icon",
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) { R.ReadIcon(AsForm(I).Icon, V); }},
     {"Position",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).Position =
            static_cast<TPosition>(R.Enum(V, {"poDesigned", "poDefault", "poDefaultPosOnly",
                                              "poDefaultSizeOnly", "poScreenCenter"}));
@@ -53,21 +53,21 @@ const TPropInfo kFormProps[] = {
     //   PixelsPerInch   the layout is in pixels as designed, and is not scaled
     //   Width, Height   (inherited) the outer size as designed: the client area is what counts
     {"Font.Charset",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).Font.Charset = V.Kind == TLayoutValue::vaInteger
                                     ? static_cast<int>(R.Integer(V, 0, 255))
                                     : R.Enum(V, {"ANSI_CHARSET", "DEFAULT_CHARSET"});
      }},
-    {"Font.Color",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Font.Color = R.Color(V); }},
+    {"Font.Color", [](TObject& I, TPropertyReader& R,
+                      const TLayoutValue& V) { AsForm(I).Font.Color = R.Color(V); }},
     {"Font.Height",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).Font.Height = static_cast<int>(R.Integer(V, -1000, 1000));
      }},
-    {"Font.Name",
-     [](TObject& I, TReader& R, const TLayoutValue& V) { AsForm(I).Font.Name = R.String(V); }},
+    {"Font.Name", [](TObject& I, TPropertyReader& R,
+                     const TLayoutValue& V) { AsForm(I).Font.Name = R.String(V); }},
     {"PixelsPerInch",
-     [](TObject& I, TReader& R, const TLayoutValue& V) {
+     [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsForm(I).PixelsPerInch = static_cast<int>(R.Integer(V, 1, 10000));
      }},
 };
@@ -76,17 +76,14 @@ const TPropInfo kFormProps[] = {
 
 const TClassInfo TForm::Info = MakeClassInfo("TForm", &TWinControl::Info, kFormProps);
 
-TForm::TForm(TComponent* Owner)
-    : TWinControl(Owner),
-      FApplication(dynamic_cast<TApplication*>(Owner)),
-      FAccessible(std::make_unique<TFormAccessible>(*this)) {}
+TForm::TForm(TComponent* Owner) : TWinControl(Owner), FHost(dynamic_cast<TFormHost*>(Owner)) {}
 
 TForm::~TForm() {
   // The backend lets go of the tree before the controls it reads go.
-  if (FShowing) FApplication->Backend().SetAccessibleTree(nullptr);
+  if (FShowing) FBackend->SetAccessibleTree(nullptr);
   // The controls go first, while the surface they may touch still stands.
   DestroyComponents();
-  if (FApplication) FApplication->ControlRemoved(*this);
+  if (FHost) FHost->ControlRemoved(*this);
 }
 
 const TFieldInfo* TForm::FindField(const std::string& FieldName) const {
@@ -117,7 +114,7 @@ void TForm::SetClientSize(int Width, int Height) {
                             std::to_string(kMaxSide) + " a side");
   FClientWidth = Width;
   FClientHeight = Height;
-  FInvalid = FInvalid.Intersect(ClientRect());
+  ClipInvalid();
   if (!FFrameMade) return;  // it will be made at the size that holds then
   TFramebuffer Old = std::move(FFrame);
   const TRect Device = DeviceClientRect();
@@ -137,7 +134,7 @@ void TForm::SetClientSize(int Width, int Height) {
 // is that memory; otherwise it has pixels of its own.
 void TForm::MakeFrame() {
   FFrameMade = true;
-  const TScreenMemory Screen = FShowing ? FApplication->Backend().ScreenMemory() : TScreenMemory{};
+  const TScreenMemory Screen = FShowing ? FBackend->ScreenMemory() : TScreenMemory{};
   FOnScreen = Screen.Pixels != nullptr;
   const TRect Device = DeviceClientRect();
   FFrame = FOnScreen ? TFramebuffer(Device.Width(), Device.Height(), Screen.Pixels, Screen.Stride)
@@ -152,7 +149,7 @@ void TForm::SetScale(TScale Value) {
   FFrameMade = FOnScreen = false;
   if (!FShowing) return;
   const TRect Device = DeviceClientRect();
-  FApplication->Backend().ResizeClient({Device.Width(), Device.Height()});
+  FBackend->ResizeClient({Device.Width(), Device.Height()});
   MakeFrame();
   Repaint(ClientRect());
 }
@@ -168,7 +165,7 @@ TFramebuffer* TForm::Surface() {
 TRect TForm::SurfaceClip() { return FPainting ? FPaintArea : FFrame.Bounds(); }
 
 void TForm::AwaitScreenRead() {
-  if (FOnScreen) FApplication->Backend().AwaitScreenRead();
+  if (FOnScreen) FBackend->AwaitScreenRead();
 }
 
 void TForm::FitClientToControls() {
@@ -188,13 +185,13 @@ void TForm::ControlBoundsChanged(TControl&) {
 
 void TForm::ControlRemoved(TControl& Control) {
   if (FActiveControl == &Control) FActiveControl = nullptr;
-  if (FApplication) FApplication->ControlRemoved(Control);
+  if (FHost) FHost->ControlRemoved(Control);
 }
 
 TColor TForm::ColorToRGB(TColor C) {
   if (!(C & 0x80000000u)) return C;
   const int Index = static_cast<int>(C & 0xFF);
-  return FApplication ? FApplication->Backend().SysColor(Index) : DefaultSysColor(Index);
+  return FBackend ? FBackend->SysColor(Index) : DefaultSysColor(Index);
 }
 
 TWindowSettings TForm::WindowSettings() const {
@@ -231,20 +228,21 @@ TWindowSettings TForm::WindowSettings() const {
 
 void TForm::Show() {
   if (FShowing) return;
-  if (!FApplication) throw EInvalidOperation("Form '" + Name() + "' has no application");
+  if (!FBackend) throw EInvalidOperation("Form '" + Name() + "' has no window system");
   if (!FActiveControl) {
     const std::vector<TControl*> Order = TabOrderList();
     if (!Order.empty()) SetActiveControl(Order.front());
   }
-  TBackend& Backend = FApplication->Backend();
+  TBackend& Backend = *FBackend;
   const TScale Opening = ScaleForDpi(Backend.ScreenDpi());
   const bool Rescaled = Opening != FScale;
   FScale = Opening;
-  Backend.OpenWindow(WindowSettings(), *FApplication);
+  Backend.OpenWindow(WindowSettings(), *FEvents);
   FShowing = true;
   if (!FFrameMade || Rescaled || Backend.ScreenMemory().Pixels) MakeFrame();
   Repaint(ClientRect());
-  Backend.SetAccessibleTree(FAccessible.get());
+  Backend.SetAccessibleTree(FAccessibleTree);
+  if (FHost) FHost->FormShown(*this);
 }
 
 void TForm::Close() {
@@ -255,11 +253,10 @@ void TForm::Close() {
     FFrame = {};
     FFrameMade = FOnScreen = false;
   }
-  TBackend& Backend = FApplication->Backend();
-  Backend.HideHint();
-  Backend.SetAccessibleTree(nullptr);
-  Backend.CloseWindow();
-  if (FApplication->MainForm() == this) FApplication->Terminate();
+  FBackend->HideHint();
+  FBackend->SetAccessibleTree(nullptr);
+  FBackend->CloseWindow();
+  if (FHost) FHost->FormClosed(*this);
 }
 
 void TForm::Repaint(const TRect& Rect) {
@@ -268,38 +265,72 @@ void TForm::Repaint(const TRect& Rect) {
   if (Area.IsEmpty()) return;
   const TRect DeviceArea = ToDevice(Area);
   // Only what meets Area is painted, clipped to it, so controls overlapping each other stay right
-  // there; Area is presented once.
+  // there; Area is presented once. What lies under an opaque control that holds all of Area is
+  // covered whole by it, and is not painted first.
+  int First = 0;
+  for (int I = ControlCount() - 1; I >= 0 && First == 0; --I) {
+    const TControl* Control = Controls(I);
+    if (Control->Visible() && Control->Opaque() && Control->BoundsRect().Intersect(Area) == Area)
+      First = I;
+  }
   {
     AwaitScreenRead();
     TScopedValue Painting(FPainting, true);
     TScopedValue Clip(FPaintArea, DeviceArea);
-    FillFrame(FFrame, DeviceArea, ColorToRGB(Color));
-    for (int I = 0; I < ControlCount(); ++I) {
+    if (First == 0) FillFrame(FFrame, DeviceArea, ColorToRGB(Color));
+    for (int I = First; I < ControlCount(); ++I) {
       TControl* Control = Controls(I);
       if (Control->Visible() && !Control->BoundsRect().Intersect(Area).IsEmpty()) Control->Paint();
     }
   }
-  if (Area.Union(FInvalid) == Area) FInvalid = {};  // else some of it is still to paint
-  if (FShowing) FApplication->Backend().Present(FFrame, DeviceArea);
+  // What Area held is painted; the rest is still to paint.
+  int Kept = 0;
+  for (int I = 0; I < FInvalidCount; ++I)
+    if (FInvalid[I].Intersect(Area) != FInvalid[I]) FInvalid[Kept++] = FInvalid[I];
+  FInvalidCount = Kept;
+  if (FShowing) FBackend->Present(FFrame, DeviceArea);
 }
 
 void TForm::Exposed(const TRect& Area) {
   if (!FFrameMade) MakeFrame();
-  RepaintInvalidated();
+  Update();
   const TRect Shown = Area.Intersect(DeviceClientRect());
-  if (FShowing && !Shown.IsEmpty()) FApplication->Backend().Present(FFrame, Shown);
+  if (FShowing && !Shown.IsEmpty()) FBackend->Present(FFrame, Shown);
 }
 
 void TForm::SurfaceChanged(const TRect& Rect) {
-  if (!FPainting && FShowing) FApplication->Backend().Present(FFrame, Rect);
+  if (!FPainting && FShowing) FBackend->Present(FFrame, Rect);
 }
 
 void TForm::InvalidateRect(const TRect& Rect) {
-  FInvalid = FInvalid.Union(Rect.Intersect(ClientRect()));
+  TRect Added = Rect.Intersect(ClientRect());
+  if (Added.IsEmpty()) return;
+  // Each that overlaps it joins it, until none does; with no room left, all become one.
+  for (int I = 0; I < FInvalidCount;) {
+    if (FInvalid[I].Intersect(Added).IsEmpty() && FInvalidCount < kInvalidRects) {
+      ++I;
+      continue;
+    }
+    Added = Added.Union(FInvalid[I]);
+    FInvalid[I] = FInvalid[--FInvalidCount];
+    I = 0;
+  }
+  FInvalid[FInvalidCount++] = Added;
 }
 
-void TForm::RepaintInvalidated() {
-  if (!FInvalid.IsEmpty()) Repaint(FInvalid);
+void TForm::ClipInvalid() {
+  const std::array<TRect, kInvalidRects> Was = FInvalid;
+  const int Count = std::exchange(FInvalidCount, 0);
+  for (int I = 0; I < Count; ++I) InvalidateRect(Was[I]);
+}
+
+// While the layout is read nothing is painted: the form is painted whole when it is shown.
+void TForm::Update() {
+  if (Loading()) return;
+  // Each is painted apart; a paint marks nothing new.
+  const std::array<TRect, kInvalidRects> Marked = FInvalid;
+  const int Count = std::exchange(FInvalidCount, 0);
+  for (int I = 0; I < Count; ++I) Repaint(Marked[I]);
 }
 
 namespace {
@@ -331,17 +362,11 @@ bool TForm::TabsBefore(const TControl& A, const TControl& B) const {
   return false;
 }
 
-// Screen readers compare every child's states on the news, so the old control's losing the
-// focus is told with the new one's taking it.
 void TForm::SetActiveControl(TControl* Control) {
   if (Control == FActiveControl) return;
   TControl* Old = std::exchange(FActiveControl, Control);
   if (Old) Old->Perform(CM_EXIT);
   if (Control) Control->Perform(CM_ENTER);
-  if (Control)
-    NotifyAccessible(*Control, acFocus);
-  else if (Old)
-    NotifyAccessible(*Old, acState);
   if (OnActiveControlChange) OnActiveControlChange(this);
 }
 
@@ -379,7 +404,7 @@ void TForm::Dispatch(TMessage& Message) {
 
 void TForm::KeyDown(TMessage& Message) {
   ShowFocusCue();
-  const bool Shift = FApplication && FApplication->ShiftState().Contains(ssShift);
+  const bool Shift = FHost && FHost->ShiftState().Contains(ssShift);
   switch (Message.WParam) {
     case VK_TAB:
       SelectNext(!Shift);

@@ -2,6 +2,7 @@
 // into.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,12 +12,24 @@
 #include "vcl/Controls.h"
 #include "vcl/Framebuffer.h"
 #include "vcl/WindowSettings.h"
+#include "vcl/backend/Backend.h"
 
 namespace vcl {
 
-class TApplication;
 class TForm;
-class TFormAccessible;
+
+// What runs a form (the application): it hears of the form's showing and closing and of its
+// controls' going, and tells the modifier keys held.
+class TFormHost {
+ public:
+  virtual void FormShown(TForm& Form) = 0;
+  virtual void FormClosed(TForm& Form) = 0;
+  virtual void ControlRemoved(TControl& Control) = 0;
+  virtual TShiftState ShiftState() const = 0;
+
+ protected:
+  ~TFormHost() = default;
+};
 
 // A published field of a form: the layout reader creates the component of that name with its
 // class and stores it there.
@@ -58,7 +71,8 @@ struct TFont {
 
 class TForm : public TWinControl {
  public:
-  // A form owned by the application shows its window through that application's backend.
+  // A form owned by its host (the application) tells it of its closing; it shows its window
+  // through the backend it is given.
   explicit TForm(TComponent* Owner);
   ~TForm() override;
 
@@ -96,8 +110,15 @@ class TForm : public TWinControl {
   TRect ToDevice(const TRect& Units) const { return FScale.ToDevice(Units); }
   TRect DeviceClientRect() const { return ToDevice(ClientRect()); }
 
-  // The application that owns the form, or nullptr.
-  TApplication* Application() const { return FApplication; }
+  // The window system the form shows its window on (null before it is given one), and what
+  // hears of the window's events.
+  TBackend* Backend() const { return FBackend; }
+  void SetBackend(TBackend& Backend, TWindowEvents& Events) {
+    FBackend = &Backend;
+    FEvents = &Events;
+  }
+  // What screen readers read of the form: given to the backend while the window is open.
+  void SetAccessibleTree(TAccessibleTree* Tree) { FAccessibleTree = Tree; }
   // The window the layout describes: its title, size, icon, borders, buttons and place; sizes
   // and place in device pixels.
   TWindowSettings WindowSettings() const;
@@ -151,19 +172,20 @@ class TForm : public TWinControl {
   void InvalidateRect(const TRect& Rect) override;
   void ControlBoundsChanged(TControl& Control) override;
   void ControlRemoved(TControl& Control) override;
-  // Repaints what was invalidated since the last time.
-  void RepaintInvalidated();
-  // The form's controls as screen readers see them.
-  TFormAccessible& Accessible() { return *FAccessible; }
+  // Repaints what was invalidated since the last time, and presents it.
+  void Update() override;
 
  private:
   void FitClientToControls();
   void KeyDown(TMessage& Message);
   void MakeFrame();
+  void ClipInvalid();
   void AwaitScreenRead();
 
-  TApplication* FApplication;
-  std::unique_ptr<TFormAccessible> FAccessible;
+  TFormHost* FHost;
+  TBackend* FBackend = nullptr;
+  TWindowEvents* FEvents = nullptr;
+  TAccessibleTree* FAccessibleTree = nullptr;
   // Made at the client size on first use, so that the size is final when it is made: black
   // until painted. While the window is open it may be the screen's own memory (FOnScreen).
   TFramebuffer FFrame;
@@ -176,7 +198,11 @@ class TForm : public TWinControl {
   int FClientHeight = 0;
   bool FShowing = false;
   bool FPainting = false;
-  TRect FInvalid;  // in units
+  // What is marked to be painted, in units: a few rectangles apart (so that two buttons' changes
+  // paint two buttons, not what lies between them), merged where they overlap.
+  static constexpr int kInvalidRects = 4;
+  std::array<TRect, kInvalidRects> FInvalid{};
+  int FInvalidCount = 0;
   TControl* FActiveControl = nullptr;
   bool FFocusCueVisible = false;
 };

@@ -8,7 +8,7 @@ namespace vcl {
 
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 
-enum TShiftFlag : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+enum TShiftFlag : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle };
 
 class TShiftState {
  public:
@@ -55,7 +55,6 @@ enum TKeyCode : std::uint16_t {
   VK_A = 0x41,   // to VK_Z = 0x5A
   VK_F1 = 0x70,  // to VK_F12 = 0x7B
   VK_F4 = 0x73,
-  VK_F10 = 0x79,
   VK_F12 = 0x7B,
 };
 

@@ -11,21 +11,14 @@
 #include <vector>
 
 #include "vcl/Controls.h"
+#include "vcl/Properties.h"
 #include "vcl/Resources.h"
 
 namespace vcl {
 
 class TForm;
 
-struct TLayoutValue {
-  enum TKind { vaInteger, vaString, vaIdent, vaSet } Kind = vaInteger;
-  int Line = 0;
-  long long Integer = 0;
-  std::string Text;                // the string, or the identifier
-  std::vector<std::string> Items;  // the members of a set
-};
-
-class TReader {
+class TReader final : public TPropertyReader {
  public:
   // FileName names the layout in messages. With CheckPictureSizes, a picture must have the size
   // of the control it belongs to, as stored before it, and the form's icon every size the shell
@@ -38,20 +31,17 @@ class TReader {
   // owner. Raises EReadError naming the file and line.
   void ReadRootComponent(TForm& Root);
 
-  // Value readers for property writers; a value of the wrong kind raises EReadError.
-  long long Integer(const TLayoutValue& Value, long long Min = -1000000, long long Max = 1000000);
-  bool Bool(const TLayoutValue& Value);
-  const std::string& String(const TLayoutValue& Value);
-  // The index of the identifier among Names.
-  int Enum(const TLayoutValue& Value, std::initializer_list<const char*> Names);
-  // The set as bits, bit N standing for Names[N].
-  unsigned Set(const TLayoutValue& Value, std::initializer_list<const char*> Names);
-  TColor Color(const TLayoutValue& Value);
-  // Reads the picture file the value names straight into Into.
-  void ReadPicture(TBitmap& Into, const TLayoutValue& Value, const TControl& Owner);
-  void ReadIcon(TIcon& Into, const TLayoutValue& Value);
-  // Binds the event to the root's published method of that name.
-  TMouseEvent MouseEvent(const TLayoutValue& Value);
+  // The property writers' reading of values (TPropertyReader).
+  long long Integer(const TLayoutValue& Value, long long Min = -1000000,
+                    long long Max = 1000000) override;
+  bool Bool(const TLayoutValue& Value) override;
+  const std::string& String(const TLayoutValue& Value) override;
+  int Enum(const TLayoutValue& Value, std::initializer_list<const char*> Names) override;
+  unsigned Set(const TLayoutValue& Value, std::initializer_list<const char*> Names) override;
+  TColor Color(const TLayoutValue& Value) override;
+  void ReadPicture(TBitmap& Into, const TLayoutValue& Value, const TControl& Owner) override;
+  void ReadIcon(TIcon& Into, const TLayoutValue& Value) override;
+  TMouseEvent MouseEvent(const TLayoutValue& Value) override;
 
   [[noreturn]] void Error(int Line, const std::string& Message) const;
 
