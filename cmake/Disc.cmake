@@ -11,14 +11,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   set(disc_check $<TARGET_FILE:disc-check>)
   set(sample_stub ${VELTRIX_DISC_DIR}/sample/installer.sh)
   set(sample_depends disc-check)
-
-  # The disc's launcher must run on other distributions than the build's: the C++ runtime goes
-  # inside it, leaving only the X libraries and the C library to the system. The sanitizers
-  # bring runtimes of their own, so that build keeps the shared one.
-  if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
-    target_link_options(veltrix PRIVATE -static-libstdc++ -static-libgcc)
-  endif()
-else()
+elseif(WIN32)
   add_executable(disc-sample-installer WIN32 ${VELTRIX_DISC_DIR}/sample/installer.cpp)
   set(sample_stub $<TARGET_FILE:disc-sample-installer>)
 
@@ -27,6 +20,22 @@ else()
   set(sample_depends layout-check ${disc_check} disc-sample-installer)
 endif()
 
+# The disc's launcher must run on other distributions than the build's, as old as glibc 2.17:
+# the C++ runtime goes inside it (its unused parts, which call newer functions, left out), and
+# the calls that glibc 2.18 or later brought are bound to their oldest versions
+# (backends/posix/GlibcFloor.cpp). What stays to the system: the X libraries, the C library and
+# libgcc_s, whose unwinder (unlike the static one) asks nothing new of the C library. On
+# systems before glibc 2.34 some of these calls are in libdl and libpthread, which the launcher
+# therefore names. The sanitizers bring runtimes of their own, so that build keeps the shared one.
+if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
+  target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/backends/posix/GlibcFloor.cpp)
+  set(newer_calls __libc_start_main stat pow dlopen dlsym pthread_once __libc_single_threaded)
+  list(TRANSFORM newer_calls PREPEND "LINKER:--wrap=")
+  target_link_options(veltrix PRIVATE -static-libstdc++ LINKER:--gc-sections ${newer_calls}
+    LINKER:--push-state,--no-as-needed -l:libdl.so.2 -l:libpthread.so.0 LINKER:--pop-state)
+endif()
+
+if(DEFINED sample_stub)
 add_custom_command(OUTPUT ${VELTRIX_SAMPLE_PAYLOAD}.stamp
   COMMAND ${VELTRIX_DISC_DIR}/lay-out-sample.sh ${disc_check} ${VELTRIX_RESOURCE_DIR}/Main.dfm
           ${sample_stub} ${VELTRIX_SAMPLE_PAYLOAD}
@@ -36,6 +45,7 @@ add_custom_command(OUTPUT ${VELTRIX_SAMPLE_PAYLOAD}.stamp
   COMMENT "Laying out the sample payload in ${VELTRIX_SAMPLE_PAYLOAD}"
   VERBATIM)
 add_custom_target(disc-sample-payload ALL DEPENDS ${VELTRIX_SAMPLE_PAYLOAD}.stamp)
+endif()
 
 # The tests build images from this build's launcher and sample payload, with a stand-in for the
 # other system's launcher, which this build does not make.

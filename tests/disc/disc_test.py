@@ -366,10 +366,11 @@ def check_payload_faults():
             print(f"{action}: {result.stderr.strip().splitlines()[0]}")
 
 
-# What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft) and the
-# C library, no newer than the README states.
-SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libXrandr|libXinerama|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
-GLIBC_FLOOR = (2, 36)
+# What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft), the
+# C library, no newer than the README states, and the GCC runtime the C library itself uses.
+SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libXrandr|libXinerama|libc|libm|libdl|"
+                              r"libpthread|libgcc_s|ld-linux[-\w]*)\.so\.\d+$")
+GLIBC_FLOOR = (2, 17)
 
 
 def check_linux_launcher():
