@@ -9,15 +9,18 @@ if(NOT CMAKE_CROSSCOMPILING)
   add_executable(disc-check ${PROJECT_SOURCE_DIR}/tools/disc_check.cpp)
   target_link_libraries(disc-check PRIVATE veltrix_launcher veltrix_headless)
   set(disc_check $<TARGET_FILE:disc-check>)
-  set(sample_stub ${VELTRIX_DISC_DIR}/sample/installer.sh)
   set(sample_depends disc-check)
-elseif(WIN32)
-  add_executable(disc-sample-installer WIN32 ${VELTRIX_DISC_DIR}/sample/installer.cpp)
-  set(sample_stub $<TARGET_FILE:disc-sample-installer>)
-
+else()
   # disc-check runs on the build machine: the host build of the layout's checker makes it too.
   set(disc_check ${CMAKE_BINARY_DIR}/host-tools/disc-check)
-  set(sample_depends layout-check ${disc_check} disc-sample-installer)
+  set(sample_depends layout-check ${disc_check})
+endif()
+if(WIN32)
+  add_executable(disc-sample-installer WIN32 ${VELTRIX_DISC_DIR}/sample/installer.cpp)
+  set(sample_stub $<TARGET_FILE:disc-sample-installer>)
+  list(APPEND sample_depends disc-sample-installer)
+else()
+  set(sample_stub ${VELTRIX_DISC_DIR}/sample/installer.sh)
 endif()
 
 # The disc's launcher must run on other distributions than the build's, as old as glibc 2.17:
@@ -35,7 +38,6 @@ if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
     LINKER:--push-state,--no-as-needed -l:libdl.so.2 -l:libpthread.so.0 LINKER:--pop-state)
 endif()
 
-if(DEFINED sample_stub)
 add_custom_command(OUTPUT ${VELTRIX_SAMPLE_PAYLOAD}.stamp
   COMMAND ${VELTRIX_DISC_DIR}/lay-out-sample.sh ${disc_check} ${VELTRIX_RESOURCE_DIR}/Main.dfm
           ${sample_stub} ${VELTRIX_SAMPLE_PAYLOAD}
@@ -45,7 +47,6 @@ add_custom_command(OUTPUT ${VELTRIX_SAMPLE_PAYLOAD}.stamp
   COMMENT "Laying out the sample payload in ${VELTRIX_SAMPLE_PAYLOAD}"
   VERBATIM)
 add_custom_target(disc-sample-payload ALL DEPENDS ${VELTRIX_SAMPLE_PAYLOAD}.stamp)
-endif()
 
 # The tests build images from this build's launcher and sample payload, with a stand-in for the
 # other system's launcher, which this build does not make.
@@ -83,7 +84,23 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
       set_tests_properties(disc.x11 PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
     endif()
-  elseif(CMAKE_CROSSCOMPILING AND XVFB AND XDOTOOL AND OPENBOX AND WINE)
+  elseif(TARGET veltrix)
+    # The launcher for another processor: the libraries and C library it needs, and under
+    # qemu-user a run beside the build machine's (made in host-tools) on one X server.
+    list(APPEND disc_environment VELTRIX=$<TARGET_FILE:veltrix>
+         OBJDUMP=${CMAKE_SYSTEM_PROCESSOR}-linux-gnu-objdump)
+    add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} ${disc_test} linux_launcher)
+    set_tests_properties(disc.linux_launcher PROPERTIES
+      LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
+    find_program(QEMU_USER qemu-${CMAKE_SYSTEM_PROCESSOR}-static)
+    if(QEMU_USER AND XVFB AND XDOTOOL AND OPENBOX)
+      list(APPEND disc_environment VELTRIX_HOST=${CMAKE_BINARY_DIR}/host-tools/veltrix
+           QEMU_USER=${QEMU_USER})
+      add_test(NAME disc.qemu COMMAND ${Python3_EXECUTABLE} ${disc_test} qemu)
+      set_tests_properties(disc.qemu PROPERTIES
+        LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
+    endif()
+  elseif(TARGET Veltrix AND XVFB AND XDOTOOL AND OPENBOX AND WINE)
     add_executable(disc-drive-type ${PROJECT_SOURCE_DIR}/tests/disc/drive_type.cpp)
     list(APPEND disc_environment VELTRIX_EXE=$<TARGET_FILE:Veltrix>
          DRIVE_TYPE_EXE=$<TARGET_FILE:disc-drive-type>)

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Builds the disc image: ISO 9660 with Joliet (for Windows) and Rock Ridge (for Linux), labelled
-# with the launcher window's caption. At its root: Veltrix.exe, autorun.inf, the Linux launcher
-# veltrix, autorun.sh, and the payload's folders.
+# with the launcher window's caption. At its root: Veltrix.exe, autorun.inf, the Linux launchers
+# veltrix (x86-64) and veltrix-arm64 (where one is given), autorun.sh, and the payload's folders.
 #
 #   make-disc.sh --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX \
-#                --payload DIR --out IMAGE
+#                [--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE
 #
 # The payload is checked against the layout first; on a fault nothing is written.
 set -euo pipefail
 
 usage() {
   echo "usage: $0 --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX" \
-    "--payload DIR --out IMAGE" >&2
+    "[--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE" >&2
   exit 2
 }
 fail() {
@@ -19,7 +19,7 @@ fail() {
   exit 1
 }
 
-check="" layout="" windows="" linux="" payload="" out=""
+check="" layout="" windows="" linux="" arm64="" payload="" out=""
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case $1 in
@@ -27,6 +27,7 @@ while [ $# -gt 0 ]; do
     --layout) layout=$2 ;;
     --windows) windows=$2 ;;
     --linux) linux=$2 ;;
+    --linux-arm64) arm64=$2 ;;
     --payload) payload=$2 ;;
     --out) out=$2 ;;
     *) usage ;;
@@ -35,7 +36,7 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$check" ] && [ -n "$layout" ] && [ -n "$windows" ] && [ -n "$linux" ] && [ -n "$payload" ] &&
   [ -n "$out" ] || usage
-for file in "$check" "$layout" "$windows" "$linux"; do
+for file in "$check" "$layout" "$windows" "$linux" ${arm64:+"$arm64"}; do
   [ -f "$file" ] || fail "$file: no such file"
 done
 [ -d "$payload" ] || fail "the payload $payload is not a folder"
@@ -54,14 +55,14 @@ trap 'rm -rf "$staging" "$partial"' EXIT
 # Windows reads autorun.inf as text with CR LF line ends; the label goes on the drive's icon.
 printf '[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=%s\r\n' "$label" \
   >"$staging/autorun.inf"
-# A desktop that honours autostart files runs this from the medium's root, after asking the user;
-# it starts the launcher from its own folder wherever it is called from.
-cat >"$staging/autorun.sh" <<'EOF'
-#!/bin/sh
-cd "$(dirname -- "$0")" && exec ./veltrix "$@"
-EOF
-# The launcher without its debugging sections, which the disc has no use for.
+# The launchers without their debugging sections, which the disc has no use for.
 strip --strip-all -o "$staging/veltrix" "$linux"
+launchers=(/veltrix) arm64_map=()
+if [ -n "$arm64" ]; then
+  strip --strip-all -o "$staging/veltrix-arm64" "$arm64"
+  launchers+=(/veltrix-arm64)
+  arm64_map=(-map "$staging/veltrix-arm64" /veltrix-arm64)
+fi
 
 # The programs the buttons start get the run bit for Linux, under the payload's own names.
 programs=()
@@ -80,12 +81,14 @@ xorriso -report_about WARNING -local_charset UTF-8 -iso_rr_pattern off -disk_pat
   -map "$windows" /Veltrix.exe \
   -map "$staging/autorun.inf" /autorun.inf \
   -map "$staging/veltrix" /veltrix \
-  -map "$staging/autorun.sh" /autorun.sh \
+  "${arm64_map[@]}" \
+  -map "$(dirname -- "$0")/autorun.sh" /autorun.sh \
   -chown_r 0 / -- -chgrp_r 0 / -- -chmod_r a+r,go-w / -- -find / -type d -exec chmod a+x -- \
-  -chmod a+x /veltrix /autorun.sh "${programs[@]}" -- \
+  -chmod a+x "${launchers[@]}" /autorun.sh "${programs[@]}" -- \
   -commit
 mv -f "$partial" "$out"
 
 size() { find "$1" -type f -printf '%s\n' | awk '{ total += $1 } END { print total + 0 }'; }
 echo "make-disc: $out: $(stat -c %s "$out") bytes; payload $(size "$payload") bytes," \
-  "Veltrix.exe $(stat -c %s "$windows") bytes, veltrix $(stat -c %s "$staging/veltrix") bytes"
+  "Veltrix.exe $(stat -c %s "$windows") bytes, veltrix $(stat -c %s "$staging/veltrix") bytes" \
+  ${arm64:+"veltrix-arm64 $(stat -c %s "$staging/veltrix-arm64") bytes"}
