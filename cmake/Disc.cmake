@@ -74,6 +74,9 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     add_test(NAME disc.payload_faults COMMAND ${Python3_EXECUTABLE} ${disc_test} payload_faults)
     set_tests_properties(disc.payload_faults PROPERTIES
       LABELS disc TIMEOUT 120 ENVIRONMENT "${disc_environment}")
+    add_test(NAME disc.autorun COMMAND ${Python3_EXECUTABLE} ${disc_test} autorun)
+    set_tests_properties(disc.autorun PROPERTIES
+      LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
     if(NOT VELTRIX_SANITIZE)
       add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} ${disc_test} linux_launcher)
       set_tests_properties(disc.linux_launcher PROPERTIES
@@ -83,6 +86,14 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
       add_test(NAME disc.x11 COMMAND ${Python3_EXECUTABLE} ${disc_test} x11)
       set_tests_properties(disc.x11 PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
+      if(NOT VELTRIX_SANITIZE)
+        # The older Debian is made on the first run (debootstrap, some 30 s and 60 MB from the
+        # package mirror) and kept in this build for the next.
+        add_test(NAME disc.old_root COMMAND ${Python3_EXECUTABLE} ${disc_test} old_root)
+        set_tests_properties(disc.old_root PROPERTIES
+          LABELS "disc;e2e" TIMEOUT 900 SKIP_RETURN_CODE 77
+          ENVIRONMENT "${disc_environment};OLD_ROOT=${CMAKE_BINARY_DIR}/debian-bullseye")
+      endif()
     endif()
   elseif(TARGET veltrix)
     # The launcher for another processor: the libraries and C library it needs, and under

@@ -59,7 +59,9 @@ printf '[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=%s\r\n' "$l
 strip --strip-all -o "$staging/veltrix" "$linux"
 launchers=(/veltrix) arm64_map=()
 if [ -n "$arm64" ]; then
-  strip --strip-all -o "$staging/veltrix-arm64" "$arm64"
+  command -v aarch64-linux-gnu-strip >/dev/null ||
+    fail "aarch64-linux-gnu-strip is missing (binutils-aarch64-linux-gnu)"
+  aarch64-linux-gnu-strip --strip-all -o "$staging/veltrix-arm64" "$arm64"
   launchers+=(/veltrix-arm64)
   arm64_map=(-map "$staging/veltrix-arm64" /veltrix-arm64)
 fi
