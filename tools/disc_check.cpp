@@ -32,7 +32,7 @@ constexpr size_t kVolumeLabelMax = 32;
 
 // Names the disc itself puts at its root. The payload must not bring its own: xorriso would put
 // one over the other, and a desktop takes ".autorun" or "autorun" before "autorun.sh".
-const char* const kDiscOwnNames[] = {"Veltrix.exe", "autorun.inf", "veltrix",  "veltrix-arm64",
+const char* const kDiscOwnNames[] = {"Veltrix.exe", "autorun.inf", "veltrix", "veltrix-arm64",
                                      "autorun.sh",  ".autorun",    "autorun"};
 
 std::string Lower(std::string S) {

@@ -513,8 +513,12 @@ def run_in_old_root(w, root, inside):
     command = ["unshare", "--mount", "--fork", "--kill-child", "sh", "-c",
                'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"', root, *env,
                seen(os.path.join(tree, "veltrix"))]
+    # The launcher inherits a descriptor, as from a desktop that leaves one open: no program it
+    # starts may get it, nor the launcher's own.
+    inherited, _ = os.pipe()
     launcher = subprocess.Popen(command, env=w.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE)
+                                stderr=subprocess.PIPE, pass_fds=(inherited,))
+    os.close(inherited)
     w.procs.append(launcher)
     window = wait_for(lambda: launcher.poll() is not None or w.window("^Veltrix$"),
                       "the launcher window", 30)
