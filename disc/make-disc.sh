@@ -91,6 +91,6 @@ xorriso -report_about WARNING -local_charset UTF-8 -iso_rr_pattern off -disk_pat
 mv -f "$partial" "$out"
 
 size() { find "$1" -type f -printf '%s\n' | awk '{ total += $1 } END { print total + 0 }'; }
-echo "make-disc: $out: $(stat -c %s "$out") bytes; payload $(size "$payload") bytes," \
-  "Veltrix.exe $(stat -c %s "$windows") bytes, veltrix $(stat -c %s "$staging/veltrix") bytes" \
-  ${arm64:+"veltrix-arm64 $(stat -c %s "$staging/veltrix-arm64") bytes"}
+sizes="Veltrix.exe $(stat -c %s "$windows") bytes, veltrix $(stat -c %s "$staging/veltrix") bytes"
+[ -z "$arm64" ] || sizes+=", veltrix-arm64 $(stat -c %s "$staging/veltrix-arm64") bytes"
+echo "make-disc: $out: $(stat -c %s "$out") bytes; payload $(size "$payload") bytes, $sizes"
