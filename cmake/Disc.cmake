@@ -87,8 +87,8 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
       set_tests_properties(disc.x11 PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
       if(NOT VELTRIX_SANITIZE)
-        # The older Debian is made on the first run (debootstrap, some 30 s and 60 MB from the
-        # package mirror) and kept in this build for the next.
+        # The older Debian is made on the first run (debootstrap: 30 to 70 s, some 40 MB from the
+        # package mirror, 190 MB in this build) and kept for the next.
         add_test(NAME disc.old_root COMMAND ${Python3_EXECUTABLE} ${disc_test} old_root)
         set_tests_properties(disc.old_root PROPERTIES
           LABELS "disc;e2e" TIMEOUT 900 SKIP_RETURN_CODE 77

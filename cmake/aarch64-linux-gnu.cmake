@@ -10,7 +10,6 @@ find_program(CMAKE_C_COMPILER NAMES ${VELTRIX_TRIPLET}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${VELTRIX_TRIPLET}-g++ REQUIRED)
 
 # Libraries from /usr/lib/aarch64-linux-gnu only; the headers in /usr/include serve every
-# architecture. The build machine's programs (python, xorriso, Xvfb) run the tests.
+# architecture; pkg-config reads the arm64 libraries' files.
 set(CMAKE_LIBRARY_ARCHITECTURE ${VELTRIX_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${VELTRIX_TRIPLET}/pkgconfig:/usr/share/pkgconfig)

@@ -515,10 +515,11 @@ def run_in_old_root(w, root, inside):
                seen(os.path.join(tree, "veltrix"))]
     # The launcher inherits a descriptor, as from a desktop that leaves one open: no program it
     # starts may get it, nor the launcher's own.
-    inherited, _ = os.pipe()
+    inherited, other_end = os.pipe()
     launcher = subprocess.Popen(command, env=w.env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, pass_fds=(inherited,))
     os.close(inherited)
+    os.close(other_end)
     w.procs.append(launcher)
     window = wait_for(lambda: launcher.poll() is not None or w.window("^Veltrix$"),
                       "the launcher window", 30)
