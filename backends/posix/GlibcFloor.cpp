@@ -9,7 +9,7 @@
 
 #if defined(__x86_64__)
 #define VELTRIX_GLIBC_OLDEST "GLIBC_2.2.5"
-// The layout of struct stat that __xstat is asked for: that of the kernel's stat call.
+// The struct stat version (_STAT_VER) that the headers before glibc 2.33 passed to __xstat.
 #define VELTRIX_STAT_LAYOUT 1
 #elif defined(__aarch64__)
 #define VELTRIX_GLIBC_OLDEST "GLIBC_2.17"
