@@ -16,7 +16,8 @@ fi
 kinds=
 [ -f veltrix ] && kinds="64-bit PCs (x86-64)"
 [ -f veltrix-arm64 ] && kinds="${kinds:+$kinds and }64-bit ARM (arm64)"
-message="This disc has no launcher for this computer ($machine), only for ${kinds:-none}.
+message="This disc has no launcher for this computer ($machine).
+It has launchers for ${kinds:-no computer}.
 Open the disc in the file browser to start its programs."
 printf 'autorun.sh: %s\n' "$message" >&2
 if [ -n "${DISPLAY:-}" ] && command -v xmessage >/dev/null 2>&1; then

@@ -547,9 +547,10 @@ def check_autorun():
         (["veltrix", "veltrix-arm64"], "x86_64", "veltrix", ""),
         (["veltrix", "veltrix-arm64"], "aarch64", "veltrix-arm64", ""),
         (["veltrix", "veltrix-arm64"], "riscv64", None,
-         "no launcher for this computer (riscv64), only for 64-bit PCs (x86-64) and 64-bit ARM"),
+         "no launcher for this computer (riscv64).\n"
+         "It has launchers for 64-bit PCs (x86-64) and 64-bit ARM (arm64).\n"),
         (["veltrix"], "aarch64", None,
-         "no launcher for this computer (aarch64), only for 64-bit PCs (x86-64).\n"),
+         "no launcher for this computer (aarch64).\nIt has launchers for 64-bit PCs (x86-64).\n"),
     ]
     for launchers, machine, launched, said in cases:
         with Work() as w:
