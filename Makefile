@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test deps linux asan windows fuzz-build test-linux test-asan test-windows test-fuzz
+.PHONY: run test deps linux asan windows arm64 fuzz-build test-linux test-asan test-windows
+.PHONY: test-arm64 test-fuzz
 .PHONY: fuzz bench preview disc clean
 
 deps:
@@ -18,6 +19,12 @@ windows:
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
+# The Linux launcher for 64-bit ARM, cross-compiled: build/arm64/veltrix.
+arm64:
+	scripts/install-deps.sh arm64
+	cmake --preset arm64 >/dev/null
+	cmake --build --preset arm64
+
 # The fuzz targets (clang, libFuzzer, ASan and UBSan): build/fuzz/fuzz/<name>_fuzz.
 fuzz-build:
 	scripts/install-deps.sh fuzz
@@ -30,7 +37,7 @@ run:
 	scripts/run.sh
 
 test: deps
-	$(MAKE) test-linux test-asan test-windows test-fuzz
+	$(MAKE) test-linux test-asan test-windows test-arm64 test-fuzz
 
 test-linux: linux
 	ctest --preset linux
@@ -41,6 +48,10 @@ test-asan: asan
 # Each Wine test has its own prefix copy, X server and wineserver, so they run side by side.
 test-windows: windows
 	ctest --preset windows --parallel 4
+
+# The arm64 launcher's libraries, and its run under qemu-user beside the build machine's.
+test-arm64: arm64
+	ctest --preset arm64
 
 # Replays each target's seeds, then fuzzes each for a few seconds.
 test-fuzz: fuzz-build
@@ -71,16 +82,17 @@ bench: linux
 preview: linux
 	build/linux/veltrix-preview build/preview.bmp
 
-# The disc image, from both launchers and a payload: the sample installers unless PAYLOAD names
+# The disc image, from the launchers and a payload: the sample installers unless PAYLOAD names
 # the author's folder. ISO_LEVEL3=1 lets files of 4 GiB and more onto it (ISO 9660 level 3,
 # which not every reader takes).
 PAYLOAD ?= build/windows/disc/sample-payload
 disc:
 	scripts/install-deps.sh disc
-	$(MAKE) linux windows
+	$(MAKE) linux windows arm64
 	disc/make-disc.sh --check build/linux/disc-check --layout resources/Main.dfm \
 	  --windows build/windows/Veltrix.exe --linux build/linux/veltrix \
-	  --payload "$(PAYLOAD)" --out build/disc/veltrix.iso $(if $(ISO_LEVEL3),--iso-level3)
+	  --linux-arm64 build/arm64/veltrix --payload "$(PAYLOAD)" --out build/disc/veltrix.iso \
+	  $(if $(ISO_LEVEL3),--iso-level3)
 
 clean:
 	rm -rf build

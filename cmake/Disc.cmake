@@ -12,22 +12,33 @@ if(NOT CMAKE_CROSSCOMPILING)
   add_executable(disc-check ${PROJECT_SOURCE_DIR}/tools/disc_check.cpp)
   target_link_libraries(disc-check PRIVATE veltrix_launcher veltrix_headless veltrix_disc_names)
   set(disc_check $<TARGET_FILE:disc-check>)
-  set(sample_stub ${VELTRIX_DISC_DIR}/sample/installer.sh)
   set(sample_depends disc-check)
-
-  # The disc's launcher must run on other distributions than the build's: the C++ runtime goes
-  # inside it, leaving only the X libraries and the C library to the system. The sanitizers
-  # bring runtimes of their own, so that build keeps the shared one.
-  if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
-    target_link_options(veltrix PRIVATE -static-libstdc++ -static-libgcc)
-  endif()
 else()
-  add_executable(disc-sample-installer WIN32 ${VELTRIX_DISC_DIR}/sample/installer.cpp)
-  set(sample_stub $<TARGET_FILE:disc-sample-installer>)
-
   # disc-check runs on the build machine: the host build of the layout's checker makes it too.
   set(disc_check ${CMAKE_BINARY_DIR}/host-tools/disc-check)
-  set(sample_depends layout-check ${disc_check} disc-sample-installer)
+  set(sample_depends layout-check ${disc_check})
+endif()
+if(WIN32)
+  add_executable(disc-sample-installer WIN32 ${VELTRIX_DISC_DIR}/sample/installer.cpp)
+  set(sample_stub $<TARGET_FILE:disc-sample-installer>)
+  list(APPEND sample_depends disc-sample-installer)
+else()
+  set(sample_stub ${VELTRIX_DISC_DIR}/sample/installer.sh)
+endif()
+
+# The disc's launcher must run on other distributions than the build's, as old as glibc 2.17:
+# the C++ runtime goes inside it (its unused parts, which call newer functions, left out), and
+# the calls that glibc 2.18 or later brought are bound to their oldest versions
+# (backends/posix/GlibcFloor.cpp). What stays to the system: the X libraries, the C library and
+# libgcc_s, whose unwinder (unlike the static one) asks nothing new of the C library. On
+# systems before glibc 2.34 some of these calls are in libdl and libpthread, which the launcher
+# therefore names. The sanitizers bring runtimes of their own, so that build keeps the shared one.
+if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
+  target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/backends/posix/GlibcFloor.cpp)
+  set(newer_calls __libc_start_main stat pow dlopen dlsym pthread_once __libc_single_threaded)
+  list(TRANSFORM newer_calls PREPEND "LINKER:--wrap=")
+  target_link_options(veltrix PRIVATE -static-libstdc++ LINKER:--gc-sections ${newer_calls}
+    LINKER:--push-state,--no-as-needed -l:libdl.so.2 -l:libpthread.so.0 LINKER:--pop-state)
 endif()
 
 add_custom_command(OUTPUT ${VELTRIX_SAMPLE_PAYLOAD}.stamp
@@ -73,6 +84,9 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
       set_tests_properties(disc.${check} PROPERTIES
         LABELS disc TIMEOUT 120 ENVIRONMENT "${disc_environment}")
     endforeach()
+    add_test(NAME disc.autorun COMMAND ${Python3_EXECUTABLE} ${disc_test} autorun)
+    set_tests_properties(disc.autorun PROPERTIES
+      LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
     if(NOT VELTRIX_SANITIZE)
       add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} ${disc_test} linux_launcher)
       set_tests_properties(disc.linux_launcher PROPERTIES
@@ -87,8 +101,34 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
       add_test(NAME disc.payload_links COMMAND ${Python3_EXECUTABLE} ${disc_test} payload_links)
       set_tests_properties(disc.payload_links PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
+      if(NOT VELTRIX_SANITIZE)
+        # The older Debian is made on the first run (debootstrap: 30 to 70 s, some 40 MB from the
+        # package mirror, 190 MB in this build) and kept for the next.
+        add_test(NAME disc.old_root COMMAND ${Python3_EXECUTABLE} ${disc_test} old_root
+          --artifacts ${disc_grabs}/old_root)
+        set_tests_properties(disc.old_root PROPERTIES
+          LABELS "disc;e2e" TIMEOUT 900 SKIP_RETURN_CODE 77
+          ENVIRONMENT "${disc_environment};OLD_ROOT=${CMAKE_BINARY_DIR}/debian-bullseye")
+      endif()
     endif()
-  elseif(CMAKE_CROSSCOMPILING AND XVFB AND XDOTOOL AND OPENBOX AND WINE)
+  elseif(TARGET veltrix)
+    # The launcher for another processor: the libraries and C library it needs, and under
+    # qemu-user a run beside the build machine's (made in host-tools) on one X server.
+    list(APPEND disc_environment VELTRIX=$<TARGET_FILE:veltrix>
+         OBJDUMP=${CMAKE_SYSTEM_PROCESSOR}-linux-gnu-objdump)
+    add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} ${disc_test} linux_launcher)
+    set_tests_properties(disc.linux_launcher PROPERTIES
+      LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
+    find_program(QEMU_USER qemu-${CMAKE_SYSTEM_PROCESSOR}-static)
+    if(QEMU_USER AND XVFB AND XDOTOOL AND OPENBOX)
+      list(APPEND disc_environment VELTRIX_HOST=${CMAKE_BINARY_DIR}/host-tools/veltrix
+           QEMU_USER=${QEMU_USER})
+      add_test(NAME disc.qemu COMMAND ${Python3_EXECUTABLE} ${disc_test} qemu
+        --artifacts ${disc_grabs}/qemu)
+      set_tests_properties(disc.qemu PROPERTIES
+        LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
+    endif()
+  elseif(TARGET Veltrix AND XVFB AND XDOTOOL AND OPENBOX AND WINE)
     add_executable(disc-drive-type ${PROJECT_SOURCE_DIR}/tests/disc/drive_type.cpp)
     list(APPEND disc_environment VELTRIX_EXE=$<TARGET_FILE:Veltrix>
          DRIVE_TYPE_EXE=$<TARGET_FILE:disc-drive-type>)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the disc image: ISO 9660 with Joliet (for Windows) and Rock Ridge (for Linux), labelled
-# with the launcher window's caption. At its root: Veltrix.exe, autorun.inf, the Linux launcher
-# veltrix, autorun.sh, and the payload's folders.
+# with the launcher window's caption. At its root: Veltrix.exe, autorun.inf, the Linux launchers
+# veltrix (x86-64) and veltrix-arm64 (where one is given), autorun.sh, and the payload's folders.
 #
 #   make-disc.sh --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX \
-#                --payload DIR --out IMAGE [--iso-level3] [--dry-run]
+#                [--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE [--iso-level3] [--dry-run]
 #
 # The payload is checked against the layout first; on a fault nothing is written. Symbolic links
 # in the payload are followed: the disc holds what they point to. A file of 4 GiB or more needs
@@ -14,7 +14,7 @@ set -euo pipefail
 
 usage() {
   echo "usage: $0 --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX" \
-    "--payload DIR --out IMAGE [--iso-level3] [--dry-run]" >&2
+    "[--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE [--iso-level3] [--dry-run]" >&2
   exit 2
 }
 fail() {
@@ -22,7 +22,7 @@ fail() {
   exit 1
 }
 
-check="" layout="" windows="" linux="" payload="" out="" level3="" dry_run=""
+check="" layout="" windows="" linux="" arm64="" payload="" out="" level3="" dry_run=""
 while [ $# -gt 0 ]; do
   case $1 in
     --iso-level3) level3=yes; shift; continue ;;
@@ -34,6 +34,7 @@ while [ $# -gt 0 ]; do
     --layout) layout=$2 ;;
     --windows) windows=$2 ;;
     --linux) linux=$2 ;;
+    --linux-arm64) arm64=$2 ;;
     --payload) payload=$2 ;;
     --out) out=$2 ;;
     *) usage ;;
@@ -42,7 +43,7 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$check" ] && [ -n "$layout" ] && [ -n "$windows" ] && [ -n "$linux" ] && [ -n "$payload" ] &&
   [ -n "$out" ] || usage
-for file in "$check" "$layout" "$windows" "$linux"; do
+for file in "$check" "$layout" "$windows" "$linux" ${arm64:+"$arm64"}; do
   [ -f "$file" ] || fail "$file: no such file"
 done
 [ -d "$payload" ] || fail "the payload $payload is not a folder"
@@ -61,14 +62,16 @@ trap 'rm -rf "$staging" "$partial"' EXIT
 # Windows reads autorun.inf as text with CR LF line ends; the label goes on the drive's icon.
 printf '[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=%s\r\n' "$label" \
   >"$staging/autorun.inf"
-# A desktop that honours autostart files runs this from the medium's root, after asking the user;
-# it starts the launcher from its own folder wherever it is called from.
-cat >"$staging/autorun.sh" <<'EOF'
-#!/bin/sh
-cd "$(dirname -- "$0")" && exec ./veltrix "$@"
-EOF
-# The launcher without its debugging sections, which the disc has no use for.
+# The launchers without their debugging sections, which the disc has no use for.
 strip --strip-all -o "$staging/veltrix" "$linux"
+launchers=(/veltrix) arm64_map=()
+if [ -n "$arm64" ]; then
+  command -v aarch64-linux-gnu-strip >/dev/null ||
+    fail "aarch64-linux-gnu-strip is missing (binutils-aarch64-linux-gnu)"
+  aarch64-linux-gnu-strip --strip-all -o "$staging/veltrix-arm64" "$arm64"
+  launchers+=(/veltrix-arm64)
+  arm64_map=(-map "$staging/veltrix-arm64" /veltrix-arm64)
+fi
 
 # The programs the buttons start get the run bit for Linux, under the payload's own names.
 programs=()
@@ -99,9 +102,10 @@ xorriso -report_about WARNING -local_charset UTF-8 -iso_rr_pattern off -disk_pat
   -map "$windows" /Veltrix.exe \
   -map "$staging/autorun.inf" /autorun.inf \
   -map "$staging/veltrix" /veltrix \
-  -map "$staging/autorun.sh" /autorun.sh \
+  "${arm64_map[@]}" \
+  -map "$(dirname -- "$0")/autorun.sh" /autorun.sh \
   -chown_r 0 / -- -chgrp_r 0 / -- -chmod_r a+r,go-w / -- -find / -type d -exec chmod a+x -- \
-  -chmod a+x /veltrix /autorun.sh "${programs[@]}" -- \
+  -chmod a+x "${launchers[@]}" /autorun.sh "${programs[@]}" -- \
   -print_size "$finish" >"$xorriso_log"
 image_size=$(sed -n 's/^Image size *: *\([0-9]*\)s$/\1/p' "$xorriso_log")
 [ -n "$image_size" ] || fail "xorriso did not tell the image's size: $(cat "$xorriso_log")"
@@ -116,8 +120,9 @@ fi
 # Sizes in whole bytes (awk would print a large sum in floating point); links count as what
 # they point to, as the disc holds it.
 size() { find -L "$1" -type f -printf '%s\n' | awk '{ total += $1 } END { printf "%.0f\n", total }'; }
-echo "make-disc: $said; payload $(size "$payload") bytes," \
-  "Veltrix.exe $(stat -c %s "$windows") bytes, veltrix $(stat -c %s "$staging/veltrix") bytes"
+sizes="Veltrix.exe $(stat -c %s "$windows") bytes, veltrix $(stat -c %s "$staging/veltrix") bytes"
+[ -z "$arm64" ] || sizes+=", veltrix-arm64 $(stat -c %s "$staging/veltrix-arm64") bytes"
+echo "make-disc: $said; payload $(size "$payload") bytes, $sizes"
 
 # The smallest common medium that holds the image, when a CD does not: the bytes each holds
 # (a CD of 80 minutes, then DVD and Blu-ray recordables, the smaller of the + and - forms).

@@ -1,35 +1,44 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [linux|windows|fuzz|disc|a11y|all]
+# Usage: scripts/install-deps.sh [linux|windows|arm64|fuzz|disc|a11y|all]
 set -euo pipefail
 
 what=${1:-all}
 # xdg-utils opens the file browser for "Browse the CD"; x11-xserver-utils (xrandr) sets up the
-# tests' monitors; fluxbox is the second window manager the message box is tried under; the rest
-# build and test.
+# tests' monitors; fluxbox is the second window manager the message box is tried under;
+# debootstrap makes the older Debian the disc's launcher is tried in; the rest build and test.
 linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev zlib1g-dev libxrandr-dev
        libxinerama-dev fonts-dejavu-core xdg-utils python3 xvfb xdotool openbox fluxbox x11-utils
-       x11-xserver-utils imagemagick wmctrl xorriso)
+       x11-xserver-utils imagemagick wmctrl xorriso debootstrap)
 # The host compiler builds the layout checker, which runs on this machine during the build.
 windows=(cmake make g++ g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 python3 xvfb xdotool x11-utils imagemagick
          file icoutils xorriso openbox)
+# The Linux launcher for 64-bit ARM: the cross compiler, the arm64 X libraries beside the build
+# machine's (multiarch: the same versions of both), qemu-user to run it, and the build
+# machine's X libraries and compiler for the launcher its test compares it with.
+arm64=(cmake make g++ g++-aarch64-linux-gnu libx11-dev:arm64 libxft-dev:arm64 libxext-dev:arm64
+       libxrandr-dev:arm64 libxinerama-dev:arm64 zlib1g-dev:arm64 libx11-dev libxft-dev libxext-dev
+       libxrandr-dev libxinerama-dev zlib1g-dev qemu-user-static fonts-dejavu-core python3 xvfb
+       xdotool openbox imagemagick xorriso)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
 fuzz=(cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 # The screen reader tests (make test): the ATK bridge's headers, with which the X11 program is
 # built to offer its tree, the accessibility bus and pyatspi. `make run` needs none of them.
 a11y=(pkg-config libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus)
-# make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs).
+# make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs,
+# `make arm64` what the arm64 launcher needs).
 disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev zlib1g-dev libxrandr-dev
       libxinerama-dev xorriso)
 
 case $what in
   linux) wanted=("${linux[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
+  arm64) wanted=("${arm64[@]}") ;;
   fuzz) wanted=("${fuzz[@]}") ;;
   disc) wanted=("${disc[@]}") ;;
   a11y) wanted=("${a11y[@]}") ;;
-  all) wanted=("${linux[@]}" "${a11y[@]}" "${windows[@]}" "${fuzz[@]}") ;;
-  *) echo "usage: $0 [linux|windows|fuzz|disc|a11y|all]" >&2; exit 2 ;;
+  all) wanted=("${linux[@]}" "${a11y[@]}" "${windows[@]}" "${arm64[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 [linux|windows|arm64|fuzz|disc|a11y|all]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -40,9 +49,11 @@ done
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
-  dpkg --print-foreign-architectures | grep -qx i386 || "${sudo[@]}" dpkg --add-architecture i386
-fi
+for arch in i386 arm64; do
+  if printf '%s\n' "${missing[@]}" | grep -q ":$arch\$"; then
+    dpkg --print-foreign-architectures | grep -qx $arch || "${sudo[@]}" dpkg --add-architecture $arch
+  fi
+done
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

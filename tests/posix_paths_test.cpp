@@ -1,5 +1,6 @@
 // The Linux backend's start-up pieces that need no display: the launcher's folder and the file
 // browser's program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,3 +96,20 @@ TEST(FileBrowser, OnlyAbsoluteFoldersOnPathAreSearched) {
   for (const TCase& C : Cases)
     EXPECT_EQ(FindOnAbsolutePath("xdg-open", C.SearchPath), C.Found) << C.SearchPath;
 }
+
+// A program started inherits no descriptor of the launcher's above the three standard ones.
+TEST(Descriptors, FromTheFirstOnAllAreClosedOnExec) {
+  int Pipe[2];
+  ASSERT_EQ(pipe(Pipe), 0);
+  ASSERT_LT(Pipe[0], Pipe[1]);
+  const auto ClosedOnExec = [](int Descriptor) { return fcntl(Descriptor, F_GETFD) & FD_CLOEXEC; };
+  ASSERT_FALSE(ClosedOnExec(Pipe[0]));
+  ASSERT_FALSE(ClosedOnExec(Pipe[1]));
+
+  EXPECT_EQ(CloseOnExecFrom(Pipe[1]), std::nullopt);
+  EXPECT_FALSE(ClosedOnExec(Pipe[0]));
+  EXPECT_TRUE(ClosedOnExec(Pipe[1]));
+  close(Pipe[0]);
+  close(Pipe[1]);
+}
+

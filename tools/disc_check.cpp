@@ -35,7 +35,7 @@ constexpr size_t kVolumeLabelMax = 32;
 
 // Names the disc itself puts at its root. The payload must not bring its own: xorriso would put
 // one over the other, and a desktop takes ".autorun" or "autorun" before "autorun.sh".
-const char* const kDiscOwnNames[] = {"Veltrix.exe", "autorun.inf", "veltrix",
+const char* const kDiscOwnNames[] = {"Veltrix.exe", "autorun.inf", "veltrix", "veltrix-arm64",
                                      "autorun.sh",  ".autorun",    "autorun"};
 
 // Files of this size and more do not fit one ISO 9660 extent: they need level 3, which spreads

@@ -30,7 +30,8 @@ TStartFailure NotStarted(const std::string& Program, const std::string& Why) {
 // The launcher never waits for what it starts. With SIGCHLD ignored the kernel reaps every
 // child as it ends, so none is left as a zombie, however long the launcher sleeps in poll().
 // The child gets every signal back at its default (SIGCHLD included, or an installer could not
-// wait for its own children) and an empty signal mask, and none of the launcher's descriptors.
+// wait for its own children) and an empty signal mask, and none of the launcher's descriptors;
+// it runs in the launcher's folder.
 std::optional<TStartFailure> TPosixPrograms::Start(const TStartRequest& Request) {
   if (!ChildrenIgnored) {
     struct sigaction Ignore {};
@@ -61,10 +62,13 @@ std::optional<TStartFailure> TPosixPrograms::Start(const TStartRequest& Request)
   for (std::string& Word : Words) Argv.push_back(Word.data());
   Argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addchdir_np(&Actions, Request.Folder.c_str());
-  posix_spawn_file_actions_addclosefrom_np(&Actions, STDERR_FILENO + 1);
+  // The C libraries of older systems have no spawn actions that change the folder or close
+  // descriptors (glibc 2.29 and 2.34 brought them). So the launcher works in its own folder
+  // itself, where every program runs and which nothing else of it depends on, and marks its
+  // descriptors to be closed on the program's start.
+  if (chdir(Request.Folder.c_str()) != 0)
+    return NotStarted(Name, "cannot enter " + Request.Folder + ": " + std::strerror(errno));
+  if (const auto Fault = CloseOnExecFrom(STDERR_FILENO + 1)) return NotStarted(Name, *Fault);
 
   posix_spawnattr_t Attrs;
   posix_spawnattr_init(&Attrs);
@@ -76,9 +80,8 @@ std::optional<TStartFailure> TPosixPrograms::Start(const TStartRequest& Request)
   posix_spawnattr_setflags(&Attrs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t Child = 0;
-  const int Error = posix_spawn(&Child, Program.c_str(), &Actions, &Attrs, Argv.data(), environ);
+  const int Error = posix_spawn(&Child, Program.c_str(), nullptr, &Attrs, Argv.data(), environ);
   posix_spawnattr_destroy(&Attrs);
-  posix_spawn_file_actions_destroy(&Actions);
   if (Error) return NotStarted(Name, std::strerror(Error));
   return std::nullopt;
 }

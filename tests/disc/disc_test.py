@@ -9,26 +9,35 @@ extracted with xorriso into a read-only folder, and the launcher run from that f
     disc_test.py payload_names   names Windows cannot open, or tell apart, make no image
     disc_test.py payload_links   links in the payload: followed inside it, refused out of it
     disc_test.py payload_sizes   sizes in whole bytes, the media an image fits, ISO level 3
+    disc_test.py old_root        the Linux launcher in the oldest Debian debootstrap can fetch
+    disc_test.py autorun         autorun.sh starts the launcher for the machine, or says why not
+    disc_test.py qemu            the arm64 launcher under qemu-user beside the build machine's
 
 Each is a case of the end-to-end harness's runner; --artifacts names a folder for the screen
 grabs. Environment (set by CTest): MAKE_DISC, DISC_CHECK, LAYOUT, SAMPLE_PAYLOAD (this build's
 sample installers) and VELTRIX (the Linux launcher) or VELTRIX_EXE (Veltrix.exe) and
-DRIVE_TYPE_EXE. A build makes only its own system's launcher, so the image carries a stand-in
-for the other one.
+DRIVE_TYPE_EXE; OBJDUMP for a launcher of another processor; OLD_ROOT, the folder the older
+Debian is kept in between runs; VELTRIX_HOST (the build machine's launcher) and QEMU_USER for the
+arm64 one. A build makes only its own system's launcher, so the image carries a stand-in for the
+other one.
 """
 
+import glob
 import os
 import re
 import shutil
 import stat
 import subprocess
 import sys
+import tempfile
+import time
+import urllib.parse
 
 # The end-to-end harness, imported without leaving compiled files in the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "e2e"))
 from harness.buttons import BUTTONS as LAYOUT  # noqa: E402
-from harness.display import Display, check, run, stop, wait_for  # noqa: E402
+from harness.display import Display, Failure, check, run, stop, wait_for  # noqa: E402
 from harness.runner import main  # noqa: E402
 
 ENV = os.environ
@@ -37,6 +46,9 @@ BUTTONS = {name: (b.x, b.y) for name, b in LAYOUT.items()}
 PROGRAMS = {name: b.program for name, b in LAYOUT.items() if b.program}
 DISC_OWN = ["/Veltrix.exe", "/autorun.inf", "/veltrix", "/autorun.sh"]
 RUNNABLE = ["/veltrix", "/autorun.sh", *("/" + p for p in PROGRAMS.values())]
+AUTORUN_SH = os.path.join(os.path.dirname(ENV.get("MAKE_DISC", "")), "autorun.sh")
+# The exit status CTest takes for a skipped test.
+SKIPPED = 77
 AUTORUN_INF = b"[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=Veltrix\r\n"
 
 
@@ -75,6 +87,13 @@ class Work:
         self.x("xdotool", "windowactivate", "--sync", window)
         self.x("xdotool", "key", key)
 
+    def grab_window(self, window, name):
+        """The window's client area as an RGB PPM file's bytes."""
+        shot = self.path(name + ".ppm")
+        self.x("import", "-silent", "-window", window, shot)
+        with open(shot, "rb") as f:
+            return f.read()
+
     def screenshot(self, name):
         self.display.keep(self.display.grab(name), name)
 
@@ -88,10 +107,11 @@ class Work:
 
 # The image -------------------------------------------------------------------------------------
 
-def make_disc(work, payload, windows, linux, out, *options):
+def make_disc(work, payload, windows, linux, out, *options, arm64=None):
     # In the C locale, as on a fresh machine: names are UTF-8 all the same.
     return subprocess.run([ENV["MAKE_DISC"], "--check", ENV["DISC_CHECK"],
                            "--layout", ENV["LAYOUT"], "--windows", windows, "--linux", linux,
+                           *(["--linux-arm64", arm64] if arm64 else []),
                            "--payload", payload, "--out", out, *options],
                           capture_output=True, text=True, timeout=120,
                           env=dict(ENV, TMPDIR=work.tmp, LC_ALL="C"))
@@ -118,16 +138,17 @@ def tree_listing(image, read_fs):
     return entries
 
 
-def build_and_check_image(work, payload, windows, linux, extras=()):
+def build_and_check_image(work, payload, windows, linux, extras=(), arm64=None, into=None):
     """Builds the image and checks its trees (the programs, the disc's own files and the extra
-    paths of the payload), its label and its run bits; extracts it with xorriso into a folder it
-    then makes read-only, and returns that folder."""
+    paths of the payload), its label and its run bits; extracts it with xorriso into a folder (of
+    the test's own, or into) it then makes read-only, and returns that folder."""
     image = work.path("veltrix.iso")
-    result = make_disc(work, payload, windows, linux, image)
+    result = make_disc(work, payload, windows, linux, image, arm64=arm64)
     print(result.stdout, end="")
     check(result.returncode == 0, f"make-disc failed: {result.stderr}")
 
-    expected = set(DISC_OWN) | {"/"} | {"/" + path for path in extras}
+    launchers = ["/veltrix-arm64"] if arm64 else []
+    expected = set(DISC_OWN + launchers) | {"/"} | {"/" + path for path in extras}
     for program in PROGRAMS.values():
         expected |= {"/" + program, "/" + program.split("/")[0]}
     rock_ridge, joliet = tree_listing(image, "any"), tree_listing(image, "norock")
@@ -137,13 +158,13 @@ def build_and_check_image(work, payload, windows, linux, extras=()):
     for path, mode in rock_ridge.items():
         check(mode[7:9] == "r-" and (mode[0] != "d" or mode[9] == "x"),
               f"{path} cannot be read by all: {mode}")
-    for path in RUNNABLE:
+    for path in RUNNABLE + launchers:
         check(rock_ridge[path][3::3] == "xxx", f"{path} cannot be run by all: {rock_ridge[path]}")
     check(rock_ridge["/autorun.inf"][3::3] == "---", "autorun.inf is executable")
     pvd = run("xorriso", "-indev", image, "-pvd_info")
     check(re.search(r"^Volume Id\s*: Veltrix$", pvd, re.M), f"volume label: {pvd}")
 
-    tree = work.path("disc")
+    tree = into or work.path("disc")
     run("xorriso", "-osirrox", "on", "-indev", image, "-extract", "/", tree)
     run("chmod", "-R", "a-w", tree)
     with open(os.path.join(tree, "autorun.inf"), "rb") as f:
@@ -506,10 +527,11 @@ def case_payload_sizes(case):
 
 
 # What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft), zlib
-# (which freetype needs) and the C library, no newer than the README states.
-SYSTEM_LIBRARIES = re.compile(
-    r"^(libX11|libXft|libXext|libXrandr|libXinerama|libz|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
-GLIBC_FLOOR = (2, 36)
+# (which freetype needs), the C library, no newer than the README states, and the GCC runtime the
+# C library itself uses.
+SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libXrandr|libXinerama|libz|libc|libm|libdl|"
+                              r"libpthread|libgcc_s|ld-linux[-\w]*)\.so\.\d+$")
+GLIBC_FLOOR = (2, 17)
 
 
 def case_linux_launcher(case):
@@ -524,6 +546,224 @@ def case_linux_launcher(case):
     highest = max(versions)
     print("highest C library version imported: GLIBC_" + ".".join(map(str, highest)))
     check(highest <= GLIBC_FLOOR, f"imports GLIBC_{highest}, newer than {GLIBC_FLOOR}")
+
+
+# The oldest Debian that debootstrap fetches from the Debian archive: 11 (glibc 2.31). Older ones
+# have moved to archive.debian.org, which package mirrors do not carry. Its minimal system with
+# the X libraries the launcher names (fontconfig and a font come with Xft).
+OLD_SUITE = "bullseye"
+OLD_PACKAGES = "libx11-6,libxft2,libxext6,libxrandr2,libxinerama1,fonts-dejavu-core"
+
+
+def debian_mirror():
+    """The Debian archive this machine's package sources name, as debootstrap takes it."""
+    sources = ["/etc/apt/sources.list"]
+    folder = "/etc/apt/sources.list.d"
+    if os.path.isdir(folder):
+        sources += [os.path.join(folder, n) for n in sorted(os.listdir(folder))
+                    if n.endswith((".list", ".sources"))]
+    for source in sources:
+        if not os.path.exists(source):
+            continue
+        with open(source) as f:
+            text = f.read()
+        for uri in re.findall(r"^\s*(?:deb\s+(?:\[[^]]*\]\s+)?|URIs:\s*)(\S+)", text, re.M):
+            if urllib.parse.urlparse(uri).path.rstrip("/").endswith("/debian"):
+                return uri
+    return "http://deb.debian.org/debian"
+
+
+def old_root():
+    """The older Debian's folder, made with debootstrap on the first run and kept for the next."""
+    root = ENV["OLD_ROOT"]
+    if os.path.exists(os.path.join(root, "etc", "debian_version")):
+        return root
+    partial = f"{root}.partial-{os.getpid()}"
+    mirror = debian_mirror()
+    print(f"debootstrap {OLD_SUITE} from {mirror} into {root}")
+    started = time.monotonic()
+    result = subprocess.run(["debootstrap", "--variant=minbase", "--include=" + OLD_PACKAGES,
+                             OLD_SUITE, partial, mirror], capture_output=True, text=True,
+                            timeout=900)
+    if result.returncode != 0:
+        shutil.rmtree(partial, ignore_errors=True)
+        raise Failure(f"debootstrap failed: {result.stdout[-2000:]}{result.stderr[-2000:]}")
+    # The downloaded packages are of no further use.
+    shutil.rmtree(os.path.join(partial, "var", "cache", "apt", "archives"), ignore_errors=True)
+    print(f"debootstrap took {time.monotonic() - started:.0f} s")
+    try:
+        os.rename(partial, root)
+    except OSError:
+        shutil.rmtree(partial, ignore_errors=True)  # another run made it first
+    return root
+
+
+# Started from the launcher, lists the descriptors it inherited (ls's own is the last), then
+# records its start as the sample installer does.
+DESCRIPTOR_STUB = """#!/bin/sh
+ls /proc/self/fd | tr '\\n' ' ' >"$VELTRIX_FD_LOG"
+exec "$(dirname -- "$0")/installer" "$@"
+"""
+
+
+def case_old_root(case):
+    """The disc's Linux launcher in the oldest Debian debootstrap fetches, its C library and X
+    libraries those of that system: the window opens, every button starts its program in the disc
+    folder with none of the launcher's descriptors, and Exit ends it with 0."""
+    if os.geteuid() != 0 or not shutil.which("debootstrap") or not shutil.which("unshare"):
+        print("skipped: needs root (for chroot), debootstrap and unshare")
+        sys.exit(SKIPPED)
+    root = old_root()
+    with open(os.path.join(root, "etc", "debian_version")) as f:
+        print("Debian", f.read().strip(), "with",
+              *(os.path.basename(p) for p in glob.glob(os.path.join(root, "lib/*/libc-*.so"))))
+    w = Work(case)
+    inside = tempfile.mkdtemp(prefix="veltrix-", dir=os.path.join(root, "tmp"))
+    try:
+        run_in_old_root(w, root, inside)
+    finally:
+        for base, dirs, _ in os.walk(inside):
+            for d in dirs:
+                os.chmod(os.path.join(base, d), 0o755)
+        shutil.rmtree(inside, ignore_errors=True)
+
+
+def run_in_old_root(w, root, inside):
+    def seen(path):  # the path as the launcher sees it in its root
+        return "/" + os.path.relpath(path, root)
+
+    tree = build_and_check_image(w, ENV["SAMPLE_PAYLOAD"], stand_in(w, "Veltrix.exe", b"MZ"),
+                                 ENV["VELTRIX"], into=os.path.join(inside, "disc"))
+    bin_dir = os.path.join(inside, "bin")
+    os.makedirs(bin_dir)
+    shutil.copy(os.path.join(tree, PROGRAMS["BmpBtn1"]), os.path.join(bin_dir, "installer"))
+    stand_in(w, "xdg-open", DESCRIPTOR_STUB.encode(), 0o755)
+    shutil.copy(w.path("stand-in", "xdg-open"), os.path.join(bin_dir, "xdg-open"))
+    log, fd_log = os.path.join(inside, "started.log"), os.path.join(inside, "fds.log")
+    w.start_x()
+    # A clean environment, as a session of that system would give; the X server is reached
+    # through its abstract socket, which a changed root does not hide.
+    env = ["env", "-i", "DISPLAY=" + w.env["DISPLAY"], "HOME=/root", "LANG=C.UTF-8",
+           "PATH=" + seen(bin_dir) + ":/usr/bin:/bin", "VELTRIX_STUB_LOG=" + seen(log),
+           "VELTRIX_FD_LOG=" + seen(fd_log)]
+    # A mount namespace of its own, so that the root's /proc goes with the launcher.
+    command = ["unshare", "--mount", "--fork", "--kill-child", "sh", "-c",
+               'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"', root, *env,
+               seen(os.path.join(tree, "veltrix"))]
+    # The launcher inherits a descriptor, as from a desktop that leaves one open: no program it
+    # starts may get it, nor the launcher's own.
+    inherited, other_end = os.pipe()
+    launcher = subprocess.Popen(command, env=w.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, pass_fds=(inherited,))
+    os.close(inherited)
+    os.close(other_end)
+    w.procs.append(launcher)
+    window = wait_for(lambda: launcher.poll() is not None or w.window("^Veltrix$"),
+                      "the launcher window", 30)
+    if launcher.poll() is not None:
+        raise Failure(f"the launcher ended: {launcher.stderr.read().decode()}")
+    w.screenshot("window")
+    start_installers(w, window, log, seen(tree), boxes=False)
+    w.click(window, "BmpBtn3")
+    wait_for(lambda: len(started(log)) == 4, "the file browser")
+    check(started(log)[-1] == ["installer", seen(tree), "./"], f"browsed {started(log)[-1]}")
+    with open(fd_log) as f:
+        descriptors = f.read().split()
+    check(descriptors == ["0", "1", "2", "3"], f"the file browser inherited {descriptors}")
+    w.click(window, "BmpBtn4")
+    status = launcher.wait(10)
+    check(status == 0, f"exit status {status}: {launcher.stderr.read().decode()}")
+
+
+def case_autorun(case):
+    """autorun.sh starts the disc's launcher for the machine (uname -m) from the disc's folder,
+    with the arguments it was given; for a machine the disc has no launcher for, it starts
+    nothing, says so with the machines it has launchers for, and ends with 1."""
+    cases = [
+        # (launchers on the disc, uname -m, started, what is said)
+        (["veltrix", "veltrix-arm64"], "x86_64", "veltrix", ""),
+        (["veltrix", "veltrix-arm64"], "aarch64", "veltrix-arm64", ""),
+        (["veltrix", "veltrix-arm64"], "riscv64", None,
+         "no launcher for this computer (riscv64).\n"
+         "It has launchers for 64-bit PCs (x86-64) and 64-bit ARM (arm64).\n"),
+        (["veltrix"], "aarch64", None,
+         "no launcher for this computer (aarch64).\nIt has launchers for 64-bit PCs (x86-64).\n"),
+    ]
+    for launchers, machine, launched, said in cases:
+        w = Work(case)
+        disc = w.path("disc")
+        os.makedirs(disc)
+        shutil.copy(AUTORUN_SH, disc)
+        for name in launchers:
+            stand_in(w, name, b'#!/bin/sh\necho "$(basename "$0") $(pwd -P) $*"\n', 0o755)
+            shutil.copy(w.path("stand-in", name), disc)
+        fake = w.path("bin")
+        os.makedirs(fake)
+        with open(os.path.join(fake, "uname"), "w") as f:
+            f.write(f"#!/bin/sh\necho {machine}\n")
+        os.chmod(os.path.join(fake, "uname"), 0o755)
+        env = {k: v for k, v in ENV.items() if k != "DISPLAY"}
+        env["PATH"] = fake + os.pathsep + ENV.get("PATH", "")
+        result = subprocess.run([os.path.join(disc, "autorun.sh"), "--an", "argument"],
+                                cwd=w.tmp, env=env, capture_output=True, text=True,
+                                timeout=10)
+        what = f"{launchers} on {machine}"
+        if launched:
+            check(result.returncode == 0 and
+                  result.stdout == f"{launched} {os.path.realpath(disc)} --an argument\n",
+                  f"{what}: {result.returncode} {result.stdout!r} {result.stderr!r}")
+        else:
+            check(result.returncode == 1 and result.stdout == "" and said in result.stderr,
+                  f"{what}: {result.returncode} {result.stdout!r} {result.stderr!r}")
+        print(f"{what}: {(result.stdout or result.stderr).splitlines()[0]}")
+
+
+def case_qemu(case):
+    """The arm64 launcher from the disc, under qemu-user on the build machine's X server: its
+    first frame is the build machine's launcher's, a button starts its program in the disc
+    folder, and Exit ends it with 0."""
+    w = Work(case)
+    tree = build_and_check_image(w, ENV["SAMPLE_PAYLOAD"], stand_in(w, "Veltrix.exe", b"MZ"),
+                                 ENV["VELTRIX_HOST"], arm64=ENV["VELTRIX"])
+    w.start_x()
+    log = w.path("started.log")
+    w.env["VELTRIX_STUB_LOG"] = log
+    frames = {}
+    for how in [[os.path.join(tree, "veltrix")],
+                [ENV["QEMU_USER"], os.path.join(tree, "veltrix-arm64")]]:
+        name = os.path.basename(how[-1])
+        w.x("xdotool", "mousemove", "0", "0")  # off the window, where the last Exit left it
+        launcher = subprocess.Popen(how, cwd=w.tmp, env=w.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+        w.procs.append(launcher)
+        window = wait_for(lambda: w.window("^Veltrix$"), f"the window of {name}", 60)
+        # The first frame, once it is all on the screen: two grabs in a row alike.
+        last = [None]
+
+        def settled():
+            frame = w.grab_window(window, name)
+            same, last[0] = frame == last[0], frame
+            return same and frame
+
+        frames[name] = wait_for(settled, f"the first frame of {name}", 60, 0.5)
+        w.screenshot(name)
+        if name == "veltrix-arm64":
+            check(frames[name] == frames["veltrix"], "the arm64 launcher's first frame "
+                  "differs from the x86-64 one's (see the screen grabs among the artifacts)")
+            w.click(window, "BmpBtn1")
+            wait_for(lambda: started(log), "BmpBtn1's program", 30)
+            program = os.path.basename(PROGRAMS["BmpBtn1"])
+            check(started(log) == [[program, os.path.realpath(tree)]], f"started {started(log)}")
+            # The sample installer's box, where xmessage shows one, may lie over Exit.
+            if shutil.which("xmessage"):
+                title = f"^{re.escape(program)}$"
+                w.press_key(wait_for(lambda: w.window(title), f"{program}'s box", 20), "Return")
+                wait_for(lambda: not w.window(title), f"{program}'s box to close")
+        w.click(window, "BmpBtn4")
+        status = launcher.wait(30)
+        check(status == 0, f"{name}: exit status {status}: {launcher.stderr.read().decode()}")
+        wait_for(lambda: not w.window("^Veltrix$"), f"the window of {name} to close")
+    print(f"first frames alike: {len(frames['veltrix'])} bytes of PPM")
 
 
 if __name__ == "__main__":
