@@ -8,6 +8,7 @@
 #include <atk/atk.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -133,7 +134,8 @@ class TAtkBridge final : public TX11Accessible {
   GMainContext* FContext = nullptr;                  // set once the bridge runs
   std::vector<GPollFD> FPollFds;
   gint FMaxPriority = 0;
-  bool FActive = false;  // the window has the keyboard's focus
+  bool FActive = false;             // the window has the keyboard's focus
+  bool FAnnounceWhenHeard = false;  // the window's activation, once a screen reader listens
 };
 
 // The object types -----------------------------------------------------------------------
@@ -335,9 +337,7 @@ void TAtkBridge::Start(const std::string& Address) {
     FContext = nullptr;
     return;
   }
-  // A screen reader hears of a window that had the focus before it was on the bus as of one
-  // that takes it now.
-  if (FActive) AnnounceActive();
+  FAnnounceWhenHeard = true;
 }
 
 TAtkNode* TAtkBridge::Child(int Index) {
@@ -501,6 +501,15 @@ void TAtkBridge::Dispatch(const pollfd* Fds) {
   if (Atk.g_main_context_check(FContext, FMaxPriority, FPollFds.data(),
                                static_cast<gint>(FPollFds.size())))
     Atk.g_main_context_dispatch(FContext);
+  // The bridge listens to the objects' signals only once it knows that a screen reader wants
+  // them, an answer or two after its start. Then a window that had the focus all along is
+  // announced as one that takes it.
+  const bool Heard = std::any_of(Listeners.begin(), Listeners.end(),
+                                 [](const TListener& L) { return L.Hook != 0; });
+  if (FAnnounceWhenHeard && Heard) {
+    FAnnounceWhenHeard = false;
+    if (FActive) AnnounceActive();
+  }
 }
 
 }  // namespace
