@@ -47,7 +47,15 @@ namespace {
   F(dbus_message_iter_get_arg_type) \
   F(dbus_message_iter_recurse) \
   F(dbus_message_iter_get_basic) \
-  F(dbus_message_iter_next)
+  F(dbus_message_iter_next) \
+  F(dbus_connection_add_filter) \
+  F(dbus_message_is_method_call) \
+  F(dbus_message_get_path) \
+  F(dbus_message_new_method_return) \
+  F(dbus_message_iter_init_append) \
+  F(dbus_message_iter_open_container) \
+  F(dbus_message_iter_close_container) \
+  F(dbus_message_iter_append_basic)
 // clang-format on
 
 VELTRIX_LIBRARY_TABLE(TDBusLibrary, VELTRIX_DBUS_FUNCTIONS)
@@ -356,7 +364,77 @@ std::string SessionBus() {
   return "unix:path=" + Path;
 }
 
+// The application's properties, as the bridge's connection answers them: one bridge a process.
+struct TApplicationProperties {
+  std::string ToolkitName, Version;
+  dbus_int32_t Id = 0;  // the registry's number for the application, which it may set
+};
+TApplicationProperties Application;
+
+void AppendEntry(DBusMessageIter* Dictionary, const char* Name, int Type, const void* Value) {
+  const char Signature[] = {static_cast<char>(Type), 0};
+  DBusMessageIter Entry, Variant;
+  DBus.dbus_message_iter_open_container(Dictionary, DBUS_TYPE_DICT_ENTRY, nullptr, &Entry);
+  DBus.dbus_message_iter_append_basic(&Entry, DBUS_TYPE_STRING, &Name);
+  DBus.dbus_message_iter_open_container(&Entry, DBUS_TYPE_VARIANT, Signature, &Variant);
+  DBus.dbus_message_iter_append_basic(&Variant, Type, Value);
+  DBus.dbus_message_iter_close_container(&Entry, &Variant);
+  DBus.dbus_message_iter_close_container(Dictionary, &Entry);
+}
+
+// Runs before the bridge's own handlers: answers GetAll of the application's interface, and
+// notes the Id set, which the bridge stores as well.
+DBusHandlerResult ApplicationFilter(DBusConnection* Connection, DBusMessage* M, void*) {
+  const bool GetAll = DBus.dbus_message_is_method_call(M, kProperties, "GetAll");
+  const bool Set = DBus.dbus_message_is_method_call(M, kProperties, "Set");
+  const char* Path = DBus.dbus_message_get_path(M);
+  DBusMessageIter Iter;
+  if (!(GetAll || Set) || !Path || std::strcmp(Path, "/org/a11y/atspi/accessible/root") != 0 ||
+      FirstString(M, &Iter) != "org.a11y.atspi.Application")
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  if (Set) {
+    DBusMessageIter Value;
+    if (DBus.dbus_message_iter_get_arg_type(&Iter) == DBUS_TYPE_STRING) {
+      const char* Name = nullptr;
+      DBus.dbus_message_iter_get_basic(&Iter, &Name);
+      DBus.dbus_message_iter_next(&Iter);
+      if (!std::strcmp(Name, "Id") &&
+          DBus.dbus_message_iter_get_arg_type(&Iter) == DBUS_TYPE_VARIANT) {
+        DBus.dbus_message_iter_recurse(&Iter, &Value);
+        if (DBus.dbus_message_iter_get_arg_type(&Value) == DBUS_TYPE_INT32)
+          DBus.dbus_message_iter_get_basic(&Value, &Application.Id);
+      }
+    }
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  }
+  DBusMessage* Reply = DBus.dbus_message_new_method_return(M);
+  if (!Reply) return DBUS_HANDLER_RESULT_NEED_MEMORY;
+  DBusMessageIter Out, Dictionary;
+  DBus.dbus_message_iter_init_append(Reply, &Out);
+  DBus.dbus_message_iter_open_container(&Out, DBUS_TYPE_ARRAY, "{sv}", &Dictionary);
+  const char* Toolkit = Application.ToolkitName.c_str();
+  const char* Version = Application.Version.c_str();
+  const char* AtspiVersion = "2.1";  // the version of the interfaces that the bridge offers
+  AppendEntry(&Dictionary, "ToolkitName", DBUS_TYPE_STRING, &Toolkit);
+  AppendEntry(&Dictionary, "Version", DBUS_TYPE_STRING, &Version);
+  AppendEntry(&Dictionary, "AtspiVersion", DBUS_TYPE_STRING, &AtspiVersion);
+  AppendEntry(&Dictionary, "Id", DBUS_TYPE_INT32, &Application.Id);
+  DBus.dbus_message_iter_close_container(&Out, &Dictionary);
+  DBus.dbus_connection_send(Connection, Reply, nullptr);
+  DBus.dbus_message_unref(Reply);
+  return DBUS_HANDLER_RESULT_HANDLED;
+}
+
 }  // namespace
+
+void CompleteApplicationInterface(void* BridgeConnection, const std::string& ToolkitName,
+                                  const std::string& Version) {
+  if (!BridgeConnection || !LoadDBus()) return;
+  Application.ToolkitName = ToolkitName;
+  Application.Version = Version;
+  DBus.dbus_connection_add_filter(static_cast<DBusConnection*>(BridgeConnection), ApplicationFilter,
+                                  nullptr, nullptr);
+}
 
 std::unique_ptr<TAccessibilityBus> TAccessibilityBus::Find(Display* Dpy) {
   const char* Off = std::getenv("NO_AT_BRIDGE");

@@ -32,4 +32,10 @@ class TAccessibilityBus {
   virtual void Dispatch(const pollfd* Fds) = 0;
 };
 
+// The bridge answers each property of the application's interface (org.a11y.atspi.Application)
+// but not Properties.GetAll of them, which browsers of the tree ask: this answers it on the
+// bridge's connection to the bus (a DBusConnection), with the toolkit's name and version.
+void CompleteApplicationInterface(void* BridgeConnection, const std::string& ToolkitName,
+                                  const std::string& Version);
+
 }  // namespace vcl

@@ -6,6 +6,7 @@
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -47,7 +48,8 @@ namespace {
   F(atk_state_set_new) \
   F(atk_state_set_add_state) \
   F(atk_object_notify_state_change) \
-  F(atk_bridge_adaptor_init)
+  F(atk_bridge_adaptor_init) \
+  F(atspi_get_a11y_bus)
 // clang-format on
 
 VELTRIX_LIBRARY_TABLE(TAtkLibrary, VELTRIX_ATK_FUNCTIONS)
@@ -337,6 +339,7 @@ void TAtkBridge::Start(const std::string& Address) {
     FContext = nullptr;
     return;
   }
+  CompleteApplicationInterface(Atk.atspi_get_a11y_bus(), ToolkitName(), ToolkitVersion());
   FAnnounceWhenHeard = true;
 }
 

@@ -545,11 +545,13 @@ def case_warning_box_frame(case):
 
 
 def case_atspi(case):
-    """A screen reader finds the launcher on the accessibility bus: a frame named by the caption
-    at the window's place, holding the five buttons in screen order as push buttons with their
-    lettering, hint, place and the action "click"; a press is announced as state events; "click"
-    on "Browse the CD" asks the file browser for the disc folder; the bus is served while the
-    Warning box is open; "click" on "Exit" ends the launcher with status 0."""
+    """A screen reader finds the launcher on the accessibility bus, listed once as an application
+    with its toolkit's name and version: a frame named by the caption at the window's place,
+    holding the five buttons in screen order as push buttons with their lettering, hint, place
+    and the action "click"; a press is announced as state events; "click" on "Browse the CD"
+    asks the file browser for the disc folder; the bus is served while the Warning box is open,
+    and when it closes, the window's activation and its focus are announced; "click" on "Exit"
+    ends the launcher with status 0."""
     with X11Launcher(case, wm=True) as s:
         s.start_accessibility_bus()
         s.start()
@@ -563,6 +565,12 @@ def case_atspi(case):
               f"the frame: {frame}")
         check(tuple(frame["extents"]) == s.geometry(s.window),
               f"the frame at {frame['extents']}, the window at {s.geometry(s.window)}")
+        # Listed once, with its toolkit's name and version, all at once as browsers ask.
+        application = json.loads(s.atspi("application"))
+        properties = application["properties"]
+        check(application["listed"] == 1 and
+              (properties["ToolkitName"], properties["Version"]) == ("Veltrix", "1.0") and
+              {"AtspiVersion", "Id"} <= properties.keys(), f"the application: {application}")
         ox, oy = s.origin
         check(len(buttons) == 5, f"{len(buttons)} buttons")
         # The first button has the keyboard's focus from the start, as a native one does.
