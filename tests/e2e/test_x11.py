@@ -410,7 +410,7 @@ def case_close(case):
             check("MAXIMIZE" not in actions and "_NET_WM_ACTION_RESIZE" not in actions,
                   f"maximise or resize offered: {actions}")
             if how == "Exit button":
-                s.click_on("BmpBtn1")
+                s.click_on("BmpBtn4")
             else:
                 s.x("wmctrl", "-i", "-c", s.window)
             status = s.wait_exit()
