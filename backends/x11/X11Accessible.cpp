@@ -91,11 +91,12 @@ constexpr TAtkStates kStates[] = {{ATK_STATE_FOCUSABLE, &TAccessibleStates::Focu
 class TAtkBridge final : public TX11Accessible {
  public:
   TAtkBridge(std::unique_ptr<TAccessibilityBus> Bus, TAccessibleTree& Tree, TSize ClientSize,
-             bool Active, std::function<TPoint()> Origin)
+             bool Active, std::function<TPoint()> Origin, std::function<bool()> Modal)
       : FBus(std::move(Bus)),
         FTree(&Tree),
         FClientSize(ClientSize),
         FOrigin(std::move(Origin)),
+        FModal(std::move(Modal)),
         FActive(Active) {}
   ~TAtkBridge() override {
     // The bridge keeps its objects to the end of the process; they outlive their owner empty.
@@ -125,11 +126,13 @@ class TAtkBridge final : public TX11Accessible {
   TAtkNode* NewNode(GType Type, int Index, AtkRole Role, AtkObject* Parent);
   TAtkNode* Child(int Index);
   void AnnounceActive();
+  void AnnounceModal();
 
   std::unique_ptr<TAccessibilityBus> FBus;  // until the bridge starts
   TAccessibleTree* FTree;
   TSize FClientSize;
   std::function<TPoint()> FOrigin;
+  std::function<bool()> FModal;
   std::vector<TAtkNode*> FNodes;  // the application, the frame, then the children by index
   std::vector<TAccessibleStates> FAnnounced;  // the children's states as the bus last heard them
   std::vector<std::unique_ptr<std::string>> FTexts;  // the nodes' names and descriptions
@@ -138,6 +141,7 @@ class TAtkBridge final : public TX11Accessible {
   gint FMaxPriority = 0;
   bool FActive = false;             // the window has the keyboard's focus
   bool FAnnounceWhenHeard = false;  // the window's activation, once a screen reader listens
+  bool FAnnouncedModal = false;     // the buttons were announced insensitive
 };
 
 // The object types -----------------------------------------------------------------------
@@ -388,9 +392,11 @@ AtkObject* TAtkBridge::RefChild(int Index, int Child) {
 AtkStateSet* TAtkBridge::StateSet(int Index) const {
   AtkStateSet* Set = Atk.atk_state_set_new();
   if (!FTree || Index == kApplication) return Set;
-  for (AtkStateType S :
-       {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
-    Atk.atk_state_set_add_state(Set, S);
+  for (AtkStateType S : {ATK_STATE_VISIBLE, ATK_STATE_SHOWING}) Atk.atk_state_set_add_state(Set, S);
+  // While a modal box is open the buttons take no action, as a disabled window's do.
+  if (Index == kFrame || !FModal())
+    for (AtkStateType S : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE})
+      Atk.atk_state_set_add_state(Set, S);
   if (Index == kFrame && FActive) Atk.atk_state_set_add_state(Set, ATK_STATE_ACTIVE);
   if (!IsChild(Index)) return Set;
   const TAccessibleStates States = FTree->States(Index);
@@ -429,9 +435,10 @@ AtkObject* TAtkBridge::RefAt(int X, int Y, AtkCoordType Coordinates) {
   return nullptr;
 }
 
-// The press runs once the bridge's call has returned, from the launcher's own loop.
+// The press runs once the bridge's call has returned, from the launcher's own loop. While a
+// modal box is open there is none: it would run when the box closes, long after it was asked.
 bool TAtkBridge::Press(int Index) {
-  if (!IsChild(Index)) return false;
+  if (!IsChild(Index) || FModal()) return false;
   FTree->DoDefaultAction(Index);
   return true;
 }
@@ -452,6 +459,8 @@ void TAtkBridge::WindowActive(bool Active) {
   if (Active == FActive) return;
   FActive = Active;
   if (!FContext) return;
+  // A modal box takes the focus as it opens and gives it back once it is closed.
+  AnnounceModal();
   if (Active) {
     AnnounceActive();
   } else {
@@ -459,6 +468,15 @@ void TAtkBridge::WindowActive(bool Active) {
     Atk.atk_object_notify_state_change(Frame, ATK_STATE_ACTIVE, FALSE);
     Atk.g_signal_emit_by_name(Frame, "deactivate");
   }
+}
+
+void TAtkBridge::AnnounceModal() {
+  const bool Modal = FModal();
+  if (Modal == FAnnouncedModal || !FTree) return;
+  FAnnouncedModal = Modal;
+  for (int I = 0; I < FTree->ChildCount(); ++I)
+    for (AtkStateType S : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE})
+      Atk.atk_object_notify_state_change(&Child(I)->Object, S, !Modal);
 }
 
 // A screen reader follows the active window: it hears of the window's activation, then of the
@@ -519,10 +537,12 @@ void TAtkBridge::Dispatch(const pollfd* Fds) {
 
 std::unique_ptr<TX11Accessible> TX11Accessible::Start(Display* Dpy, TAccessibleTree& Tree,
                                                       TSize ClientSize, bool Active,
-                                                      std::function<TPoint()> Origin) {
+                                                      std::function<TPoint()> Origin,
+                                                      std::function<bool()> Modal) {
   auto Bus = TAccessibilityBus::Find(Dpy);
   if (!Bus) return nullptr;
-  return std::make_unique<TAtkBridge>(std::move(Bus), Tree, ClientSize, Active, std::move(Origin));
+  return std::make_unique<TAtkBridge>(std::move(Bus), Tree, ClientSize, Active, std::move(Origin),
+                                      std::move(Modal));
 }
 
 }  // namespace vcl

@@ -550,8 +550,9 @@ def case_atspi(case):
     holding the five buttons in screen order as push buttons with their lettering, hint, place
     and the action "click"; a press is announced as state events; "click" on "Browse the CD"
     asks the file browser for the disc folder; the bus is served while the Warning box is open,
-    and when it closes, the window's activation and its focus are announced; "click" on "Exit"
-    ends the launcher with status 0."""
+    the buttons insensitive and refusing "click" meanwhile, and when it closes, the window's
+    activation and its focus are announced; "click" on "Exit" ends the launcher with status
+    0."""
     with X11Launcher(case, wm=True) as s:
         s.start_accessibility_bus()
         s.start()
@@ -616,9 +617,16 @@ def case_atspi(case):
 
         # The bus is still served while the Warning box is open; when it closes, the launcher's
         # window is active again, and says so.
+        # The buttons take no action meanwhile: they say so, and a click asked for then is
+        # refused, not kept to run once the box is closed. (The bridge answers "click" before
+        # it asks the button, always with true.)
         s.click_on("BmpBtn5")
         dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
-        check(len(s.accessible_tree()) == 7, "the tree cannot be read while the box is open")
+        tree = s.accessible_tree()
+        check(len(tree) == 7, "the tree cannot be read while the box is open")
+        sensitive = [e["name"] for e in tree[2:] if {"enabled", "sensitive"} & set(e["states"])]
+        check(not sensitive, f"sensitive while the box is open: {sensitive}")
+        s.atspi("click", first)
         wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
         s.x("xdotool", "key", "Escape")
         wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
@@ -631,6 +639,10 @@ def case_atspi(case):
         wait_for(activated_then_focus, "the window's activation, then its focus")
         stop(events)
         print(read(log).strip())
+        check(len(s.started()) == 1, f"started after the box: {s.started()}")
+        insensitive = [e["name"] for e in s.accessible_tree()[2:]
+                       if not {"enabled", "sensitive"} <= set(e["states"])]
+        check(not insensitive, f"insensitive after the box: {insensitive}")
 
         print(s.atspi("click", "Exit").strip())
         status = s.wait_exit()
