@@ -96,6 +96,7 @@ class TWin32Backend final : public TBackend {
   void MakeHintFont();
   void PaintHint();
   ::LRESULT AnswerGetObject(::WPARAM WParam, ::LPARAM LParam);
+  void AnnounceEnabled();
   // The window's dots per inch (its monitor's, where the system tells windows apart), and the
   // outer size of a client area of Client pixels at that scale.
   int WindowDpi();
