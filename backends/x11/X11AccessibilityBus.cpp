@@ -1,7 +1,6 @@
-// The D-Bus library is loaded with dlopen and called through the table below, so that the
-// program links none of it and runs where it is not installed; its header gives the types. The
-// connections are private ones, never the library's shared session bus, and they are read and
-// written only when the window's poll finds their sockets ready: no call here ever blocks.
+// The bus is found with a client of our own at the socket's level (TBusConnection), so that
+// finding it loads no library and no call ever blocks. The D-Bus library, which the bridge
+// brings, is called through the table below only once the bridge runs, on its connection.
 #include "backends/x11/X11AccessibilityBus.h"
 
 #include <X11/Xatom.h>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backends/x11/X11BusConnection.h"
 #include "backends/x11/X11Library.h"
 
 namespace vcl {
@@ -23,35 +23,17 @@ namespace {
 
 // clang-format off
 #define VELTRIX_DBUS_FUNCTIONS(F) \
-  F(dbus_error_init) \
-  F(dbus_error_free) \
-  F(dbus_connection_open_private) \
-  F(dbus_connection_close) \
-  F(dbus_connection_unref) \
-  F(dbus_connection_set_watch_functions) \
-  F(dbus_connection_get_is_connected) \
+  F(dbus_connection_add_filter) \
   F(dbus_connection_send) \
-  F(dbus_connection_pop_message) \
-  F(dbus_watch_get_unix_fd) \
-  F(dbus_watch_get_flags) \
-  F(dbus_watch_get_enabled) \
-  F(dbus_watch_handle) \
-  F(dbus_message_new_method_call) \
-  F(dbus_message_append_args) \
-  F(dbus_message_set_no_reply) \
+  F(dbus_message_is_method_call) \
+  F(dbus_message_get_path) \
+  F(dbus_message_new_method_return) \
   F(dbus_message_unref) \
-  F(dbus_message_get_type) \
-  F(dbus_message_get_reply_serial) \
-  F(dbus_message_is_signal) \
   F(dbus_message_iter_init) \
   F(dbus_message_iter_get_arg_type) \
   F(dbus_message_iter_recurse) \
   F(dbus_message_iter_get_basic) \
   F(dbus_message_iter_next) \
-  F(dbus_connection_add_filter) \
-  F(dbus_message_is_method_call) \
-  F(dbus_message_get_path) \
-  F(dbus_message_new_method_return) \
   F(dbus_message_iter_init_append) \
   F(dbus_message_iter_open_container) \
   F(dbus_message_iter_close_container) \
@@ -81,134 +63,29 @@ constexpr char kBusName[] = "org.a11y.Bus";
 constexpr char kBusPath[] = "/org/a11y/bus";
 constexpr char kStatus[] = "org.a11y.Status";
 
-// A private connection, driven by the window's poll through the library's watches.
-class TConnection {
- public:
-  // Opens it and says Hello, which a bus answers first; null if it cannot be opened.
-  static std::unique_ptr<TConnection> Open(const std::string& Address) {
-    DBusError Error;
-    DBus.dbus_error_init(&Error);
-    DBusConnection* C = DBus.dbus_connection_open_private(Address.c_str(), &Error);
-    DBus.dbus_error_free(&Error);
-    if (!C) return nullptr;
-    std::unique_ptr<TConnection> Connection(new TConnection(C));
-    Connection->FHello = Connection->Call(kDBusName, kDBusPath, kDBusName, "Hello");
-    return Connection;
-  }
-  ~TConnection() {
-    DBus.dbus_connection_close(FConnection);
-    DBus.dbus_connection_unref(FConnection);
-  }
-
-  dbus_uint32_t Hello() const { return FHello; }
-  bool Connected() const { return DBus.dbus_connection_get_is_connected(FConnection); }
-
-  // Sends a method call with an optional string argument; gives its serial, which its reply
-  // names. A call that wants no reply gives 0.
-  dbus_uint32_t Call(const char* Destination, const char* Path, const char* Interface,
-                     const char* Method, const char* Argument = nullptr, bool Reply = true) {
-    DBusMessage* M = DBus.dbus_message_new_method_call(Destination, Path, Interface, Method);
-    if (!M) return 0;
-    if (Argument) DBus.dbus_message_append_args(M, DBUS_TYPE_STRING, &Argument, DBUS_TYPE_INVALID);
-    if (!Reply) DBus.dbus_message_set_no_reply(M, TRUE);
-    dbus_uint32_t Serial = 0;
-    DBus.dbus_connection_send(FConnection, M, &Serial);
-    DBus.dbus_message_unref(M);
-    return Reply ? Serial : 0;
-  }
-
-  void Prepare(std::vector<pollfd>& Fds) {
-    FPolled.clear();
-    for (DBusWatch* W : FWatches) {
-      if (!DBus.dbus_watch_get_enabled(W)) continue;
-      const unsigned Flags = DBus.dbus_watch_get_flags(W);
-      const short Events = static_cast<short>((Flags & DBUS_WATCH_READABLE ? POLLIN : 0) |
-                                              (Flags & DBUS_WATCH_WRITABLE ? POLLOUT : 0));
-      Fds.push_back({DBus.dbus_watch_get_unix_fd(W), Events, 0});
-      FPolled.push_back(W);
+// Whether a dictionary of org.a11y.Status's properties (a{sv}) turns accessibility on:
+// IsEnabled or ScreenReaderEnabled true.
+bool TurnsOn(TBusReader& R) {
+  const std::uint32_t Length = R.U32();
+  R.Align(8);
+  const std::size_t End = R.At() + Length;
+  while (R.Ok() && R.At() < End) {
+    R.Align(8);
+    const std::string Name = R.String();
+    const std::string Type = R.Signature();
+    if (Type != "b") {
+      if (Type.size() != 1 || !R.Skip(Type[0])) return false;
+      continue;
     }
-  }
-  size_t Polled() const { return FPolled.size(); }
-
-  // Reads and writes what the poll found ready, then hands each message that came to Take.
-  template <typename TTake>
-  void Dispatch(const pollfd* Fds, TTake Take) {
-    for (size_t I = 0; I < FPolled.size(); ++I) {
-      const short R = Fds[I].revents;
-      // Handling one watch can remove another.
-      if (!R || std::find(FWatches.begin(), FWatches.end(), FPolled[I]) == FWatches.end()) continue;
-      const unsigned Flags =
-          (R & POLLIN ? DBUS_WATCH_READABLE : 0) | (R & POLLOUT ? DBUS_WATCH_WRITABLE : 0) |
-          (R & POLLERR ? DBUS_WATCH_ERROR : 0) | (R & POLLHUP ? DBUS_WATCH_HANGUP : 0);
-      DBus.dbus_watch_handle(FPolled[I], Flags);
-    }
-    FPolled.clear();
-    while (DBusMessage* M = DBus.dbus_connection_pop_message(FConnection)) {
-      Take(M);
-      DBus.dbus_message_unref(M);
-    }
-  }
-
- private:
-  explicit TConnection(DBusConnection* C) : FConnection(C) {
-    DBus.dbus_connection_set_watch_functions(C, AddWatch, RemoveWatch, Toggled, this, nullptr);
-  }
-  static dbus_bool_t AddWatch(DBusWatch* W, void* Self) {
-    static_cast<TConnection*>(Self)->FWatches.push_back(W);
-    return TRUE;
-  }
-  static void RemoveWatch(DBusWatch* W, void* Self) {
-    auto& Watches = static_cast<TConnection*>(Self)->FWatches;
-    Watches.erase(std::remove(Watches.begin(), Watches.end(), W), Watches.end());
-  }
-  static void Toggled(DBusWatch*, void*) {}  // Prepare asks each watch whether it is enabled
-
-  DBusConnection* FConnection;
-  dbus_uint32_t FHello = 0;
-  std::vector<DBusWatch*> FWatches;
-  std::vector<DBusWatch*> FPolled;  // the watches Prepare gave the poll, in order
-};
-
-bool IsReplyTo(DBusMessage* M, dbus_uint32_t Serial) {
-  const int Type = DBus.dbus_message_get_type(M);
-  return Serial && (Type == DBUS_MESSAGE_TYPE_METHOD_RETURN || Type == DBUS_MESSAGE_TYPE_ERROR) &&
-         DBus.dbus_message_get_reply_serial(M) == Serial;
-}
-
-// Whether a dictionary of org.a11y.Status's properties turns accessibility on: IsEnabled or
-// ScreenReaderEnabled true.
-bool TurnsOn(DBusMessageIter* Dictionary) {
-  if (DBus.dbus_message_iter_get_arg_type(Dictionary) != DBUS_TYPE_ARRAY) return false;
-  DBusMessageIter Entries;
-  DBus.dbus_message_iter_recurse(Dictionary, &Entries);
-  for (; DBus.dbus_message_iter_get_arg_type(&Entries) == DBUS_TYPE_DICT_ENTRY;
-       DBus.dbus_message_iter_next(&Entries)) {
-    DBusMessageIter Entry, Value;
-    const char* Name = nullptr;
-    dbus_bool_t On = FALSE;
-    DBus.dbus_message_iter_recurse(&Entries, &Entry);
-    if (DBus.dbus_message_iter_get_arg_type(&Entry) != DBUS_TYPE_STRING) continue;
-    DBus.dbus_message_iter_get_basic(&Entry, &Name);
-    DBus.dbus_message_iter_next(&Entry);
-    if (DBus.dbus_message_iter_get_arg_type(&Entry) != DBUS_TYPE_VARIANT) continue;
-    DBus.dbus_message_iter_recurse(&Entry, &Value);
-    if (DBus.dbus_message_iter_get_arg_type(&Value) != DBUS_TYPE_BOOLEAN) continue;
-    DBus.dbus_message_iter_get_basic(&Value, &On);
-    if (On && (!std::strcmp(Name, "IsEnabled") || !std::strcmp(Name, "ScreenReaderEnabled")))
-      return true;
+    const bool On = R.U32() != 0;
+    if (R.Ok() && On && (Name == "IsEnabled" || Name == "ScreenReaderEnabled")) return true;
   }
   return false;
 }
 
-// The string a message starts with; empty where it starts with none.
-std::string FirstString(DBusMessage* M, DBusMessageIter* Iter) {
-  const char* Text = nullptr;
-  if (!DBus.dbus_message_iter_init(M, Iter) ||
-      DBus.dbus_message_iter_get_arg_type(Iter) != DBUS_TYPE_STRING)
-    return {};
-  DBus.dbus_message_iter_get_basic(Iter, &Text);
-  DBus.dbus_message_iter_next(Iter);
-  return Text;
+// The string a message's body starts with; empty where it starts with none.
+std::string FirstString(const TBusMessage& M, TBusReader& R) {
+  return M.Signature.empty() || M.Signature[0] != 's' ? std::string() : R.String();
 }
 
 class TFinder final : public TAccessibilityBus {
@@ -229,7 +106,7 @@ class TFinder final : public TAccessibilityBus {
   bool Waiting() const {
     return FStep == TStep::StatusAsked || FStep == TStep::AddressAsked || FStep == TStep::Probing;
   }
-  void Await(TStep Step, dbus_uint32_t Serial) {
+  void Await(TStep Step, std::uint32_t Serial) {
     FStep = Step;
     FAwaited = Serial;
     FDeadline = TClock::now() + kAnswerTime;
@@ -237,18 +114,19 @@ class TFinder final : public TAccessibilityBus {
   void AskAddress() {
     Await(TStep::AddressAsked, FSession->Call(kBusName, kBusPath, kBusName, "GetAddress"));
   }
-  void FromSession(DBusMessage* M);
+  void FromSession(const TBusMessage& M);
   void GiveUp();
 
-  std::unique_ptr<TConnection> FSession, FBus;
+  std::unique_ptr<TBusConnection> FSession, FBus;
+  bool FSessionPolled = false, FBusPolled = false;
   TStep FStep = TStep::Over;
-  dbus_uint32_t FAwaited = 0;
+  std::uint32_t FAwaited = 0;
   TClock::time_point FDeadline;
   std::string FAddress;
 };
 
 bool TFinder::AskSession(const std::string& SessionAddress) {
-  FSession = TConnection::Open(SessionAddress);
+  FSession = TBusConnection::Open(SessionAddress);
   if (!FSession) return false;
   // The match first, so that no change after the question goes unheard.
   const std::string Match = std::string("type='signal',interface='") + kProperties +
@@ -261,31 +139,30 @@ bool TFinder::AskSession(const std::string& SessionAddress) {
 
 bool TFinder::Probe(const std::string& BusAddress) {
   FAddress = BusAddress;
-  FBus = TConnection::Open(BusAddress);
+  FBus = TBusConnection::Open(BusAddress);
   if (!FBus) return false;
   Await(TStep::Probing, FBus->Hello());
   return true;
 }
 
-void TFinder::FromSession(DBusMessage* M) {
-  DBusMessageIter Iter;
-  if (FStep == TStep::Watching &&
-      DBus.dbus_message_is_signal(M, kProperties, "PropertiesChanged")) {
-    if (FirstString(M, &Iter) == kStatus && TurnsOn(&Iter)) AskAddress();
+void TFinder::FromSession(const TBusMessage& M) {
+  TBusReader R(M);
+  if (FStep == TStep::Watching && M.IsSignal(kProperties, "PropertiesChanged")) {
+    if (M.Signature.rfind("sa{sv}", 0) == 0 && FirstString(M, R) == kStatus && TurnsOn(R))
+      AskAddress();
     return;
   }
-  if (!IsReplyTo(M, FAwaited)) return;
+  if (!M.IsReplyTo(FAwaited)) return;
   // An error means no accessibility bus to be had here (no org.a11y.Bus, say): nothing to say.
-  if (DBus.dbus_message_get_type(M) == DBUS_MESSAGE_TYPE_ERROR) {
+  if (M.Type == 3) {
     FStep = TStep::Over;
   } else if (FStep == TStep::StatusAsked) {
-    const bool On = DBus.dbus_message_iter_init(M, &Iter) && TurnsOn(&Iter);
-    if (On)
+    if (M.Signature == "a{sv}" && TurnsOn(R))
       AskAddress();
     else
       FStep = TStep::Watching;
   } else if (FStep == TStep::AddressAsked) {
-    const std::string BusAddress = FirstString(M, &Iter);
+    const std::string BusAddress = FirstString(M, R);
     if (BusAddress.empty() || !Probe(BusAddress)) FStep = TStep::Over;
   }
 }
@@ -305,8 +182,11 @@ void TFinder::GiveUp() {
 }
 
 void TFinder::Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) {
-  if (FSession) FSession->Prepare(Fds);
-  if (FBus) FBus->Prepare(Fds);
+  // Only those given to the poll are read after it: one may open meanwhile.
+  FSessionPolled = FSession && FSession->Connected();
+  FBusPolled = FBus && FBus->Connected();
+  if (FSessionPolled) FSession->Prepare(Fds);
+  if (FBusPolled) FBus->Prepare(Fds);
   if (!Waiting()) return;
   const auto Left =
       std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - TClock::now()).count();
@@ -315,15 +195,13 @@ void TFinder::Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) {
 }
 
 void TFinder::Dispatch(const pollfd* Fds) {
-  if (FSession) {
-    const size_t Count = FSession->Polled();
-    FSession->Dispatch(Fds, [this](DBusMessage* M) { FromSession(M); });
-    Fds += Count;
+  if (FSessionPolled) {
+    for (const TBusMessage& M : FSession->Dispatch(*Fds)) FromSession(M);
+    ++Fds;
   }
-  if (FBus)
-    FBus->Dispatch(Fds, [this](DBusMessage* M) {
-      if (FStep == TStep::Probing && IsReplyTo(M, FAwaited)) FStep = TStep::Answered;
-    });
+  if (FBusPolled)
+    for (const TBusMessage& M : FBus->Dispatch(*Fds))
+      if (FStep == TStep::Probing && M.IsReplyTo(FAwaited)) FStep = TStep::Answered;
   // A bus that hangs up has said all it will.
   if (FStep == TStep::Probing ? !FBus->Connected() : FSession && !FSession->Connected())
     FStep = TStep::Over;
@@ -362,6 +240,17 @@ std::string SessionBus() {
   struct stat Info;
   if (stat(Path.c_str(), &Info) != 0 || !S_ISSOCK(Info.st_mode)) return {};
   return "unix:path=" + Path;
+}
+
+// The string a message starts with, as the D-Bus library reads it; empty where there is none.
+std::string FirstString(DBusMessage* M, DBusMessageIter* Iter) {
+  const char* Text = nullptr;
+  if (!DBus.dbus_message_iter_init(M, Iter) ||
+      DBus.dbus_message_iter_get_arg_type(Iter) != DBUS_TYPE_STRING)
+    return {};
+  DBus.dbus_message_iter_get_basic(Iter, &Text);
+  DBus.dbus_message_iter_next(Iter);
+  return Text;
 }
 
 // The application's properties, as the bridge's connection answers them: one bridge a process.
@@ -443,7 +332,6 @@ std::unique_ptr<TAccessibilityBus> TAccessibilityBus::Find(Display* Dpy) {
   std::string Address = Named && *Named ? Named : RootWindowBus(Dpy);
   const std::string Session = Address.empty() ? SessionBus() : std::string();
   if (Address.empty() && Session.empty()) return nullptr;
-  if (!LoadDBus()) return nullptr;
   auto Finder = std::make_unique<TFinder>();
   if (!(Address.empty() ? Finder->AskSession(Session) : Finder->Probe(Address))) return nullptr;
   return Finder;
