@@ -18,8 +18,8 @@ class TAccessibilityBus {
  public:
   virtual ~TAccessibilityBus() = default;
 
-  // Null where nothing names a bus and no session bus runs, where NO_AT_BRIDGE=1 turns screen
-  // readers off, or where the D-Bus library is not installed.
+  // Null where nothing names a bus and no session bus runs, where neither can be reached, or
+  // where NO_AT_BRIDGE=1 turns screen readers off.
   static std::unique_ptr<TAccessibilityBus> Find(Display* Dpy);
 
   // The address of the bus once it has answered; empty before that.
