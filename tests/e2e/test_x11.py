@@ -653,25 +653,31 @@ def case_atspi_on_demand(case):
     """Where the accessibility bus is started on demand (a session bus offering at-spi2-core's
     org.a11y.Bus, no accessibility bus running and none named on the root window), the launcher
     asks the session bus, and stays off the accessibility bus while accessibility is off; once
-    it is turned on, as a screen reader does on starting, the launcher is there with its tree."""
-    with X11Launcher(case, wm=True) as s:
-        s.start_session_bus()
-        s.start()
-        # Its question starts the bus's launcher, which starts no bus for it.
-        names = ["dbus-send", "--session", "--dest=org.freedesktop.DBus", "--print-reply",
-                 "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"]
-        wait_for(lambda: '"org.a11y.Bus"' in run(*names, env=s.env), "the question")
-        check("AT_SPI_BUS(STRING)" not in s.x("xprop", "-root", "AT_SPI_BUS"),
-              "an accessibility bus was started while accessibility is off")
-        time.sleep(0.3)
-        walked = s.atspi("walk", check_rc=False)
-        check(not walked, f"on the bus while accessibility is off: {walked}")
-        s.set_accessibility(True)
-        app, frame, *buttons = s.accessible_tree()
-        check((app["name"], frame["name"], [b["name"] for b in buttons]) ==
-              ("veltrix", "Veltrix", [BUTTONS[name].caption for name in ON_SCREEN]),
-              f"the tree: {app}, {frame}, {buttons}")
-        check(not s.said(), f"said: {s.said()}")
+    it is turned on, as a screen reader does on starting, the launcher is there with its tree.
+    Turned on before the launcher starts, it is there from the start."""
+    for when in ["after the start", "before the start"]:
+        with X11Launcher(case, wm=True) as s:
+            s.start_session_bus()
+            if when == "before the start":
+                s.set_accessibility(True)
+            s.start()
+            if when == "after the start":
+                # Its question starts the bus's launcher, which starts no bus for it.
+                names = ["dbus-send", "--session", "--dest=org.freedesktop.DBus",
+                         "--print-reply", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus.ListNames"]
+                wait_for(lambda: '"org.a11y.Bus"' in run(*names, env=s.env), "the question")
+                check("AT_SPI_BUS(STRING)" not in s.x("xprop", "-root", "AT_SPI_BUS"),
+                      "an accessibility bus was started while accessibility is off")
+                time.sleep(0.3)
+                walked = s.atspi("walk", check_rc=False)
+                check(not walked, f"on the bus while accessibility is off: {walked}")
+                s.set_accessibility(True)
+            app, frame, *buttons = s.accessible_tree()
+            check((app["name"], frame["name"], [b["name"] for b in buttons]) ==
+                  ("veltrix", "Veltrix", [BUTTONS[name].caption for name in ON_SCREEN]),
+                  f"turned on {when}, the tree: {app}, {frame}, {buttons}")
+            check(not s.said(), f"turned on {when}, said: {s.said()}")
 
 
 def case_atspi_hung_bus(case):
