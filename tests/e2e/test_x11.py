@@ -706,7 +706,7 @@ def case_atspi_hung_bus(case):
 def case_orca(case):
     """What a screen reader says of the launcher. Orca started first hears the window and its
     focused button as the window opens; Tab reads each button in screen order, wrapping to the
-    first."""
+    first; coming back from another window reads the window and its focused button again."""
     with X11Launcher(case, wm=True) as s:
         s.start_accessibility_bus()
         s.start_screen_reader()
@@ -715,10 +715,20 @@ def case_orca(case):
         captions = [BUTTONS[name].caption for name in ON_SCREEN]
         s.hear(["Veltrix frame.", f"{captions[0]} push button."], mark, "the window opening")
         s.x("xdotool", "windowactivate", "--sync", s.window)
-        for caption in captions[1:] + captions[:1]:
+        for number, caption in enumerate(captions[1:] + captions[:2], 1):
             mark = len(s.speech())
             s.x("xdotool", "key", "Tab")
             s.hear([f"{caption} push button."], mark, f"Tab to {caption}")
+            if number == 1:
+                # Another launcher's window takes the focus, then this one again.
+                s.procs.append(subprocess.Popen(
+                    [os.path.join(s.disc, "veltrix")], cwd=s.elsewhere, env=s.env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                s.hear(["Veltrix", f"{captions[0]} push button."], mark, "the other window")
+                mark = len(s.speech())
+                s.x("xdotool", "windowactivate", "--sync", s.window)
+                # Between two windows of one name, Orca says the name without the role.
+                s.hear(["Veltrix", f"{caption} push button."], mark, "coming back")
         print("\n".join(s.speech()))
 
 

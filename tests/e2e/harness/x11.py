@@ -19,7 +19,8 @@ BUS_LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-s
 ACCESSIBILITY_BUS_CONFIG = "/usr/share/defaults/at-spi2/accessibility.conf"
 SPEECH_MODULES = "/usr/lib/speech-dispatcher-modules"
 # Orca refuses to start while another of the user's runs, on any display; each case's runs on
-# a display and buses of its own, so it is told of none.
+# a display and buses of its own, so it is told of none. Run isolated (-I), so that no folder
+# named orca where the test runs can stand in for Orca's own modules.
 ORCA_ALONGSIDE_OTHERS = """import runpy, sys
 sys.argv = sys.argv[1:]
 main = runpy.run_path(sys.argv[0], run_name="orca_command")["main"]
@@ -216,7 +217,7 @@ class X11Launcher(Launcher):
         wait_for(lambda: os.path.exists(os.path.join(folder, "sock")), "speech-dispatcher")
         orca_log = open(os.path.join(folder, "orca.log"), "w")
         self.procs.append(subprocess.Popen(
-            ["/usr/bin/python3", "-c", ORCA_ALONGSIDE_OTHERS, shutil.which("orca") or "orca",
+            ["/usr/bin/python3", "-I", "-c", ORCA_ALONGSIDE_OTHERS, shutil.which("orca") or "orca",
              "--user-prefs", os.path.join(folder, "orca")], env=env,
             stdout=orca_log, stderr=subprocess.STDOUT))
         orca_log.close()
@@ -240,7 +241,10 @@ class X11Launcher(Launcher):
             said = self.speech()[since:]
             rest = iter(said)
             return said if all(any(p == line for line in rest) for p in phrases) else None
-        return wait_for(heard, what, timeout)
+        try:
+            return wait_for(heard, what, timeout)
+        except Failure as e:
+            raise Failure(f"{e}; Orca said {self.speech()[since:]}")
 
     def atspi(self, *args, check_rc=True):
         """What atspi_walk.py says of the launcher's application, run by the system's python3."""
