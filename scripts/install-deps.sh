@@ -23,8 +23,9 @@ arm64=(cmake make g++ g++-aarch64-linux-gnu libx11-dev:arm64 libxft-dev:arm64 li
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
 fuzz=(cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 # The screen reader tests (make test): the ATK bridge's headers, with which the X11 program is
-# built to offer its tree, the accessibility bus and pyatspi. `make run` needs none of them.
-a11y=(pkg-config libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus)
+# built to offer its tree, the accessibility bus, pyatspi, and Orca with speech-dispatcher,
+# whose speech the tests write to a file. `make run` needs none of them.
+a11y=(pkg-config libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus orca speech-dispatcher)
 # make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs,
 # `make arm64` what the arm64 launcher needs).
 disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev zlib1g-dev libxrandr-dev

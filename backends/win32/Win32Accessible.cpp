@@ -147,7 +147,10 @@ HRESULT TWin32Accessible::get_accState(VARIANT Id, VARIANT* State) {
   int Index;
   if (const HRESULT R = Resolve(Id, Index); FAILED(R)) return R;
   if (Index < 0) return FStandard->get_accState(Id, State);
-  return GiveId(StatesOf(FTree->States(Index)), State);
+  // While a modal box is open the window is disabled (the system's box disables its owner),
+  // and so are its buttons.
+  const LONG Unavailable = IsWindowEnabled(FWindow) ? 0 : STATE_SYSTEM_UNAVAILABLE;
+  return GiveId(StatesOf(FTree->States(Index)) | Unavailable, State);
 }
 
 HRESULT TWin32Accessible::get_accHelp(VARIANT, BSTR* Help) {
@@ -232,11 +235,13 @@ HRESULT TWin32Accessible::accHitTest(LONG X, LONG Y, VARIANT* Id) {
   return GiveId(CHILDID_SELF, Id);
 }
 
-// The press runs once the call has returned, from the launcher's own message loop.
+// The press runs once the call has returned, from the launcher's own message loop. While a
+// modal box is open there is none: it would run when the box closes, long after it was asked.
 HRESULT TWin32Accessible::accDoDefaultAction(VARIANT Id) {
   int Index;
   if (const HRESULT R = Resolve(Id, Index); FAILED(R)) return R;
   if (Index < 0) return DISP_E_MEMBERNOTFOUND;
+  if (!IsWindowEnabled(FWindow)) return E_FAIL;
   FTree->DoDefaultAction(Index);
   return S_OK;
 }
@@ -276,6 +281,13 @@ void TWin32Backend::AccessibleChanged(int Child, TAccessibleChange Change) {
   });
   if (Change == acFocus && Child >= 0 && Child < Tree->ChildCount())
     NotifyWinEvent(EVENT_OBJECT_FOCUS, Window, OBJID_CLIENT, Child + 1);
+}
+
+// The buttons are unavailable while the window is disabled, as a modal box disables it.
+void TWin32Backend::AnnounceEnabled() {
+  if (!Accessible) return;
+  for (int I = 0; I < Tree->ChildCount(); ++I)
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, Window, OBJID_CLIENT, I + 1);
 }
 
 }  // namespace vcl

@@ -70,6 +70,7 @@ class TWin32Backend final : public TBackend {
   void MakeHintFont();
   void PaintHint();
   ::LRESULT AnswerGetObject(::WPARAM WParam, ::LPARAM LParam);
+  void AnnounceEnabled();
   void SetIcons();
   // 96-dpi units in device pixels of the window's scale.
   int Px(int Units) const { return TScale{Dpi}.ToDevice(Units); }

@@ -265,6 +265,9 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     }
     case WM_GETOBJECT:
       return AnswerGetObject(WParam, LParam);
+    case WM_ENABLE:
+      AnnounceEnabled();
+      return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
       Window = nullptr;

@@ -4,15 +4,18 @@
 // program links none of them; the headers give only the types.
 #include "backends/x11/X11Accessible.h"
 
-#include <X11/Xatom.h>
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "backends/x11/X11AccessibilityBus.h"
+#include "backends/x11/X11Library.h"
 
 namespace vcl {
 
@@ -45,23 +48,11 @@ namespace {
   F(atk_state_set_new) \
   F(atk_state_set_add_state) \
   F(atk_object_notify_state_change) \
-  F(atk_bridge_adaptor_init)
+  F(atk_bridge_adaptor_init) \
+  F(atspi_get_a11y_bus)
 // clang-format on
 
-struct TAtkLibrary {
-#define VELTRIX_DECLARE(Name) decltype(&::Name) Name = nullptr;
-  VELTRIX_ATK_FUNCTIONS(VELTRIX_DECLARE)
-#undef VELTRIX_DECLARE
-
-  // Takes every function from Handle; false when one is missing.
-  bool Load(void* Handle) {
-#define VELTRIX_LOAD(Name) \
-  if (!(Name = reinterpret_cast<decltype(Name)>(dlsym(Handle, #Name)))) return false;
-    VELTRIX_ATK_FUNCTIONS(VELTRIX_LOAD)
-#undef VELTRIX_LOAD
-    return true;
-  }
-};
+VELTRIX_LIBRARY_TABLE(TAtkLibrary, VELTRIX_ATK_FUNCTIONS)
 
 // The bridge, its libraries and ATK's utility class are one per process, as are the object types.
 TAtkLibrary Atk;
@@ -95,17 +86,24 @@ constexpr TAtkStates kStates[] = {{ATK_STATE_FOCUSABLE, &TAccessibleStates::Focu
                                   {ATK_STATE_FOCUSED, &TAccessibleStates::Focused},
                                   {ATK_STATE_PRESSED, &TAccessibleStates::Pressed}};
 
+// The bridge starts once the accessibility bus is found and has answered; until then, the
+// window's changes are only noted.
 class TAtkBridge final : public TX11Accessible {
  public:
-  TAtkBridge(TAccessibleTree& Tree, TSize ClientSize, std::function<TPoint()> Origin)
-      : FTree(&Tree), FClientSize(ClientSize), FOrigin(std::move(Origin)) {}
+  TAtkBridge(std::unique_ptr<TAccessibilityBus> Bus, TAccessibleTree& Tree, TSize ClientSize,
+             bool Active, std::function<TPoint()> Origin, std::function<bool()> Modal)
+      : FBus(std::move(Bus)),
+        FTree(&Tree),
+        FClientSize(ClientSize),
+        FOrigin(std::move(Origin)),
+        FModal(std::move(Modal)),
+        FActive(Active) {}
   ~TAtkBridge() override {
     // The bridge keeps its objects to the end of the process; they outlive their owner empty.
     for (TAtkNode* Node : FNodes) Node->Owner = nullptr;
-    Root = nullptr;
+    if (!FNodes.empty()) Root = nullptr;
   }
 
-  bool Start(bool Active);
   void TreeGone() override { FTree = nullptr; }
   void WindowActive(bool Active) override;
   void Changed(int Child, TAccessibleChange Change) override;
@@ -124,19 +122,26 @@ class TAtkBridge final : public TX11Accessible {
 
  private:
   bool IsChild(int Index) const { return FTree && Index >= 0 && Index < FTree->ChildCount(); }
+  void Start(const std::string& Address);
   TAtkNode* NewNode(GType Type, int Index, AtkRole Role, AtkObject* Parent);
   TAtkNode* Child(int Index);
+  void AnnounceActive();
+  void AnnounceModal();
 
+  std::unique_ptr<TAccessibilityBus> FBus;  // until the bridge starts
   TAccessibleTree* FTree;
   TSize FClientSize;
   std::function<TPoint()> FOrigin;
+  std::function<bool()> FModal;
   std::vector<TAtkNode*> FNodes;  // the application, the frame, then the children by index
   std::vector<TAccessibleStates> FAnnounced;  // the children's states as the bus last heard them
   std::vector<std::unique_ptr<std::string>> FTexts;  // the nodes' names and descriptions
-  GMainContext* FContext = nullptr;
+  GMainContext* FContext = nullptr;                  // set once the bridge runs
   std::vector<GPollFD> FPollFds;
   gint FMaxPriority = 0;
-  bool FActive = false;  // the window has the keyboard's focus
+  bool FActive = false;             // the window has the keyboard's focus
+  bool FAnnounceWhenHeard = false;  // the window's activation, once a screen reader listens
+  bool FAnnouncedModal = false;     // the buttons were announced insensitive
 };
 
 // The object types -----------------------------------------------------------------------
@@ -295,25 +300,6 @@ void InstallUtility() {
   Util->get_toolkit_version = ToolkitVersion;
 }
 
-// Whether an accessibility bus runs: named by the environment, or by the root window's property
-// that the bus launcher sets on the display. NO_AT_BRIDGE=1 turns the bridge off, as elsewhere.
-bool BusAdvertised(Display* Dpy) {
-  const char* Off = std::getenv("NO_AT_BRIDGE");
-  if (Off && std::strcmp(Off, "1") == 0) return false;
-  const char* Address = std::getenv("AT_SPI_BUS_ADDRESS");
-  if (Address && *Address) return true;
-  const Atom Property = XInternAtom(Dpy, "AT_SPI_BUS", True);
-  if (Property == None) return false;
-  Atom Type = None;
-  int Format = 0;
-  unsigned long Count = 0, After = 0;
-  unsigned char* Data = nullptr;
-  const int Result = XGetWindowProperty(Dpy, DefaultRootWindow(Dpy), Property, 0, 1024, False,
-                                        XA_STRING, &Type, &Format, &Count, &After, &Data);
-  if (Data) XFree(Data);
-  return Result == Success && Type == XA_STRING && Count > 0;
-}
-
 // The bridge -------------------------------------------------------------------------------
 
 TAtkNode* TAtkBridge::NewNode(GType Type, int Index, AtkRole Role, AtkObject* Parent) {
@@ -329,8 +315,12 @@ TAtkNode* TAtkBridge::NewNode(GType Type, int Index, AtkRole Role, AtkObject* Pa
   return Node;
 }
 
-bool TAtkBridge::Start(bool Active) {
-  FActive = Active;
+// Loads the bridge and puts the tree on the bus at Address, which the bridge takes from the
+// environment: it connects there at once, without asking the session bus or the display again.
+void TAtkBridge::Start(const std::string& Address) {
+  // Kept loaded to the end: the bridge cannot be unloaded once it has run.
+  static void* const Library = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+  if (!FTree || !Library || (!Atk.atk_bridge_adaptor_init && !Atk.Load(Library))) return;
   const TNodeTypes& Types = NodeTypes();
   InstallUtility();
   AtkObject* Application =
@@ -343,7 +333,18 @@ bool TAtkBridge::Start(bool Active) {
   Root = Application;
   FContext = Atk.g_main_context_default();
   Atk.g_main_context_acquire(FContext);
-  return Atk.atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+  const char* Named = std::getenv("AT_SPI_BUS_ADDRESS");
+  const bool Set = !Named || Address != Named;
+  if (Set) setenv("AT_SPI_BUS_ADDRESS", Address.c_str(), 1);
+  const bool Started = Atk.atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+  // The programs the launcher starts find the bus as they would have.
+  if (Set) unsetenv("AT_SPI_BUS_ADDRESS");
+  if (!Started) {
+    FContext = nullptr;
+    return;
+  }
+  CompleteApplicationInterface(Atk.atspi_get_a11y_bus(), ToolkitName(), ToolkitVersion());
+  FAnnounceWhenHeard = true;
 }
 
 TAtkNode* TAtkBridge::Child(int Index) {
@@ -391,9 +392,11 @@ AtkObject* TAtkBridge::RefChild(int Index, int Child) {
 AtkStateSet* TAtkBridge::StateSet(int Index) const {
   AtkStateSet* Set = Atk.atk_state_set_new();
   if (!FTree || Index == kApplication) return Set;
-  for (AtkStateType S :
-       {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
-    Atk.atk_state_set_add_state(Set, S);
+  for (AtkStateType S : {ATK_STATE_VISIBLE, ATK_STATE_SHOWING}) Atk.atk_state_set_add_state(Set, S);
+  // While a modal box is open the buttons take no action, as a disabled window's do.
+  if (Index == kFrame || !FModal())
+    for (AtkStateType S : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE})
+      Atk.atk_state_set_add_state(Set, S);
   if (Index == kFrame && FActive) Atk.atk_state_set_add_state(Set, ATK_STATE_ACTIVE);
   if (!IsChild(Index)) return Set;
   const TAccessibleStates States = FTree->States(Index);
@@ -432,9 +435,10 @@ AtkObject* TAtkBridge::RefAt(int X, int Y, AtkCoordType Coordinates) {
   return nullptr;
 }
 
-// The press runs once the bridge's call has returned, from the launcher's own loop.
+// The press runs once the bridge's call has returned, from the launcher's own loop. While a
+// modal box is open there is none: it would run when the box closes, long after it was asked.
 bool TAtkBridge::Press(int Index) {
-  if (!IsChild(Index)) return false;
+  if (!IsChild(Index) || FModal()) return false;
   FTree->DoDefaultAction(Index);
   return true;
 }
@@ -442,7 +446,7 @@ bool TAtkBridge::Press(int Index) {
 // Each state that differs from what the bus last heard is announced, for every child: a focus
 // move changes two.
 void TAtkBridge::Changed(int, TAccessibleChange) {
-  if (!FTree) return;
+  if (!FTree || !FContext) return;
   auto Announce = [this](int I, const TAccessibleStates& Was, const TAccessibleStates& Now) {
     for (const TAtkStates& S : kStates)
       if (Now.*S.Flag != Was.*S.Flag)
@@ -451,17 +455,47 @@ void TAtkBridge::Changed(int, TAccessibleChange) {
   AnnounceChangedStates(*FTree, FAnnounced, Announce);
 }
 
-// A screen reader follows the active window: it hears of the window's activation, then of the
-// focus inside it.
 void TAtkBridge::WindowActive(bool Active) {
   if (Active == FActive) return;
   FActive = Active;
+  if (!FContext) return;
+  // A modal box takes the focus as it opens and gives it back once it is closed.
+  AnnounceModal();
+  if (Active) {
+    AnnounceActive();
+  } else {
+    AtkObject* Frame = &FNodes[1]->Object;
+    Atk.atk_object_notify_state_change(Frame, ATK_STATE_ACTIVE, FALSE);
+    Atk.g_signal_emit_by_name(Frame, "deactivate");
+  }
+}
+
+void TAtkBridge::AnnounceModal() {
+  const bool Modal = FModal();
+  if (Modal == FAnnouncedModal || !FTree) return;
+  FAnnouncedModal = Modal;
+  for (int I = 0; I < FTree->ChildCount(); ++I)
+    for (AtkStateType S : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE})
+      Atk.atk_object_notify_state_change(&Child(I)->Object, S, !Modal);
+}
+
+// A screen reader follows the active window: it hears of the window's activation, then of the
+// focus inside it, which it reads as it does a focus that moves.
+void TAtkBridge::AnnounceActive() {
   AtkObject* Frame = &FNodes[1]->Object;
-  Atk.atk_object_notify_state_change(Frame, ATK_STATE_ACTIVE, Active);
-  Atk.g_signal_emit_by_name(Frame, Active ? "activate" : "deactivate");
+  Atk.atk_object_notify_state_change(Frame, ATK_STATE_ACTIVE, TRUE);
+  Atk.g_signal_emit_by_name(Frame, "activate");
+  for (int I = 0; FTree && I < FTree->ChildCount(); ++I)
+    if (FTree->States(I).Focused)
+      Atk.atk_object_notify_state_change(&Child(I)->Object, ATK_STATE_FOCUSED, TRUE);
 }
 
 void TAtkBridge::Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) {
+  if (FBus) {
+    FBus->Prepare(Fds, TimeoutMs);
+    return;
+  }
+  if (!FContext) return;
   Atk.g_main_context_prepare(FContext, &FMaxPriority);
   gint Timeout = -1;
   gint Count = 0;
@@ -475,25 +509,40 @@ void TAtkBridge::Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) {
 }
 
 void TAtkBridge::Dispatch(const pollfd* Fds) {
+  if (FBus) {
+    FBus->Dispatch(Fds);
+    const std::string Address = FBus->Address();
+    if (!Address.empty() || FBus->Over()) FBus.reset();
+    if (!Address.empty()) Start(Address);
+    return;
+  }
+  if (!FContext) return;
   for (size_t I = 0; I < FPollFds.size(); ++I)
     FPollFds[I].revents = static_cast<gushort>(Fds[I].revents);
   if (Atk.g_main_context_check(FContext, FMaxPriority, FPollFds.data(),
                                static_cast<gint>(FPollFds.size())))
     Atk.g_main_context_dispatch(FContext);
+  // The bridge listens to the objects' signals only once it knows that a screen reader wants
+  // them, an answer or two after its start. Then a window that had the focus all along is
+  // announced as one that takes it.
+  const bool Heard = std::any_of(Listeners.begin(), Listeners.end(),
+                                 [](const TListener& L) { return L.Hook != 0; });
+  if (FAnnounceWhenHeard && Heard) {
+    FAnnounceWhenHeard = false;
+    if (FActive) AnnounceActive();
+  }
 }
 
 }  // namespace
 
 std::unique_ptr<TX11Accessible> TX11Accessible::Start(Display* Dpy, TAccessibleTree& Tree,
                                                       TSize ClientSize, bool Active,
-                                                      std::function<TPoint()> Origin) {
-  if (!BusAdvertised(Dpy)) return nullptr;
-  // Kept loaded to the end: the bridge cannot be unloaded once it has run.
-  static void* const Library = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
-  if (!Library || (!Atk.atk_bridge_adaptor_init && !Atk.Load(Library))) return nullptr;
-  auto Bridge = std::make_unique<TAtkBridge>(Tree, ClientSize, std::move(Origin));
-  if (!Bridge->Start(Active)) return nullptr;
-  return Bridge;
+                                                      std::function<TPoint()> Origin,
+                                                      std::function<bool()> Modal) {
+  auto Bus = TAccessibilityBus::Find(Dpy);
+  if (!Bus) return nullptr;
+  return std::make_unique<TAtkBridge>(std::move(Bus), Tree, ClientSize, Active, std::move(Origin),
+                                      std::move(Modal));
 }
 
 }  // namespace vcl

@@ -19,12 +19,14 @@ class TX11Accessible {
   virtual ~TX11Accessible() = default;
 
   // Puts Tree, in a window of ClientSize, active (with the keyboard's focus) or not, on the
-  // accessibility bus that Dpy advertises. Returns null, quietly, when no bus runs, when the
-  // bridge is not installed, or when the program was built without it. Origin gives the client
-  // area's place on the screen, as it is now.
+  // desktop's accessibility bus once it is found (TAccessibilityBus), which may be later.
+  // Returns null, quietly, where no bus is named and no session bus runs, or when the program
+  // was built without the bridge. Origin gives the client area's place on the screen, as it is
+  // now; Modal whether a modal box is open, during which the buttons take no action.
   static std::unique_ptr<TX11Accessible> Start(Display* Dpy, TAccessibleTree& Tree,
                                                TSize ClientSize, bool Active,
-                                               std::function<TPoint()> Origin);
+                                               std::function<TPoint()> Origin,
+                                               std::function<bool()> Modal);
 
   // The tree goes (the window closed): the objects on the bus stay, empty.
   virtual void TreeGone() = 0;

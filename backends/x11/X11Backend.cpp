@@ -174,8 +174,9 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
 
 void TX11Backend::StartAccessible() {
   AccessibleTried = true;
-  Accessible =
-      TX11Accessible::Start(Dpy, *Tree, ClientSize, Focused, [this] { return ClientOrigin(); });
+  Accessible = TX11Accessible::Start(
+      Dpy, *Tree, ClientSize, Focused, [this] { return ClientOrigin(); },
+      [this] { return Dialog != nullptr; });
 }
 
 void TX11Backend::SetAccessibleTree(TAccessibleTree* NewTree) {

@@ -4,7 +4,8 @@
 namespace vcl {
 
 std::unique_ptr<TX11Accessible> TX11Accessible::Start(Display*, TAccessibleTree&, TSize, bool,
-                                                      std::function<TPoint()>) {
+                                                      std::function<TPoint()>,
+                                                      std::function<bool()>) {
   return nullptr;
 }
 

@@ -5,15 +5,23 @@
     atspi_walk.py click APP NAME        does the action "click" of the push button NAME
     atspi_walk.py events APP SECONDS    prints the focus, pressed and window activation events
                                         for SECONDS, after a line "ready"
+    atspi_walk.py application APP       how many applications APP the registry lists, and the
+                                        application interface's Properties.GetAll, as JSON
 
 Run by the system's python3, which has pyatspi, whatever python runs the harness.
 """
 
 import json
+import os
+import re
+import subprocess
 import sys
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
+
+ROOT = "/org/a11y/atspi/accessible/root"
+PROPERTIES = "org.freedesktop.DBus.Properties"
 
 
 def application(name):
@@ -68,6 +76,30 @@ def events(app, seconds):
     pyatspi.Registry.start()
 
 
+def application_interface(name):
+    """What a browser of the tree asks of the applications on the bus, in D-Bus terms."""
+    address = os.environ.get("AT_SPI_BUS_ADDRESS") or re.search(
+        r'"(.*)"', subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True,
+                                  text=True).stdout).group(1)
+    flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+    def call(destination, interface, method, args, reply):
+        return bus.call_sync(destination, ROOT, interface, method, args,
+                             GLib.VariantType(reply), Gio.DBusCallFlags.NONE, 5000,
+                             None).unpack()[0]
+
+    children = call("org.a11y.atspi.Registry", "org.a11y.atspi.Accessible", "GetChildren",
+                    None, "(a(so))")
+    listed = [bus_name for bus_name, _ in children
+              if call(bus_name, PROPERTIES, "Get",
+                      GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")), "(v)") == name]
+    properties = call(listed[0], PROPERTIES, "GetAll",
+                      GLib.Variant("(s)", ("org.a11y.atspi.Application",)), "(a{sv})")
+    print(json.dumps({"listed": len(listed), "properties": properties}))
+
+
 if __name__ == "__main__":
     what, app = sys.argv[1], application(sys.argv[2])
     if what == "walk":
@@ -76,3 +108,5 @@ if __name__ == "__main__":
         click(app, sys.argv[3])
     elif what == "events":
         events(app, int(sys.argv[3]))
+    elif what == "application":
+        application_interface(sys.argv[2])

@@ -342,7 +342,8 @@ def case_msaa(case):
     """An MSAA client finds the client area named by the caption, with the five buttons as
     simple push-button children in screen order: name, description, place on the screen,
     states and the action "Press"; hot-tracked and pressed follow the pointer and are announced
-    as state events; "Press" on "Install GPS USB Driver" starts the driver installer."""
+    as state events; "Press" on "Install GPS USB Driver" starts the driver installer; while the
+    Warning box is open the buttons are unavailable and "Press" is refused."""
     with WineLauncher(case) as s:
         s.start()
         s.expect_client("first")
@@ -390,6 +391,26 @@ def case_msaa(case):
         print(s.probe("press", "Install GPS USB Driver").strip())
         wait_for(lambda: s.started("BmpBtn2"), "Press to start the driver installer")
         expect_starts(s, "BmpBtn2", 1)
+
+        # While the Warning box is open the buttons are unavailable, and a press asked for then
+        # is refused, not kept to run once the box is closed.
+        before = len(s.started("BmpBtn1"))  # its release above started it
+        s.click_on("BmpBtn5", dy=LOW)
+        box = wait_for(lambda: s.find_window("^Warning$"), "BmpBtn5's Warning box")
+        available = [line.split()[1] for line in s.probe("msaa").splitlines()[1:]
+                     if "unavailable" not in line]
+        check(not available, f"available while the box is open: children {available}")
+        first = BUTTONS["BmpBtn1"].caption
+        refused = s.x("wine", s.probe_exe, "press", first, check_rc=False).strip()
+        print(refused)
+        check(refused == "press child 1: hr 0x80004005", f"a press while the box is open: {refused}")
+        x, y, w, h = s.geometry(box)
+        s.move(x + w // 2, y + 10)
+        s.x("xdotool", "key", "Escape")
+        wait_for(lambda: not s.find_window("^Warning$"), "the Warning box to close")
+        time.sleep(0.5)
+        expect_starts(s, "BmpBtn1", before)
+        check("unavailable" not in s.probe("msaa"), "unavailable after the box")
 
 
 def check_msaa_tree(s):

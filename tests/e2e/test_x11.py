@@ -17,7 +17,7 @@ import subprocess
 import time
 
 from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH, device_rect
-from harness.display import Failure, check, differing_pixels, stop, wait_for
+from harness.display import Failure, check, differing_pixels, run, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, check_starts, seed, weather
 from harness.x11 import X11Launcher, read
@@ -597,11 +597,14 @@ def case_warning_box_fluxbox(case):
 
 
 def case_atspi(case):
-    """A screen reader finds the launcher on the accessibility bus: a frame named by the caption
-    at the window's place, holding the five buttons in screen order as push buttons with their
-    lettering, hint, place and the action "click"; a press is announced as state events; "click"
-    on "Browse the CD" asks the file browser for the disc folder; the bus is served while the
-    Warning box is open; "click" on "Exit" ends the launcher with status 0."""
+    """A screen reader finds the launcher on the accessibility bus, listed once as an application
+    with its toolkit's name and version: a frame named by the caption at the window's place,
+    holding the five buttons in screen order as push buttons with their lettering, hint, place
+    and the action "click"; a press is announced as state events; "click" on "Browse the CD"
+    asks the file browser for the disc folder; the bus is served while the Warning box is open,
+    the buttons insensitive and refusing "click" meanwhile, and when it closes, the window's
+    activation and its focus are announced; "click" on "Exit" ends the launcher with status
+    0."""
     with X11Launcher(case, wm=True) as s:
         s.start_accessibility_bus()
         s.start()
@@ -615,6 +618,12 @@ def case_atspi(case):
               f"the frame: {frame}")
         check(tuple(frame["extents"]) == s.geometry(s.window),
               f"the frame at {frame['extents']}, the window at {s.geometry(s.window)}")
+        # Listed once, with its toolkit's name and version, all at once as browsers ask.
+        application = json.loads(s.atspi("application"))
+        properties = application["properties"]
+        check(application["listed"] == 1 and
+              (properties["ToolkitName"], properties["Version"]) == ("Veltrix", "1.0") and
+              {"AtspiVersion", "Id"} <= properties.keys(), f"the application: {application}")
         ox, oy = s.origin
         check(len(buttons) == 5, f"{len(buttons)} buttons")
         # The first button has the keyboard's focus from the start, as a native one does.
@@ -660,20 +669,132 @@ def case_atspi(case):
 
         # The bus is still served while the Warning box is open; when it closes, the launcher's
         # window is active again, and says so.
+        # The buttons take no action meanwhile: they say so, and a click asked for then is
+        # refused, not kept to run once the box is closed. (The bridge answers "click" before
+        # it asks the button, always with true.)
         s.click_on("BmpBtn5")
         dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
-        check(len(s.accessible_tree()) == 7, "the tree cannot be read while the box is open")
+        tree = s.accessible_tree()
+        check(len(tree) == 7, "the tree cannot be read while the box is open")
+        sensitive = [e["name"] for e in tree[2:] if {"enabled", "sensitive"} & set(e["states"])]
+        check(not sensitive, f"sensitive while the box is open: {sensitive}")
+        s.atspi("click", first)
         wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
         s.x("xdotool", "key", "Escape")
         wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
-        wait_for(lambda: any(line.startswith("window:activate 'Veltrix'")
-                             for line in read(log).splitlines()), "the window's activation")
+        # Then the focus in it, on the button after Tab, is told again.
+        def activated_then_focus():
+            lines = read(log).splitlines()
+            starts = [i for i, line in enumerate(lines)
+                      if line.startswith("window:activate 'Veltrix'")]
+            return starts and f"object:state-changed:focused {second!r} 1" in lines[starts[-1]:]
+        wait_for(activated_then_focus, "the window's activation, then its focus")
         stop(events)
         print(read(log).strip())
+        check(len(s.started()) == 1, f"started after the box: {s.started()}")
+        insensitive = [e["name"] for e in s.accessible_tree()[2:]
+                       if not {"enabled", "sensitive"} <= set(e["states"])]
+        check(not insensitive, f"insensitive after the box: {insensitive}")
 
         print(s.atspi("click", "Exit").strip())
         status = s.wait_exit()
         check(status == 0, f"Exit through the bus: exit status {status}")
+
+
+def case_atspi_on_demand(case):
+    """Where the accessibility bus is started on demand (a session bus offering at-spi2-core's
+    org.a11y.Bus, no accessibility bus running and none named on the root window), the launcher
+    asks the session bus, and stays off the accessibility bus while accessibility is off; once
+    it is turned on, as a screen reader does on starting, the launcher is there with its tree.
+    Turned on before the launcher starts, it is there from the start."""
+    for when in ["after the start", "before the start"]:
+        with X11Launcher(case, wm=True) as s:
+            s.start_session_bus()
+            if when == "before the start":
+                s.set_accessibility(True)
+            s.start()
+            if when == "after the start":
+                # Its question starts the bus's launcher, which starts no bus for it.
+                names = ["dbus-send", "--session", "--dest=org.freedesktop.DBus",
+                         "--print-reply", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus.ListNames"]
+                wait_for(lambda: '"org.a11y.Bus"' in run(*names, env=s.env), "the question")
+                check("AT_SPI_BUS(STRING)" not in s.x("xprop", "-root", "AT_SPI_BUS"),
+                      "an accessibility bus was started while accessibility is off")
+                time.sleep(0.3)
+                walked = s.atspi("walk", check_rc=False)
+                check(not walked, f"on the bus while accessibility is off: {walked}")
+                s.set_accessibility(True)
+            app, frame, *buttons = s.accessible_tree()
+            check((app["name"], frame["name"], [b["name"] for b in buttons]) ==
+                  ("veltrix", "Veltrix", [BUTTONS[name].caption for name in ON_SCREEN]),
+                  f"turned on {when}, the tree: {app}, {frame}, {buttons}")
+            check(not s.said(), f"turned on {when}, said: {s.said()}")
+
+
+def case_atspi_hung_bus(case):
+    """An accessibility bus that takes connections and never answers, named by the environment,
+    or one whose daemon is stopped, named on the root window, holds nothing up: a click just
+    after the first frame starts its program at once, and the launcher says once why screen
+    readers will not find it."""
+    for how in ["silent", "stopped"]:
+        with X11Launcher(case, wm=True) as s:
+            if how == "silent":
+                s.env["AT_SPI_BUS_ADDRESS"] = s.silent_bus()
+            else:
+                s.stopped_accessibility_bus()
+            s.start()
+            s.click_on("BmpBtn1")
+            # The library's own wait on such a bus is 25 s a call.
+            wait_for(lambda: s.started(), f"{how} bus: the installer", 5)
+            gave_up = lambda: [line for line in s.said() if "did not answer" in line]
+            wait_for(gave_up, f"{how} bus: the word that it was given up", 10)
+            s.click_on("BmpBtn1")
+            wait_for(lambda: len(s.started()) == 2, f"{how} bus: the second click", 5)
+            check(len(gave_up()) == 1 and len(s.said()) == 1, f"{how} bus: said {s.said()}")
+            print(f"{how}: {gave_up()[0]}")
+
+
+def case_orca(case):
+    """What a screen reader says of the launcher. Orca started first hears the window and its
+    focused button as the window opens; Tab reads each button in screen order, wrapping to the
+    first; coming back from another window reads the window and its focused button again."""
+    with X11Launcher(case, wm=True) as s:
+        s.start_accessibility_bus()
+        s.start_screen_reader()
+        mark = len(s.speech())
+        s.start()
+        captions = [BUTTONS[name].caption for name in ON_SCREEN]
+        s.hear(["Veltrix frame.", f"{captions[0]} push button."], mark, "the window opening")
+        s.x("xdotool", "windowactivate", "--sync", s.window)
+        for number, caption in enumerate(captions[1:] + captions[:2], 1):
+            mark = len(s.speech())
+            s.x("xdotool", "key", "Tab")
+            s.hear([f"{caption} push button."], mark, f"Tab to {caption}")
+            if number == 1:
+                # Another launcher's window takes the focus, then this one again.
+                s.procs.append(subprocess.Popen(
+                    [os.path.join(s.disc, "veltrix")], cwd=s.elsewhere, env=s.env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                s.hear(["Veltrix", f"{captions[0]} push button."], mark, "the other window")
+                mark = len(s.speech())
+                s.x("xdotool", "windowactivate", "--sync", s.window)
+                # Between two windows of one name, Orca says the name without the role.
+                s.hear(["Veltrix", f"{caption} push button."], mark, "coming back")
+        print("\n".join(s.speech()))
+
+
+def case_orca_on_demand(case):
+    """Where the accessibility bus is started on demand, Orca started after the launcher turns
+    accessibility on, and the launcher joins the bus and is heard: its window and focused
+    button."""
+    with X11Launcher(case, wm=True) as s:
+        s.start_session_bus()
+        s.start()
+        s.start_screen_reader()
+        first = BUTTONS[ON_SCREEN[0]].caption
+        s.hear(["Veltrix frame.", f"{first} push button."], 0, "the launcher")
+        print("\n".join(s.speech()))
 
 
 def case_no_display(case):

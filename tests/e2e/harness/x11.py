@@ -5,6 +5,9 @@ The case's options give the program (--veltrix) and the pictures (--pictures).""
 import json
 import os
 import re
+import shutil
+import signal
+import socket
 import subprocess
 
 from .buttons import HEIGHT, WIDTH, device_rect
@@ -13,6 +16,17 @@ from .display import Failure, run, wait_for
 
 # The bus launcher of the accessibility bus, where Debian and others put it.
 BUS_LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
+ACCESSIBILITY_BUS_CONFIG = "/usr/share/defaults/at-spi2/accessibility.conf"
+SPEECH_MODULES = "/usr/lib/speech-dispatcher-modules"
+# Orca refuses to start while another of the user's runs, on any display; each case's runs on
+# a display and buses of its own, so it is told of none. Run isolated (-I), so that no folder
+# named orca where the test runs can stand in for Orca's own modules.
+ORCA_ALONGSIDE_OTHERS = """import runpy, sys
+sys.argv = sys.argv[1:]
+main = runpy.run_path(sys.argv[0], run_name="orca_command")["main"]
+main.__globals__["otherOrcas"] = lambda: []
+sys.exit(main())
+"""
 ATSPI_WALK = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                           "atspi_walk.py")
 
@@ -53,6 +67,7 @@ class X11Launcher(Launcher):
                            env=self.env, check=True, timeout=30)
         self.dpi = dpi if isinstance(dpi, int) else 96
         self.log = os.path.join(self.tmp, "started.log")
+        self.stopped = []  # processes stopped on purpose
         self.lay_out_disc(case.options.veltrix, "veltrix", self.plant)
         bin_dir = os.path.join(self.tmp, "bin")
         self.plant(os.path.join(bin_dir, "xdg-open"))
@@ -60,6 +75,13 @@ class X11Launcher(Launcher):
             self.plant(os.path.join(folder, "xdg-open"), "planted xdg-open")
         self.env.update(VELTRIX_E2E_LOG=self.log, VELTRIX_TRACE_PRESENT="1",
                         PATH=os.pathsep.join([".", "", bin_dir, os.environ.get("PATH", "")]))
+
+    def close(self):
+        # A stopped process takes a termination only once it goes on.
+        for proc in self.stopped:
+            if proc.poll() is None:
+                os.kill(proc.pid, signal.SIGCONT)
+        super().close()
 
     @staticmethod
     def plant(path, name=None):
@@ -111,17 +133,28 @@ class X11Launcher(Launcher):
 
     # Screen readers ------------------------------------------------------------------------
 
-    def start_accessibility_bus(self):
-        """A session bus of this case's own, and the accessibility bus on it for this display:
-        the bus launcher names it in the root window's AT_SPI_BUS, where the launcher and pyatspi
-        find it."""
+    def start_session_bus(self):
+        """A session bus of this case's own, with the system's services: the accessibility bus
+        among them, which its launcher starts when first asked."""
         self.env["XDG_RUNTIME_DIR"] = self.case.folder("runtime-")  # private, as mkdtemp makes it
+        # What a screen reader turns on (accessibility, which the bus launcher keeps in the
+        # desktop's settings) goes with the session, not to the user's settings.
+        self.env["GSETTINGS_BACKEND"] = "memory"
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus_daemon(["--session"])
+
+    def _bus_daemon(self, options):
+        """Starts a D-Bus daemon with options; returns its address."""
         # Its complaint that it may not raise its file limit says nothing about the test.
-        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        daemon = subprocess.Popen(["dbus-daemon", *options, "--nofork", "--print-address=1"],
                                   env=self.env, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL, text=True)
         self.procs.append(daemon)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().strip()
+        return daemon.stdout.readline().strip()
+
+    def start_accessibility_bus(self):
+        """A session bus, and the accessibility bus on it for this display: the bus launcher
+        names it in the root window's AT_SPI_BUS, where the launcher and pyatspi find it."""
+        self.start_session_bus()
         launcher = next((path for path in BUS_LAUNCHERS if os.path.exists(path)), None)
         if not launcher:
             raise Failure("no at-spi-bus-launcher in " + ", ".join(BUS_LAUNCHERS))
@@ -130,6 +163,88 @@ class X11Launcher(Launcher):
                                            stderr=subprocess.DEVNULL))
         wait_for(lambda: "AT_SPI_BUS(STRING)" in self.x("xprop", "-root", "AT_SPI_BUS"),
                  "the accessibility bus")
+
+    def stopped_accessibility_bus(self):
+        """An accessibility bus named on the root window, as the bus launcher names one, whose
+        daemon is stopped (SIGSTOP): it takes connections and never answers."""
+        address = self._bus_daemon(["--config-file=" + ACCESSIBILITY_BUS_CONFIG])
+        daemon = self.procs[-1]
+        self.x("xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", address)
+        os.kill(daemon.pid, signal.SIGSTOP)
+        self.stopped.append(daemon)
+
+    def silent_bus(self):
+        """The address of a socket that takes connections and never reads from them."""
+        path = os.path.join(self.tmp, "silent-bus")
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(path)
+        listener.listen(16)
+        self.case.on_end(listener.close)
+        return "unix:path=" + path
+
+    def set_accessibility(self, enabled):
+        """Turns accessibility on or off on the session bus, as a screen reader or the
+        desktop's settings do: org.a11y.Status's IsEnabled."""
+        run("dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
+            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+            f"variant:boolean:{'true' if enabled else 'false'}", env=self.env)
+
+    def start_screen_reader(self):
+        """Orca on this display, speaking through a speech-dispatcher of its own whose output
+        module writes each phrase to a file as a line (speech()). Returns once Orca has said
+        that it is on."""
+        folder = self.case.folder("speech-")
+        self.speech_file = os.path.join(folder, "said.txt")
+        os.makedirs(os.path.join(folder, "modules"))
+        # The generic module runs the command for each phrase, with $DATA quoted for the shell.
+        with open(os.path.join(folder, "modules", "file.conf"), "w") as f:
+            command = f"echo \\'$DATA\\' >> {self.speech_file}"
+            f.write(f'GenericExecuteSynth "{command}"\n'
+                    'GenericLanguage "en" "en" "utf-8"\nAddVoice "en" "MALE1" "default"\n')
+        with open(os.path.join(folder, "speechd.conf"), "w") as f:
+            f.write(f'LogDir "{folder}"\nAddModule "file" "sd_generic" "file.conf"\n'
+                    'DefaultModule file\nDefaultLanguage "en"\nAudioOutputMethod "alsa"\n')
+        # No sound card: the module still opens its audio output, which goes nowhere.
+        with open(os.path.join(folder, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\n")
+        env = dict(self.env, HOME=folder,
+                   SPEECHD_ADDRESS="unix_socket:" + os.path.join(folder, "sock"))
+        self.procs.append(subprocess.Popen(
+            ["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", folder,
+             "--socket-path", os.path.join(folder, "sock"), "--module-dir", SPEECH_MODULES,
+             "--pid-file", os.path.join(folder, "pid")], env=env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for(lambda: os.path.exists(os.path.join(folder, "sock")), "speech-dispatcher")
+        orca_log = open(os.path.join(folder, "orca.log"), "w")
+        self.procs.append(subprocess.Popen(
+            ["/usr/bin/python3", "-I", "-c", ORCA_ALONGSIDE_OTHERS, shutil.which("orca") or "orca",
+             "--user-prefs", os.path.join(folder, "orca")], env=env,
+            stdout=orca_log, stderr=subprocess.STDOUT))
+        orca_log.close()
+        # Orca takes some seconds to start, the more on a busy machine.
+        try:
+            wait_for(lambda: "Screen reader on." in self.speech(), "Orca to speak", 60)
+        except Failure as e:
+            raise Failure(f"{e}; Orca said on its output: {read(orca_log.name)[-2000:]}")
+
+    def speech(self):
+        """What Orca has said so far, one phrase a line."""
+        if not os.path.exists(self.speech_file):
+            return []
+        with open(self.speech_file) as f:
+            return [line.strip() for line in f.read().splitlines()]
+
+    def hear(self, phrases, since, what, timeout=15):
+        """Waits for Orca to say phrases in this order, among what it said after the first
+        since lines; returns all it said after them."""
+        def heard():
+            said = self.speech()[since:]
+            rest = iter(said)
+            return said if all(any(p == line for line in rest) for p in phrases) else None
+        try:
+            return wait_for(heard, what, timeout)
+        except Failure as e:
+            raise Failure(f"{e}; Orca said {self.speech()[since:]}")
 
     def atspi(self, *args, check_rc=True):
         """What atspi_walk.py says of the launcher's application, run by the system's python3."""
