@@ -163,9 +163,10 @@ class TAtkBridge final : public TX11Accessible {
   std::function<TPoint()> FOrigin;
   std::function<bool()> FModal;
   TAtkNode* FApplication = nullptr;
-  TAtkWindow FMain;                                  // the launcher's window
-  TAtkWindow FBox;                                   // the open message box, while there is one
-  TX11BoxView* FBoxView = nullptr;                   // the same
+  TAtkWindow FMain;                 // the launcher's window
+  TAtkWindow FBox;                  // the open message box, while there is one
+  TX11BoxView* FBoxView = nullptr;  // the same
+  TX11BoxView* FOpenBox = nullptr;  // the box the window has open, on the bus or not yet
   std::vector<std::unique_ptr<std::string>> FTexts;  // the application's name and description
   GMainContext* FContext = nullptr;                  // set once the bridge runs
   std::vector<GPollFD> FPollFds;
@@ -368,6 +369,8 @@ void TAtkBridge::Start(const std::string& Address) {
   InstallUtility();
   FApplication = NewNode(nullptr, NodeTypes().Application, kWindow, ATK_ROLE_APPLICATION, nullptr);
   AddWindow(FMain, ATK_ROLE_FRAME);
+  // A box opened before the bus answered is there from the start.
+  if (FOpenBox) OpenBox(*FOpenBox);
   Root = &FApplication->Object;
   FContext = Atk.g_main_context_default();
   Atk.g_main_context_acquire(FContext);
@@ -563,6 +566,7 @@ void TAtkBridge::AnnounceActive(TAtkWindow& W, bool Active) {
 // The box is a second window of the application while it is open, announced as it takes the
 // keyboard's focus and as the focus moves in it.
 void TAtkBridge::BoxChanged(TX11BoxView* Box) {
+  FOpenBox = Box;
   if (!FContext) return;
   if (Box != FBoxView) {
     if (FBoxView) CloseBox();
@@ -642,10 +646,12 @@ void TAtkBridge::Dispatch(const pollfd* Fds) {
                                  [](const TListener& L) { return L.Hook != 0; });
   if (FAnnounceWhenHeard && Heard) {
     FAnnounceWhenHeard = false;
-    if (FBox.Active)
+    if (FBoxView && FBoxView->Active()) {
+      FBox.Active = true;
       AnnounceActive(FBox, true);
-    else if (FActive)
+    } else if (FActive) {
       AnnounceActive(FMain, true);
+    }
   }
 }
 

@@ -861,13 +861,23 @@ def case_orca_boxes(case):
 def case_orca_on_demand(case):
     """Where the accessibility bus is started on demand, Orca started after the launcher turns
     accessibility on, and the launcher joins the bus and is heard: its window and focused
-    button."""
+    button; or, with the Warning box open, the box and its focused button."""
     with X11Launcher(case, wm=True) as s:
         s.start_session_bus()
         s.start()
         s.start_screen_reader()
         first = BUTTONS[ON_SCREEN[0]].caption
         s.hear(["Veltrix frame.", f"{first} push button."], 0, "the launcher")
+        print("\n".join(s.speech()))
+    # Orca started while the Warning box is open hears the box.
+    with X11Launcher(case, wm=True) as s:
+        s.start_session_bus()
+        s.start()
+        s.click_on("BmpBtn5")
+        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
+        s.start_screen_reader()
+        s.hear(["alert Warning.", "OK push button."], 0, "the box")
         print("\n".join(s.speech()))
 
 
