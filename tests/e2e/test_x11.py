@@ -844,17 +844,24 @@ def case_orca_boxes(case):
         time.sleep(0.5)
         check(not s.started(), f"Escape started {s.started()}")
 
+        # By the keyboard, as a blind user does: a pointer's press that Orca takes in late stops
+        # what it is saying.
+        driver_caption = BUTTONS["BmpBtn2"].caption
         mark = len(s.speech())
-        s.click_on("BmpBtn2")
+        s.x("xdotool", "key", "Tab")
+        s.hear([f"{driver_caption} push button."], mark, "Tab to the driver")
+        mark = len(s.speech())
+        s.x("xdotool", "key", "Return")
         s.hear(["alert Veltrix.", f"Cannot start {driver}: No such file or directory.",
                 "OK push button."], mark, "the failure box opening")
         box = wait_for(lambda: error_box(s), "the error box", 5)
         wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus", 5)
         mark = len(s.speech())
         s.x("xdotool", "key", "Return")
-        # The click gave that button the keyboard's focus, as it does a native one.
-        s.hear(["Veltrix frame.", f"{BUTTONS['BmpBtn2'].caption} push button."], mark,
+        s.hear(["Veltrix frame.", f"{driver_caption} push button."], mark,
                "the failure box closing")
+        wait_for(lambda: not error_box(s), "the error box to close on Enter", 5)
+        check(not s.started(), f"started {s.started()}")
         print("\n".join(s.speech()))
 
 
