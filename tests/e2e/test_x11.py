@@ -844,8 +844,9 @@ def case_orca_boxes(case):
         time.sleep(0.5)
         check(not s.started(), f"Escape started {s.started()}")
 
-        # By the keyboard, as a blind user does: a pointer's press that Orca takes in late stops
-        # what it is saying.
+        # By the keyboard, as a blind user does. (Opened by a quick click, the box's title and
+        # text are now and then cut off: Orca stops speaking on the pointer's press, which it
+        # may handle only once the box has opened.)
         driver_caption = BUTTONS["BmpBtn2"].caption
         mark = len(s.speech())
         s.x("xdotool", "key", "Tab")
