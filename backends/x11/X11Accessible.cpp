@@ -36,6 +36,7 @@ namespace {
   F(g_type_from_name) \
   F(g_object_new) \
   F(g_object_ref) \
+  F(g_object_unref) \
   F(g_signal_emit_by_name) \
   F(g_signal_lookup) \
   F(g_signal_add_emission_hook) \
@@ -59,19 +60,34 @@ TAtkLibrary Atk;
 AtkObject* Root = nullptr;  // what the utility class gives the bridge as the application
 
 class TAtkBridge;
+struct TAtkWindow;
 
-// Which object a node is: the application, the window, or the child of that index.
-constexpr int kApplication = -2;
-constexpr int kFrame = -1;
+// Which object of its window a node is: the window itself, or the child of that index.
+constexpr int kWindow = -1;
 
-// One ATK object. GObject allocates and zeroes it; its owner sets the fields. The texts it gave
-// out last stay with it, valid until it is asked again.
+// One ATK object: the application (no window), a window or a window's child. GObject allocates
+// and zeroes it; its owner sets the fields. The texts it gave out last stay with it, valid
+// until it is asked again.
 struct TAtkNode {
   AtkObject Object;
   TAtkBridge* Owner;
+  TAtkWindow* Window;
   int Index;
   std::string* Name;
   std::string* Description;
+};
+
+// A window of the application on the bus: the launcher's frame, or the message box open over
+// it. Its objects are the window, then its children by index.
+struct TAtkWindow {
+  TAccessibleTree* Tree = nullptr;
+  std::vector<TAtkNode*> Nodes;
+  std::vector<std::unique_ptr<std::string>> Texts;  // the nodes' names and descriptions
+  std::vector<TAccessibleStates> Announced;  // the children's states as the bus last heard them
+  bool Active = false;                       // the box's activation as the bus last heard it
+
+  bool IsChild(int Index) const { return Tree && Index >= 0 && Index < Tree->ChildCount(); }
+  AtkObject* Object() const { return &Nodes[0]->Object; }
 };
 
 TAtkNode& NodeOf(void* Object) { return *static_cast<TAtkNode*>(Object); }
@@ -93,49 +109,65 @@ class TAtkBridge final : public TX11Accessible {
   TAtkBridge(std::unique_ptr<TAccessibilityBus> Bus, TAccessibleTree& Tree, TSize ClientSize,
              bool Active, std::function<TPoint()> Origin, std::function<bool()> Modal)
       : FBus(std::move(Bus)),
-        FTree(&Tree),
         FClientSize(ClientSize),
         FOrigin(std::move(Origin)),
         FModal(std::move(Modal)),
-        FActive(Active) {}
+        FActive(Active) {
+    FMain.Tree = &Tree;
+  }
   ~TAtkBridge() override {
     // The bridge keeps its objects to the end of the process; they outlive their owner empty.
-    for (TAtkNode* Node : FNodes) Node->Owner = nullptr;
-    if (!FNodes.empty()) Root = nullptr;
+    for (const TAtkWindow* W : {&FMain, &FBox})
+      for (TAtkNode* Node : W->Nodes) Node->Owner = nullptr;
+    if (FApplication) {
+      FApplication->Owner = nullptr;
+      Root = nullptr;
+    }
   }
 
-  void TreeGone() override { FTree = nullptr; }
+  void TreeGone() override { FMain.Tree = nullptr; }
   void WindowActive(bool Active) override;
   void Changed(int Child, TAccessibleChange Change) override;
+  void BoxChanged(TX11BoxView* Box) override;
   void Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) override;
   void Dispatch(const pollfd* Fds) override;
 
   // What the objects ask of their owner.
-  const char* Name(int Index);
-  const char* Description(int Index);
-  int ChildCount(int Index) const;
-  AtkObject* RefChild(int Index, int Child);
-  AtkStateSet* StateSet(int Index) const;
-  TRect Extents(int Index, AtkCoordType Coordinates) const;
-  AtkObject* RefAt(int X, int Y, AtkCoordType Coordinates);
-  bool Press(int Index);
+  const char* Name(const TAtkNode& Node);
+  const char* Description(const TAtkNode& Node);
+  int ChildCount(const TAtkNode& Node) const;
+  AtkObject* RefChild(const TAtkNode& Node, int Child);
+  int IndexInParent(const TAtkNode& Node) const;
+  AtkStateSet* StateSet(const TAtkNode& Node) const;
+  TRect Extents(const TAtkNode& Node, AtkCoordType Coordinates) const;
+  AtkObject* RefAt(const TAtkNode& Node, int X, int Y, AtkCoordType Coordinates);
+  bool Press(const TAtkNode& Node);
 
  private:
-  bool IsChild(int Index) const { return FTree && Index >= 0 && Index < FTree->ChildCount(); }
   void Start(const std::string& Address);
-  TAtkNode* NewNode(GType Type, int Index, AtkRole Role, AtkObject* Parent);
-  TAtkNode* Child(int Index);
-  void AnnounceActive();
+  TAtkNode* NewNode(TAtkWindow* Window, GType Type, int Index, AtkRole Role, AtkObject* Parent);
+  // Makes the window's objects and notes its children's states as the bus hears them now.
+  void AddWindow(TAtkWindow& W, AtkRole Role);
+  TAtkNode* Child(TAtkWindow& W, int Index);
+  // The windows the application lists, in order: the frame, then the box.
+  std::vector<TAtkWindow*> Listed();
+  TRect ScreenArea(const TAtkWindow& W) const;
+  void OpenBox(TX11BoxView& Box);
+  void CloseBox();
+  void AnnounceStates(TAtkWindow& W);
+  void AnnounceActive(TAtkWindow& W, bool Active);
   void AnnounceModal();
 
   std::unique_ptr<TAccessibilityBus> FBus;  // until the bridge starts
-  TAccessibleTree* FTree;
   TSize FClientSize;
   std::function<TPoint()> FOrigin;
   std::function<bool()> FModal;
-  std::vector<TAtkNode*> FNodes;  // the application, the frame, then the children by index
-  std::vector<TAccessibleStates> FAnnounced;  // the children's states as the bus last heard them
-  std::vector<std::unique_ptr<std::string>> FTexts;  // the nodes' names and descriptions
+  TAtkNode* FApplication = nullptr;
+  TAtkWindow FMain;                 // the launcher's window
+  TAtkWindow FBox;                  // the open message box, while there is one
+  TX11BoxView* FBoxView = nullptr;  // the same
+  TX11BoxView* FOpenBox = nullptr;  // the box the window has open, on the bus or not yet
+  std::vector<std::unique_ptr<std::string>> FTexts;  // the application's name and description
   GMainContext* FContext = nullptr;                  // set once the bridge runs
   std::vector<GPollFD> FPollFds;
   gint FMaxPriority = 0;
@@ -148,27 +180,27 @@ class TAtkBridge final : public TX11Accessible {
 
 const gchar* NodeName(AtkObject* Object) {
   TAtkNode& N = NodeOf(Object);
-  return N.Owner ? N.Owner->Name(N.Index) : "";
+  return N.Owner ? N.Owner->Name(N) : "";
 }
 const gchar* NodeDescription(AtkObject* Object) {
   TAtkNode& N = NodeOf(Object);
-  return N.Owner ? N.Owner->Description(N.Index) : nullptr;
+  return N.Owner ? N.Owner->Description(N) : nullptr;
 }
 gint NodeChildCount(AtkObject* Object) {
   TAtkNode& N = NodeOf(Object);
-  return N.Owner ? N.Owner->ChildCount(N.Index) : 0;
+  return N.Owner ? N.Owner->ChildCount(N) : 0;
 }
 AtkObject* NodeRefChild(AtkObject* Object, gint Child) {
   TAtkNode& N = NodeOf(Object);
-  return N.Owner ? N.Owner->RefChild(N.Index, Child) : nullptr;
+  return N.Owner ? N.Owner->RefChild(N, Child) : nullptr;
 }
 gint NodeIndexInParent(AtkObject* Object) {
-  const int Index = NodeOf(Object).Index;
-  return Index == kApplication ? -1 : Index == kFrame ? 0 : Index;
+  TAtkNode& N = NodeOf(Object);
+  return N.Owner ? N.Owner->IndexInParent(N) : -1;
 }
 AtkStateSet* NodeStateSet(AtkObject* Object) {
   TAtkNode& N = NodeOf(Object);
-  return N.Owner ? N.Owner->StateSet(N.Index) : Atk.atk_state_set_new();
+  return N.Owner ? N.Owner->StateSet(N) : Atk.atk_state_set_new();
 }
 
 void InitNodeClass(gpointer Class, gpointer) {
@@ -184,7 +216,7 @@ void InitNodeClass(gpointer Class, gpointer) {
 void GetExtents(AtkComponent* Component, gint* X, gint* Y, gint* Width, gint* Height,
                 AtkCoordType Coordinates) {
   TAtkNode& N = NodeOf(Component);
-  const TRect R = N.Owner ? N.Owner->Extents(N.Index, Coordinates) : TRect{};
+  const TRect R = N.Owner ? N.Owner->Extents(N, Coordinates) : TRect{};
   *X = R.Left;
   *Y = R.Top;
   *Width = R.Width();
@@ -192,7 +224,7 @@ void GetExtents(AtkComponent* Component, gint* X, gint* Y, gint* Width, gint* He
 }
 AtkObject* RefAccessibleAtPoint(AtkComponent* Component, gint X, gint Y, AtkCoordType Coordinates) {
   TAtkNode& N = NodeOf(Component);
-  return N.Owner && N.Index == kFrame ? N.Owner->RefAt(X, Y, Coordinates) : nullptr;
+  return N.Owner ? N.Owner->RefAt(N, X, Y, Coordinates) : nullptr;
 }
 
 void InitComponent(gpointer Interface, gpointer) {
@@ -205,7 +237,7 @@ constexpr char kClick[] = "click";
 
 gboolean DoAction(AtkAction* Action, gint I) {
   TAtkNode& N = NodeOf(Action);
-  return I == 0 && N.Owner && N.Owner->Press(N.Index);
+  return I == 0 && N.Owner && N.Owner->Press(N);
 }
 gint ActionCount(AtkAction*) { return 1; }
 const gchar* ActionName(AtkAction*, gint I) { return I == 0 ? kClick : nullptr; }
@@ -229,8 +261,8 @@ GType RegisterType(GType Parent, const char* Name, GClassInitFunc ClassInit) {
   return Atk.g_type_register_static(Parent, Name, &Info, GTypeFlags(0));
 }
 
-// The application (a plain object), the frame (a window with a place) and the buttons (with a
-// place and an action).
+// The application (a plain object), the windows (with a place) and the buttons (with a place
+// and an action).
 struct TNodeTypes {
   GType Application, Frame, Button;
 };
@@ -302,17 +334,29 @@ void InstallUtility() {
 
 // The bridge -------------------------------------------------------------------------------
 
-TAtkNode* TAtkBridge::NewNode(GType Type, int Index, AtkRole Role, AtkObject* Parent) {
+TAtkNode* TAtkBridge::NewNode(TAtkWindow* Window, GType Type, int Index, AtkRole Role,
+                              AtkObject* Parent) {
   auto* Node = static_cast<TAtkNode*>(Atk.g_object_new(Type, nullptr));
   Node->Owner = this;
+  Node->Window = Window;
   Node->Index = Index;
+  auto& Texts = Window ? Window->Texts : FTexts;
   for (std::string** Text : {&Node->Name, &Node->Description})
-    *Text = FTexts.emplace_back(std::make_unique<std::string>()).get();
-  // Set as fields: the objects live to the end of the process, so the parent needs no reference.
+    *Text = Texts.emplace_back(std::make_unique<std::string>()).get();
+  // Set as fields: the parent outlives its children, so they need no reference to it.
   Node->Object.role = Role;
   Node->Object.accessible_parent = Parent;
-  FNodes.push_back(Node);
+  if (Window) Window->Nodes.push_back(Node);
   return Node;
+}
+
+void TAtkBridge::AddWindow(TAtkWindow& W, AtkRole Role) {
+  NewNode(&W, NodeTypes().Frame, kWindow, Role, &FApplication->Object);
+  W.Announced.clear();
+  for (int I = 0; I < W.Tree->ChildCount(); ++I) {
+    Child(W, I);
+    W.Announced.push_back(W.Tree->States(I));
+  }
 }
 
 // Loads the bridge and puts the tree on the bus at Address, which the bridge takes from the
@@ -320,17 +364,14 @@ TAtkNode* TAtkBridge::NewNode(GType Type, int Index, AtkRole Role, AtkObject* Pa
 void TAtkBridge::Start(const std::string& Address) {
   // Kept loaded to the end: the bridge cannot be unloaded once it has run.
   static void* const Library = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
-  if (!FTree || !Library || (!Atk.atk_bridge_adaptor_init && !Atk.Load(Library))) return;
-  const TNodeTypes& Types = NodeTypes();
+  if (!FMain.Tree || !Library || (!Atk.atk_bridge_adaptor_init && !Atk.Load(Library))) return;
+  NodeTypes();
   InstallUtility();
-  AtkObject* Application =
-      &NewNode(Types.Application, kApplication, ATK_ROLE_APPLICATION, nullptr)->Object;
-  NewNode(Types.Frame, kFrame, ATK_ROLE_FRAME, Application);
-  for (int I = 0; I < FTree->ChildCount(); ++I) {
-    Child(I);
-    FAnnounced.push_back(FTree->States(I));
-  }
-  Root = Application;
+  FApplication = NewNode(nullptr, NodeTypes().Application, kWindow, ATK_ROLE_APPLICATION, nullptr);
+  AddWindow(FMain, ATK_ROLE_FRAME);
+  // A box opened before the bus answered is there from the start.
+  if (FOpenBox) OpenBox(*FOpenBox);
+  Root = &FApplication->Object;
   FContext = Atk.g_main_context_default();
   Atk.g_main_context_acquire(FContext);
   const char* Named = std::getenv("AT_SPI_BUS_ADDRESS");
@@ -347,113 +388,151 @@ void TAtkBridge::Start(const std::string& Address) {
   FAnnounceWhenHeard = true;
 }
 
-TAtkNode* TAtkBridge::Child(int Index) {
-  while (static_cast<int>(FNodes.size()) < Index + 3)
-    NewNode(NodeTypes().Button, static_cast<int>(FNodes.size()) - 2, ATK_ROLE_PUSH_BUTTON,
-            &FNodes[1]->Object);
-  return FNodes[static_cast<size_t>(Index) + 2];
+TAtkNode* TAtkBridge::Child(TAtkWindow& W, int Index) {
+  while (static_cast<int>(W.Nodes.size()) < Index + 2)
+    NewNode(&W, NodeTypes().Button, static_cast<int>(W.Nodes.size()) - 1, ATK_ROLE_PUSH_BUTTON,
+            W.Object());
+  return W.Nodes[static_cast<size_t>(Index) + 1];
 }
 
-const char* TAtkBridge::Name(int Index) {
-  if (!FTree) return "";
-  std::string& Text = *FNodes[static_cast<size_t>(Index + 2)]->Name;
-  if (Index == kApplication) {
-    Text = FTree->Name();
+std::vector<TAtkWindow*> TAtkBridge::Listed() {
+  std::vector<TAtkWindow*> Windows;
+  for (TAtkWindow* W : {&FMain, &FBox})
+    if (W->Tree) Windows.push_back(W);
+  return Windows;
+}
+
+const char* TAtkBridge::Name(const TAtkNode& Node) {
+  std::string& Text = *Node.Name;
+  const TAtkWindow* W = Node.Window;
+  if (!W) {
+    Text = FMain.Tree ? FMain.Tree->Name() : "";
     for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  } else if (Index == kFrame) {
-    Text = FTree->Name();
+  } else if (Node.Index == kWindow) {
+    Text = W->Tree ? W->Tree->Name() : "";
   } else {
-    Text = IsChild(Index) ? FTree->Child(Index).Name : "";
+    Text = W->IsChild(Node.Index) ? W->Tree->Child(Node.Index).Name : "";
   }
   return Text.c_str();
 }
 
-const char* TAtkBridge::Description(int Index) {
-  if (!IsChild(Index)) return nullptr;
-  std::string& Text = *FNodes[static_cast<size_t>(Index + 2)]->Description;
-  Text = FTree->Child(Index).Description;
+// The box's text is its description; a button's, its hint.
+const char* TAtkBridge::Description(const TAtkNode& Node) {
+  std::string& Text = *Node.Description;
+  const TAtkWindow* W = Node.Window;
+  if (W == &FBox && Node.Index == kWindow && FBoxView)
+    Text = FBoxView->Text();
+  else if (W && W->IsChild(Node.Index))
+    Text = W->Tree->Child(Node.Index).Description;
+  else
+    return nullptr;
   return Text.c_str();
 }
 
-int TAtkBridge::ChildCount(int Index) const {
-  if (!FTree) return 0;
-  return Index == kApplication ? 1 : Index == kFrame ? FTree->ChildCount() : 0;
+int TAtkBridge::ChildCount(const TAtkNode& Node) const {
+  const TAtkWindow* W = Node.Window;
+  if (!W) return (FMain.Tree ? 1 : 0) + (FBox.Tree ? 1 : 0);
+  return Node.Index == kWindow && W->Tree ? W->Tree->ChildCount() : 0;
 }
 
-AtkObject* TAtkBridge::RefChild(int Index, int Child) {
+AtkObject* TAtkBridge::RefChild(const TAtkNode& Node, int Child) {
   AtkObject* Found = nullptr;
-  if (Index == kApplication && Child == 0 && FTree)
-    Found = &FNodes[1]->Object;
-  else if (Index == kFrame && IsChild(Child))
-    Found = &this->Child(Child)->Object;
+  if (!Node.Window) {
+    const std::vector<TAtkWindow*> Windows = Listed();
+    if (Child >= 0 && Child < static_cast<int>(Windows.size()))
+      Found = Windows[static_cast<size_t>(Child)]->Object();
+  } else if (Node.Index == kWindow && Node.Window->IsChild(Child)) {
+    Found = &this->Child(*Node.Window, Child)->Object;
+  }
   return Found ? static_cast<AtkObject*>((Atk.g_object_ref)(Found)) : nullptr;
 }
 
-AtkStateSet* TAtkBridge::StateSet(int Index) const {
+int TAtkBridge::IndexInParent(const TAtkNode& Node) const {
+  if (!Node.Window) return -1;
+  if (Node.Index != kWindow) return Node.Index;
+  return Node.Window == &FBox && FMain.Tree ? 1 : 0;
+}
+
+AtkStateSet* TAtkBridge::StateSet(const TAtkNode& Node) const {
   AtkStateSet* Set = Atk.atk_state_set_new();
-  if (!FTree || Index == kApplication) return Set;
+  const TAtkWindow* W = Node.Window;
+  if (!W || !W->Tree) return Set;
+  const bool IsBox = W == &FBox;
   for (AtkStateType S : {ATK_STATE_VISIBLE, ATK_STATE_SHOWING}) Atk.atk_state_set_add_state(Set, S);
-  // While a modal box is open the buttons take no action, as a disabled window's do.
-  if (Index == kFrame || !FModal())
+  // While a modal box is open the launcher's buttons take no action, as a disabled window's do.
+  if (Node.Index == kWindow || IsBox || !FModal())
     for (AtkStateType S : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE})
       Atk.atk_state_set_add_state(Set, S);
-  if (Index == kFrame && FActive) Atk.atk_state_set_add_state(Set, ATK_STATE_ACTIVE);
-  if (!IsChild(Index)) return Set;
-  const TAccessibleStates States = FTree->States(Index);
+  if (Node.Index == kWindow && (IsBox ? FBoxView->Active() : FActive))
+    Atk.atk_state_set_add_state(Set, ATK_STATE_ACTIVE);
+  if (!W->IsChild(Node.Index)) return Set;
+  const TAccessibleStates States = W->Tree->States(Node.Index);
   for (const TAtkStates& S : kStates)
     if (States.*S.Flag) Atk.atk_state_set_add_state(Set, S.State);
   return Set;
 }
 
-// A child's place is its bounds in the client area, which is the window's inside and the frame's
-// place; on the screen, from where the window is now.
-TRect TAtkBridge::Extents(int Index, AtkCoordType Coordinates) const {
-  if (!FTree) return {};
+// The window's client area on the screen; the launcher's from where it is now.
+TRect TAtkBridge::ScreenArea(const TAtkWindow& W) const {
+  if (&W == &FBox) return FBoxView->ScreenArea();
+  const TPoint O = FOrigin();
+  return {O.X, O.Y, O.X + FClientSize.Width, O.Y + FClientSize.Height};
+}
+
+// A child's place is its bounds in the client area, which is the window's inside and the
+// window's place; on the screen, from where the window is now.
+TRect TAtkBridge::Extents(const TAtkNode& Node, AtkCoordType Coordinates) const {
+  const TAtkWindow* W = Node.Window;
+  if (!W || !W->Tree) return {};
+  const TRect Area = ScreenArea(*W);
   TRect R;
-  if (Index == kFrame) {
-    R = {0, 0, FClientSize.Width, FClientSize.Height};
-  } else if (IsChild(Index)) {
-    R = FTree->Child(Index).Bounds;
+  if (Node.Index == kWindow) {
+    R = {0, 0, Area.Width(), Area.Height()};
+  } else if (W->IsChild(Node.Index)) {
+    R = W->Tree->Child(Node.Index).Bounds;
   }
-  if (Coordinates == ATK_XY_SCREEN) {
-    const TPoint O = FOrigin();
-    R = {R.Left + O.X, R.Top + O.Y, R.Right + O.X, R.Bottom + O.Y};
-  }
+  if (Coordinates == ATK_XY_SCREEN)
+    R = {R.Left + Area.Left, R.Top + Area.Top, R.Right + Area.Left, R.Bottom + Area.Top};
   return R;
 }
 
-AtkObject* TAtkBridge::RefAt(int X, int Y, AtkCoordType Coordinates) {
-  if (!FTree) return nullptr;
+AtkObject* TAtkBridge::RefAt(const TAtkNode& Node, int X, int Y, AtkCoordType Coordinates) {
+  TAtkWindow* W = Node.Window;
+  if (!W || !W->Tree || Node.Index != kWindow) return nullptr;
   if (Coordinates == ATK_XY_SCREEN) {
-    const TPoint O = FOrigin();
-    X -= O.X;
-    Y -= O.Y;
+    const TRect Area = ScreenArea(*W);
+    X -= Area.Left;
+    Y -= Area.Top;
   }
-  for (int I = 0; I < FTree->ChildCount(); ++I)
-    if (FTree->Child(I).Bounds.Contains({X, Y}))
-      return static_cast<AtkObject*>((Atk.g_object_ref)(&Child(I)->Object));
+  for (int I = 0; I < W->Tree->ChildCount(); ++I)
+    if (W->Tree->Child(I).Bounds.Contains({X, Y}))
+      return static_cast<AtkObject*>((Atk.g_object_ref)(&Child(*W, I)->Object));
   return nullptr;
 }
 
-// The press runs once the bridge's call has returned, from the launcher's own loop. While a
-// modal box is open there is none: it would run when the box closes, long after it was asked.
-bool TAtkBridge::Press(int Index) {
-  if (!IsChild(Index) || FModal()) return false;
-  FTree->DoDefaultAction(Index);
+// The launcher's press runs once the bridge's call has returned, from the launcher's own loop.
+// While a modal box is open there is none: it would run when the box closes, long after it was
+// asked. The box's own buttons answer it.
+bool TAtkBridge::Press(const TAtkNode& Node) {
+  TAtkWindow* W = Node.Window;
+  if (!W || !W->IsChild(Node.Index) || (W == &FMain && FModal())) return false;
+  W->Tree->DoDefaultAction(Node.Index);
   return true;
 }
 
 // Each state that differs from what the bus last heard is announced, for every child: a focus
 // move changes two.
-void TAtkBridge::Changed(int, TAccessibleChange) {
-  if (!FTree || !FContext) return;
-  auto Announce = [this](int I, const TAccessibleStates& Was, const TAccessibleStates& Now) {
+void TAtkBridge::AnnounceStates(TAtkWindow& W) {
+  if (!W.Tree || !FContext) return;
+  auto Announce = [this, &W](int I, const TAccessibleStates& Was, const TAccessibleStates& Now) {
     for (const TAtkStates& S : kStates)
       if (Now.*S.Flag != Was.*S.Flag)
-        Atk.atk_object_notify_state_change(&Child(I)->Object, S.State, Now.*S.Flag);
+        Atk.atk_object_notify_state_change(&Child(W, I)->Object, S.State, Now.*S.Flag);
   };
-  AnnounceChangedStates(*FTree, FAnnounced, Announce);
+  AnnounceChangedStates(*W.Tree, W.Announced, Announce);
 }
+
+void TAtkBridge::Changed(int, TAccessibleChange) { AnnounceStates(FMain); }
 
 void TAtkBridge::WindowActive(bool Active) {
   if (Active == FActive) return;
@@ -461,33 +540,71 @@ void TAtkBridge::WindowActive(bool Active) {
   if (!FContext) return;
   // A modal box takes the focus as it opens and gives it back once it is closed.
   AnnounceModal();
-  if (Active) {
-    AnnounceActive();
-  } else {
-    AtkObject* Frame = &FNodes[1]->Object;
-    Atk.atk_object_notify_state_change(Frame, ATK_STATE_ACTIVE, FALSE);
-    Atk.g_signal_emit_by_name(Frame, "deactivate");
-  }
+  AnnounceActive(FMain, Active);
 }
 
 void TAtkBridge::AnnounceModal() {
   const bool Modal = FModal();
-  if (Modal == FAnnouncedModal || !FTree) return;
+  if (Modal == FAnnouncedModal || !FMain.Tree) return;
   FAnnouncedModal = Modal;
-  for (int I = 0; I < FTree->ChildCount(); ++I)
+  for (int I = 0; I < FMain.Tree->ChildCount(); ++I)
     for (AtkStateType S : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE})
-      Atk.atk_object_notify_state_change(&Child(I)->Object, S, !Modal);
+      Atk.atk_object_notify_state_change(&Child(FMain, I)->Object, S, !Modal);
 }
 
 // A screen reader follows the active window: it hears of the window's activation, then of the
 // focus inside it, which it reads as it does a focus that moves.
-void TAtkBridge::AnnounceActive() {
-  AtkObject* Frame = &FNodes[1]->Object;
-  Atk.atk_object_notify_state_change(Frame, ATK_STATE_ACTIVE, TRUE);
-  Atk.g_signal_emit_by_name(Frame, "activate");
-  for (int I = 0; FTree && I < FTree->ChildCount(); ++I)
-    if (FTree->States(I).Focused)
-      Atk.atk_object_notify_state_change(&Child(I)->Object, ATK_STATE_FOCUSED, TRUE);
+void TAtkBridge::AnnounceActive(TAtkWindow& W, bool Active) {
+  AtkObject* Window = W.Object();
+  Atk.atk_object_notify_state_change(Window, ATK_STATE_ACTIVE, Active);
+  Atk.g_signal_emit_by_name(Window, Active ? "activate" : "deactivate");
+  for (int I = 0; Active && W.Tree && I < W.Tree->ChildCount(); ++I)
+    if (W.Tree->States(I).Focused)
+      Atk.atk_object_notify_state_change(&Child(W, I)->Object, ATK_STATE_FOCUSED, TRUE);
+}
+
+// The box is a second window of the application while it is open, announced as it takes the
+// keyboard's focus and as the focus moves in it.
+void TAtkBridge::BoxChanged(TX11BoxView* Box) {
+  FOpenBox = Box;
+  if (!FContext) return;
+  if (Box != FBoxView) {
+    if (FBoxView) CloseBox();
+    if (Box) OpenBox(*Box);
+  }
+  if (!FBoxView) return;
+  AnnounceStates(FBox);
+  if (FBoxView->Active() != FBox.Active) {
+    FBox.Active = !FBox.Active;
+    AnnounceActive(FBox, FBox.Active);
+  }
+}
+
+void TAtkBridge::OpenBox(TX11BoxView& Box) {
+  FBoxView = &Box;
+  FBox.Tree = &Box;
+  FBox.Active = false;
+  AddWindow(FBox, ATK_ROLE_ALERT);
+  Atk.g_signal_emit_by_name(&FApplication->Object, "children-changed::add",
+                            IndexInParent(*FBox.Nodes[0]), FBox.Object());
+}
+
+// The box's objects go with it: off the application's list, and freed once the bridge lets go
+// of them; those it keeps answer empty.
+void TAtkBridge::CloseBox() {
+  if (FBox.Active) AnnounceActive(FBox, false);
+  const int Index = IndexInParent(*FBox.Nodes[0]);
+  FBox.Tree = nullptr;
+  FBoxView = nullptr;
+  Atk.g_signal_emit_by_name(&FApplication->Object, "children-changed::remove", Index,
+                            FBox.Object());
+  for (TAtkNode* Node : FBox.Nodes) {
+    Node->Owner = nullptr;
+    Node->Object.accessible_parent = nullptr;  // never referenced: its unreference would free it
+    Atk.g_object_unref(Node);
+  }
+  FBox.Nodes.clear();
+  FBox.Texts.clear();
 }
 
 void TAtkBridge::Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) {
@@ -529,7 +646,12 @@ void TAtkBridge::Dispatch(const pollfd* Fds) {
                                  [](const TListener& L) { return L.Hook != 0; });
   if (FAnnounceWhenHeard && Heard) {
     FAnnounceWhenHeard = false;
-    if (FActive) AnnounceActive();
+    if (FBoxView && FBoxView->Active()) {
+      FBox.Active = true;
+      AnnounceActive(FBox, true);
+    } else if (FActive) {
+      AnnounceActive(FMain, true);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "backends/x11/X11MessageBox.h"
 #include "vcl/backend/Backend.h"
 
 namespace vcl {
@@ -34,6 +35,9 @@ class TX11Accessible {
   virtual void WindowActive(bool Active) = 0;
   // Announces what changed about the tree since the last call.
   virtual void Changed(int Child, TAccessibleChange Change) = 0;
+  // The message box open over the window, or null: told as one opens or closes and after each
+  // of its events, it is a second window of the application, and what changed is announced.
+  virtual void BoxChanged(TX11BoxView* Box) = 0;
 
   // The bridge's own connections are waited on with the window's: Prepare adds their
   // descriptors to Fds and shortens TimeoutMs as they ask; after the poll, Dispatch gets the

@@ -188,11 +188,16 @@ void TX11Backend::AccessibleChanged(int Child, TAccessibleChange Change) {
   if (Accessible) Accessible->Changed(Child, Change);
 }
 
+void TX11Backend::AccessibleBoxChanged() {
+  if (Accessible) Accessible->BoxChanged(Dialog);
+}
+
 void TX11Backend::DispatchEvent(XEvent& Event) {
   if (Screen.TakeCompletion(Event)) return;
   const Window W = Event.xany.window;
   if (Dialog && W == Dialog->Handle()) {
     Dialog->Dispatch(Event);
+    AccessibleBoxChanged();
   } else if (W == Main && Main) {
     DispatchWindowEvent(Event, Dialog != nullptr);
   } else if (W == Hint && Hint && Event.type == Expose && Event.xexpose.count == 0) {
@@ -290,13 +295,9 @@ void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
     Events->KeyUp(Key, Shift);
 }
 
-// Screen readers hear of the window's own focus changes only: not the pointer's, nor a grab's
-// passing one.
 void TX11Backend::OnFocus(const XFocusChangeEvent& Event) {
   if (Event.type == FocusOut) KeysDown.reset();  // their releases go to another window
-  if (Event.mode == NotifyGrab || Event.mode == NotifyUngrab || Event.detail == NotifyPointer ||
-      Event.detail == NotifyInferior)
-    return;
+  if (!IsOwnFocusChange(Event)) return;
   Focused = Event.type == FocusIn;
   if (Accessible) Accessible->WindowActive(Focused);
 }
@@ -366,7 +367,14 @@ int TX11Backend::RunBox(const std::string& Text, const std::string& Caption, boo
     OwnerArea = {Origin.X, Origin.Y, Origin.X + ClientSize.Width, Origin.Y + ClientSize.Height};
   }
   const auto Serve = [this](TX11OpenBox& Box) {
+    // Made first, so that the bus hears of the box around this one, if any, once it is open
+    // again, however the loop ends.
+    struct TTellBus {
+      TX11Backend& Backend;
+      ~TTellBus() { Backend.AccessibleBoxChanged(); }
+    } TellBus{*this};
     TScopedValue<TX11OpenBox*> Open(Dialog, &Box);
+    AccessibleBoxChanged();
     while (!Box.Answered()) WaitMessages(-1);
   };
   const TX11BoxAnswer Answer = RunMessageBox({Visual, Atoms, Font, DeviceScale, Screens, Main,

@@ -84,6 +84,8 @@ class TX11Backend : public TBackend {
   void OnExpose(const XExposeEvent& Event, bool Restore);
   void OnFocus(const XFocusChangeEvent& Event);
   void StartAccessible();
+  // The open box, or none, as it opens, closes and takes each event.
+  void AccessibleBoxChanged();
 
   void SetIcon(const TWindowSettings& Settings);
   int RunBox(const std::string& Text, const std::string& Caption, bool WithCancel);

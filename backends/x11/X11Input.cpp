@@ -89,4 +89,9 @@ TShiftState ShiftAfterKey(TShiftState Shift, TKeyCode Key, bool Press) {
   return Press ? Shift << Flag : Shift >> Flag;
 }
 
+bool IsOwnFocusChange(const XFocusChangeEvent& Event) {
+  return Event.mode != NotifyGrab && Event.mode != NotifyUngrab && Event.detail != NotifyPointer &&
+         Event.detail != NotifyInferior;
+}
+
 }  // namespace vcl

@@ -23,4 +23,8 @@ TKeyCode KeyCodeOf(KeySym Sym);
 // X reports the modifiers held before a key event; the core wants them as the event leaves them.
 TShiftState ShiftAfterKey(TShiftState Shift, TKeyCode Key, bool Press);
 
+// A change of the window's own focus, which screen readers hear of: not the pointer's, nor a
+// grab's passing one.
+bool IsOwnFocusChange(const XFocusChangeEvent& Event);
+
 }  // namespace vcl

@@ -10,6 +10,7 @@
 
 #include "backends/x11/X11ErrorTrap.h"
 #include "backends/x11/X11Font.h"
+#include "backends/x11/X11Input.h"
 #include "backends/x11/X11Visual.h"
 #include "backends/x11/X11WindowHints.h"
 #include "vcl/backend/Backend.h"
@@ -84,6 +85,16 @@ class TBox final : public TX11OpenBox {
   bool Answered() const override { return Answer != 0; }
   int TheAnswer() const { return Answer; }
 
+  std::string Name() const override { return R.Caption; }
+  int ChildCount() const override { return static_cast<int>(Buttons.size()); }
+  TAccessibleItem Child(int Index) const override;
+  TAccessibleStates States(int Index) const override;
+  // As Enter on it does.
+  void DoDefaultAction(int Index) override { Answer = Buttons[static_cast<size_t>(Index)].Answer; }
+  std::string Text() const override { return R.Text; }
+  TRect ScreenArea() const override;
+  bool Active() const override { return HasFocus; }
+
  private:
   int Px(int Units) const { return R.Scale.ToDevice(Units); }
   void DrawAll();
@@ -108,6 +119,7 @@ class TBox final : public TX11OpenBox {
   int Pressed = -1;                 // the button held down, if any
   int Answer = 0;                   // set when the box is done
   bool WantsFocus = true;           // the keyboard's focus has not been given to the box yet
+  bool HasFocus = false;            // it has the keyboard's focus
 };
 
 // A white text area above a grey bar with the buttons at its right, the default first.
@@ -145,8 +157,8 @@ void TBox::CreateWindow() {
   Attrs.colormap = V.Cmap;
   Attrs.border_pixel = 0;
   Attrs.background_pixel = V.PixelOf(DefaultSysColor(COLOR_BTNFACE));
-  Attrs.event_mask =
-      ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
+  Attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                     FocusChangeMask | StructureNotifyMask;
   W = XCreateWindow(Dpy, V.Root, X, Y, Width, Height, 0, V.Depth, InputOutput, V.Vis,
                     CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &Attrs);
   SetTitle(Dpy, R.Atoms, W, R.Caption);
@@ -203,6 +215,10 @@ void TBox::Dispatch(XEvent& Event) {
       break;
     case KeyPress:
       OnKey(Event.xkey);
+      break;
+    case FocusIn:
+    case FocusOut:
+      if (IsOwnFocusChange(Event.xfocus)) HasFocus = Event.type == FocusIn;
       break;
     case ClientMessage:
       if (IsDeleteRequest(R.Atoms, Event)) Answer = CancelAnswer;
@@ -270,6 +286,26 @@ TRect TBox::Covered() {
   return TRect{static_cast<int>(X - Frame[0]), static_cast<int>(Y - Frame[2]),
                static_cast<int>(X + Width + Frame[1]), static_cast<int>(Y + Height + Frame[3])}
       .Intersect({0, 0, R.OwnerArea.Width(), R.OwnerArea.Height()});
+}
+
+TAccessibleItem TBox::Child(int Index) const {
+  const TBoxButton& B = Buttons[static_cast<size_t>(Index)];
+  return {B.Label, "", arPushButton, {B.X, B.Y, B.X + B.Width, B.Y + B.Height}, States(Index)};
+}
+
+TAccessibleStates TBox::States(int Index) const {
+  TAccessibleStates States;
+  States.Focusable = true;
+  States.Focused = Index == Focus;
+  States.Pressed = Index == Pressed;
+  return States;
+}
+
+TRect TBox::ScreenArea() const {
+  int X = 0, Y = 0;
+  Window Child;
+  XTranslateCoordinates(Dpy, W, R.Visual.Root, 0, 0, &X, &Y, &Child);
+  return {X, Y, X + Width, Y + Height};
 }
 
 int TBox::ButtonAt(int X, int Y) const {

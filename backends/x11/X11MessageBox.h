@@ -11,6 +11,7 @@
 
 #include "vcl/Scale.h"
 #include "vcl/WindowSettings.h"
+#include "vcl/backend/Backend.h"
 
 namespace vcl {
 
@@ -18,8 +19,22 @@ class TX11Visual;
 class TX11Font;
 struct TX11Atoms;
 
+// The open box as a screen reader reads it: its caption as the tree's name and its buttons as
+// the children, the default first, in the order Tab moves through them.
+class TX11BoxView : public TAccessibleTree {
+ public:
+  virtual std::string Text() const = 0;
+  // Its client area on the screen, from the X server.
+  virtual TRect ScreenArea() const = 0;
+  // It has the keyboard's focus.
+  virtual bool Active() const = 0;
+
+ protected:
+  ~TX11BoxView() = default;
+};
+
 // The box while it is open, as the event loop sees it.
-class TX11OpenBox {
+class TX11OpenBox : public TX11BoxView {
  public:
   virtual Window Handle() const = 0;
   virtual void Dispatch(XEvent& Event) = 0;

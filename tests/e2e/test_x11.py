@@ -602,9 +602,11 @@ def case_atspi(case):
     holding the five buttons in screen order as push buttons with their lettering, hint, place
     and the action "click"; a press is announced as state events; "click" on "Browse the CD"
     asks the file browser for the disc folder; the bus is served while the Warning box is open,
-    the buttons insensitive and refusing "click" meanwhile, and when it closes, the window's
-    activation and its focus are announced; "click" on "Exit" ends the launcher with status
-    0."""
+    the buttons insensitive and refusing "click" meanwhile and the frame inactive; the box is
+    the application's second window, an alert named by its title and described by its text,
+    announced as it takes the focus, holding OK (focused) and Cancel as push buttons at their
+    places; "click" on Cancel closes it and starts nothing, and then the window's activation
+    and its focus are announced; "click" on "Exit" ends the launcher with status 0."""
     with X11Launcher(case, wm=True) as s:
         s.start_accessibility_bus()
         s.start()
@@ -674,14 +676,41 @@ def case_atspi(case):
         # it asks the button, always with true.)
         s.click_on("BmpBtn5")
         dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
-        tree = s.accessible_tree()
-        check(len(tree) == 7, "the tree cannot be read while the box is open")
-        sensitive = [e["name"] for e in tree[2:] if {"enabled", "sensitive"} & set(e["states"])]
-        check(not sensitive, f"sensitive while the box is open: {sensitive}")
-        s.atspi("click", first)
         wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
-        s.x("xdotool", "key", "Escape")
-        wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+        # The box is the application's second window, an alert holding its buttons, announced
+        # as it takes the focus.
+        for event in ["window:activate 'Warning'", "object:state-changed:focused 'OK' 1"]:
+            wait_for(lambda: any(line.startswith(event) for line in read(log).splitlines()),
+                     event)
+        tree = s.accessible_tree()
+        for entry in tree[7:]:
+            print(json.dumps(entry))
+        check(len(tree) == 10 and tree[0]["children"] == 2,
+              "the tree while the box is open is not the frame's and the box's")
+        alert, ok, cancel = tree[7:]
+        text = "Before installing, please make sure if Active Sync software is already installed."
+        expected = {"depth": 1, "name": "Warning", "description": text, "role": "alert",
+                    "children": 2, "states": ["active", "enabled", "sensitive", "showing",
+                                              "visible"],
+                    "extents": list(s.geometry(dialog))}
+        check(alert == expected, f"the box:\n  {alert}\nnot\n  {expected}")
+        x, y, w, h = s.geometry(dialog)
+        for entry, name, focused, left in [(ok, "OK", True, w - 12 - 75 - 8 - 75),
+                                           (cancel, "Cancel", False, w - 12 - 75)]:
+            states = ["enabled", "focusable", *(["focused"] if focused else []), "sensitive",
+                      "showing", "visible"]
+            expected = {"depth": 2, "name": name, "description": "", "role": "push button",
+                        "children": 0, "states": states,
+                        "extents": [x + left, y + h - 12 - 23, 75, 23], "actions": ["click"]}
+            check(entry == expected, f"{name}:\n  {entry}\nnot\n  {expected}")
+        sensitive = [e["name"] for e in tree[2:7] if {"enabled", "sensitive"} & set(e["states"])]
+        check(not sensitive, f"sensitive while the box is open: {sensitive}")
+        check("active" not in tree[1]["states"], "the frame is active under the box")
+        s.atspi("click", first)
+        # Its Cancel, pressed through the bus, answers it as Escape does: nothing starts.
+        print(s.atspi("click", "Cancel").strip())
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close on Cancel")
+        check(len(s.accessible_tree()) == 7, "the box stays on the bus once closed")
         # Then the focus in it, on the button after Tab, is told again.
         def activated_then_focus():
             lines = read(log).splitlines()
@@ -784,16 +813,79 @@ def case_orca(case):
         print("\n".join(s.speech()))
 
 
+def case_orca_boxes(case):
+    """Orca reads the Warning box as it opens: an alert with its title and text, then its
+    focused OK button; Tab reads Cancel; Escape closes it, starts nothing, and the launcher's
+    window and focused button are read again. The box that says a program cannot start is read
+    the same way, and Enter on its OK brings the launcher back."""
+    with X11Launcher(case, wm=True) as s:
+        driver = os.path.join(s.disc, BUTTONS["BmpBtn2"].program)
+        os.remove(driver)
+        s.start_accessibility_bus()
+        s.start_screen_reader()
+        s.start()
+        first, ce = (BUTTONS[name].caption for name in ON_SCREEN[:2])
+        s.hear(["Veltrix frame.", f"{first} push button."], 0, "the window opening")
+        s.x("xdotool", "windowactivate", "--sync", s.window)
+        text = "Before installing, please make sure if Active Sync software is already installed."
+        # The keys go to the box once it has the focus, which it takes by itself.
+        box_steps = [("Tab", [f"{ce} push button."], "Tab to the CE installer"),
+                     ("Return", ["alert Warning.", text, "OK push button."], "the box opening"),
+                     ("Tab", ["Cancel push button."], "Tab in the box"),
+                     ("Escape", ["Veltrix frame.", f"{ce} push button."], "Escape")]
+        for key, phrases, what in box_steps:
+            mark = len(s.speech())
+            s.x("xdotool", "key", key)
+            s.hear(phrases, mark, what)
+            if what == "the box opening":
+                dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+                wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close on Escape")
+        time.sleep(0.5)
+        check(not s.started(), f"Escape started {s.started()}")
+
+        # By the keyboard, as a blind user does. (Opened by a quick click, the box's title and
+        # text are now and then cut off: Orca stops speaking on the pointer's press, which it
+        # may handle only once the box has opened.)
+        driver_caption = BUTTONS["BmpBtn2"].caption
+        mark = len(s.speech())
+        s.x("xdotool", "key", "Tab")
+        s.hear([f"{driver_caption} push button."], mark, "Tab to the driver")
+        mark = len(s.speech())
+        s.x("xdotool", "key", "Return")
+        s.hear(["alert Veltrix.", f"Cannot start {driver}: No such file or directory.",
+                "OK push button."], mark, "the failure box opening")
+        box = wait_for(lambda: error_box(s), "the error box", 5)
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus", 5)
+        mark = len(s.speech())
+        s.x("xdotool", "key", "Return")
+        s.hear(["Veltrix frame.", f"{driver_caption} push button."], mark,
+               "the failure box closing")
+        wait_for(lambda: not error_box(s), "the error box to close on Enter", 5)
+        check(not s.started(), f"started {s.started()}")
+        print("\n".join(s.speech()))
+
+
 def case_orca_on_demand(case):
     """Where the accessibility bus is started on demand, Orca started after the launcher turns
     accessibility on, and the launcher joins the bus and is heard: its window and focused
-    button."""
+    button; or, with the Warning box open, the box and its focused button."""
     with X11Launcher(case, wm=True) as s:
         s.start_session_bus()
         s.start()
         s.start_screen_reader()
         first = BUTTONS[ON_SCREEN[0]].caption
         s.hear(["Veltrix frame.", f"{first} push button."], 0, "the launcher")
+        print("\n".join(s.speech()))
+    # Orca started while the Warning box is open hears the box.
+    with X11Launcher(case, wm=True) as s:
+        s.start_session_bus()
+        s.start()
+        s.click_on("BmpBtn5")
+        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus", 5)
+        s.start_screen_reader()
+        s.hear(["alert Warning.", "OK push button."], 0, "the box")
         print("\n".join(s.speech()))
 
 
