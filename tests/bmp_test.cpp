@@ -126,15 +126,17 @@ TEST(Bmp, WritesWhatItReads) {
 TEST(Icon, TheLaunchersIconHasEachSizeTheShellShowsOpaque) {
   TIcon Icon;
   Icon.LoadFromBytes(testing_support::ReadFile(std::string(VELTRIX_RESOURCES) + "/veltrix.ico"));
+  std::vector<TIconImage> Images;
+  for (const TIconEntry& Entry : Icon.Images()) Images.push_back(DecodeIconImage(Entry));
   std::vector<int> Sizes;
-  for (const TIconImage& Image : Icon.Images()) {
+  for (const TIconImage& Image : Images) {
     Sizes.push_back(Image.Width);
     EXPECT_EQ(Image.Height, Image.Width);
     for (std::uint32_t P : Image.Argb) ASSERT_EQ(P >> 24, 0xFFu) << Image.Width;
   }
   EXPECT_EQ(Sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
   // The same drawing at each size: the globe's sea, the sky's navy in a corner.
-  for (const TIconImage& Image : Icon.Images()) {
+  for (const TIconImage& Image : Images) {
     const int K = Image.Width;
     EXPECT_EQ(Image.Argb[static_cast<std::size_t>(K * 35 / 64) * K + K * 43 / 64] & 0xFFFFFF,
               0x0000FFu)

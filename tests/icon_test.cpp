@@ -38,6 +38,7 @@ struct TPngOptions {
   int Depth = 8, Colour = 6, Interlace = 0;
   bool Damaged = false;  // the deflated data cut short
   bool WithEnd = true;
+  int StoredHeight = 0;  // the rows of pixels stored, where not Height
 };
 
 // An RGBA picture of the sample pixels in which row y is filtered by type y % 5, so that each of
@@ -46,7 +47,7 @@ TBytesOut SamplePng(const TPngOptions& P = {}) {
   const int Channels = P.Colour == 6 ? 4 : 3;
   const std::size_t RowBytes = static_cast<std::size_t>(P.Width) * Channels;
   TBytesOut Raw, Previous(RowBytes);
-  for (int Y = 0; Y < P.Height; ++Y) {
+  for (int Y = 0; Y < (P.StoredHeight ? P.StoredHeight : P.Height); ++Y) {
     TBytesOut Row;
     for (int X = 0; X < P.Width; ++X) {
       const std::uint32_t Argb = SamplePixel(X, Y);
@@ -162,6 +163,8 @@ TEST(Png, RefusesWhatItCannotRead) {
       {"no pixels wide", {.Width = 0}, "out of range"},
       {"damaged data", {.Damaged = true}, "damaged"},
       {"no end", {.WithEnd = false}, "truncated"},
+      {"a row short", {.StoredHeight = 4}, "too few pixels"},
+      {"a row over", {.StoredHeight = 6}, "damaged"},
   };
   for (const auto& Case : Cases) {
     try {
@@ -191,6 +194,11 @@ TEST(Icon, ReadsEachSizeOnceAtItsMostColoursSmallestFirst) {
   EXPECT_THROW(DecodeIcons(Short), EInvalidGraphic);
   TBytesOut BadPng = IconFile({SamplePng({.Damaged = true})});
   EXPECT_THROW(DecodeIcons(BadPng), EInvalidGraphic);
+  // Its directory reads, as the launcher reads it at start: only decoding finds the damage.
+  const std::vector<TIconEntry> Entries = ReadIconDirectory(BadPng);
+  ASSERT_EQ(Entries.size(), 1u);
+  EXPECT_EQ(Entries[0].Width, 7);
+  EXPECT_THROW(DecodeIconImage(Entries[0]), EInvalidGraphic);
 }
 
 }  // namespace

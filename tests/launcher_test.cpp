@@ -19,9 +19,10 @@ TEST_F(LauncherTest, OpensOneCentredWindowOfTheLayoutsSize) {
   EXPECT_EQ(Backend.Window.Title, "Veltrix");
   EXPECT_EQ(Backend.Window.ClientWidth, 641);
   EXPECT_EQ(Backend.Window.ClientHeight, 481);
-  ASSERT_EQ(Backend.Window.Icons.size(), 8u);  // 16 to 256
-  EXPECT_EQ(Backend.Window.Icons.front().Argb.size(), 16u * 16u);
-  EXPECT_EQ(Backend.Window.Icons.back().Argb.size(), 256u * 256u);
+  const std::vector<TIconEntry>& Icons = Backend.Window.Icon.Images();
+  ASSERT_EQ(Icons.size(), 8u);  // 16 to 256
+  EXPECT_EQ(DecodeIconImage(Icons.front()).Argb.size(), 16u * 16u);
+  EXPECT_EQ(DecodeIconImage(Icons.back()).Argb.size(), 256u * 256u);
   EXPECT_EQ(Backend.Origin, (TPoint{(1024 - 641) / 2, (768 - 481) / 2}));
   for (int N = 1; N <= 5; ++N) EXPECT_EQ(Button(N).State(), ssNormal) << N;
 }

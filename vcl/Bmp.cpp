@@ -108,85 +108,125 @@ namespace {
   throw EInvalidGraphic("Icon image is not valid: " + Why);
 }
 
-// One image of an icon file kept as a DIB: its header (of twice the height: the colour rows over
-// the mask), the palette, the colour rows and the transparency mask, bottom row first.
-TIconImage DecodeIconDib(TBytes Image) {
+// Where an icon's DIB image keeps its parts: its header (of twice the height: the colour rows
+// over the mask), the palette, the colour rows and the transparency mask, bottom row first.
+struct TIconDib {
+  int Width = 0;
+  int Height = 0;
+  std::uint32_t Bits = 0;
+  std::uint32_t Colours = 0;  // in the palette
+  std::size_t Palette = 0;
+  std::size_t Pixels = 0;
+  std::size_t ColourRow = 0;
+  std::size_t Mask = 0;
+  std::size_t MaskRow = 0;
+};
+
+TIconDib ParseIconDib(TBytes Image) {
   if (Image.size() < 40) BadIcon("image data is truncated");
-  const std::int32_t Width = S32(Image, 4);
-  const std::int32_t Height = S32(Image, 8) / 2;  // the colour bitmap over the mask
-  const std::uint32_t Bits = U16(Image, 14);
-  if (Width <= 0 || Width > kMaxIconSide || Height <= 0 || Height > kMaxIconSide)
+  TIconDib Dib;
+  Dib.Width = S32(Image, 4);
+  Dib.Height = S32(Image, 8) / 2;  // the colour bitmap over the mask
+  Dib.Bits = U16(Image, 14);
+  if (Dib.Width <= 0 || Dib.Width > kMaxIconSide || Dib.Height <= 0 || Dib.Height > kMaxIconSide)
     BadIcon("size is out of range");
-  if (Bits != 4 && Bits != 8 && Bits != 24 && Bits != 32)
-    BadIcon(std::to_string(Bits) + " bits per pixel is not supported");
+  if (Dib.Bits != 4 && Dib.Bits != 8 && Dib.Bits != 24 && Dib.Bits != 32)
+    BadIcon(std::to_string(Dib.Bits) + " bits per pixel is not supported");
   if (U32(Image, 16) != 0) BadIcon("compressed images are not supported");
 
-  const std::uint32_t HeaderSize = U32(Image, 0);
-  std::uint32_t Colours = Bits <= 8 ? U32(Image, 32) : 0;
-  if (Bits <= 8 && (Colours == 0 || Colours > (1u << Bits))) Colours = 1u << Bits;
-  const std::size_t Palette = HeaderSize;
-  const std::size_t ColourRow = RowBytes(Width, Bits);
-  const std::size_t MaskRow = RowBytes(Width, 1);
-  const std::size_t Pixels = Palette + Colours * 4;
-  const std::size_t Mask = Pixels + ColourRow * Height;
-  if (Mask + MaskRow * Height > Image.size()) BadIcon("image data is truncated");
+  Dib.Colours = Dib.Bits <= 8 ? U32(Image, 32) : 0;
+  if (Dib.Bits <= 8 && (Dib.Colours == 0 || Dib.Colours > (1u << Dib.Bits)))
+    Dib.Colours = 1u << Dib.Bits;
+  Dib.Palette = U32(Image, 0);  // right after the header
+  Dib.ColourRow = RowBytes(Dib.Width, static_cast<int>(Dib.Bits));
+  Dib.MaskRow = RowBytes(Dib.Width, 1);
+  Dib.Pixels = Dib.Palette + Dib.Colours * 4;
+  Dib.Mask = Dib.Pixels + Dib.ColourRow * Dib.Height;
+  if (Dib.Mask + Dib.MaskRow * Dib.Height > Image.size()) BadIcon("image data is truncated");
+  return Dib;
+}
 
-  TIconImage Out{Width, Height,
-                 std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * Height)};
-  for (int Y = 0; Y < Height; ++Y) {
-    const std::size_t Row = Pixels + (Height - 1 - Y) * ColourRow;
-    const std::size_t MaskAt = Mask + (Height - 1 - Y) * MaskRow;
-    for (int X = 0; X < Width; ++X) {
+void DecodeIconDibRows(TBytes Image, const TIconRowSink& Sink) {
+  const TIconDib Dib = ParseIconDib(Image);
+  std::vector<std::uint32_t> Pixels(Dib.Width);
+  for (int Y = 0; Y < Dib.Height; ++Y) {
+    const std::size_t Row = Dib.Pixels + (Dib.Height - 1 - Y) * Dib.ColourRow;
+    const std::size_t MaskAt = Dib.Mask + (Dib.Height - 1 - Y) * Dib.MaskRow;
+    for (int X = 0; X < Dib.Width; ++X) {
       std::uint32_t Argb = 0;
-      if (Bits <= 8) {
+      if (Dib.Bits <= 8) {
         std::uint32_t Index =
-            Bits == 8 ? Image[Row + X] : (Image[Row + X / 2] >> (X % 2 ? 0 : 4)) & 0xF;
-        if (Index >= Colours) Index = 0;
-        const std::size_t P = Palette + Index * 4;
+            Dib.Bits == 8 ? Image[Row + X] : (Image[Row + X / 2] >> (X % 2 ? 0 : 4)) & 0xF;
+        if (Index >= Dib.Colours) Index = 0;
+        const std::size_t P = Dib.Palette + Index * 4;
         Argb = 0xFF000000u | (Image[P + 2] << 16) | (Image[P + 1] << 8) | Image[P];
       } else {
-        const std::size_t P = Row + X * (Bits / 8);
-        const std::uint32_t Alpha = Bits == 32 ? Image[P + 3] : 0xFF;
+        const std::size_t P = Row + X * (Dib.Bits / 8);
+        const std::uint32_t Alpha = Dib.Bits == 32 ? Image[P + 3] : 0xFF;
         Argb = (Alpha << 24) | (Image[P + 2] << 16) | (Image[P + 1] << 8) | Image[P];
       }
       const bool Transparent = (Image[MaskAt + X / 8] >> (7 - X % 8)) & 1;
-      Out.Argb[static_cast<std::size_t>(Y) * Width + X] = Transparent && Bits != 32 ? 0 : Argb;
+      Pixels[X] = Transparent && Dib.Bits != 32 ? 0 : Argb;
     }
+    Sink(Pixels.data());
   }
-  return Out;
 }
 
 }  // namespace
 
-std::vector<TIconImage> DecodeIcons(TBytes D) {
+std::vector<TIconEntry> ReadIconDirectory(TBytes D) {
   if (D.size() < 6 + 16) BadIcon("too short");
   const std::uint32_t Count = U16(D, 4);
   if (U16(D, 0) != 0 || U16(D, 2) != 1 || Count == 0) BadIcon("not an icon file");
   if (D.size() < 6 + 16 * static_cast<std::size_t>(Count)) BadIcon("its directory is truncated");
-  // Each size once, at the most colours the file has it in, smallest first.
-  std::vector<std::pair<int, TIconImage>> BySize;  // bits per pixel, image
+  // Each size once, at the most colours the file has it in, smallest first. The sizes are the
+  // images' own, not the directory's (whose bytes cannot say 256).
+  std::vector<TIconEntry> BySize;
   for (std::uint32_t I = 0; I < Count; ++I) {
     const std::size_t Entry = 6 + 16 * static_cast<std::size_t>(I);
     const std::uint32_t Size = U32(D, Entry + 8);
     const std::uint32_t Offset = U32(D, Entry + 12);
     if (Offset > D.size() || D.size() - Offset < Size) BadIcon("image data is truncated");
-    const TBytes Image = D.subspan(Offset, Size);
-    const bool Png = IsPng(Image);
-    TIconImage Decoded = Png ? DecodePng(Image, kMaxIconSide) : DecodeIconDib(Image);
-    const int Bits = Png ? 32 : static_cast<int>(U16(Image, 14));
-    auto Same = std::find_if(BySize.begin(), BySize.end(), [&](const auto& Kept) {
-      return Kept.second.Width == Decoded.Width && Kept.second.Height == Decoded.Height;
+    TIconEntry Image{0, 0, 32, D.subspan(Offset, Size)};
+    if (IsPng(Image.Data)) {
+      const TPngSize Png = PngSize(Image.Data, kMaxIconSide);
+      Image.Width = Png.Width;
+      Image.Height = Png.Height;
+    } else {
+      const TIconDib Dib = ParseIconDib(Image.Data);
+      Image.Width = Dib.Width;
+      Image.Height = Dib.Height;
+      Image.Bits = static_cast<int>(Dib.Bits);
+    }
+    auto Same = std::find_if(BySize.begin(), BySize.end(), [&](const TIconEntry& Kept) {
+      return Kept.Width == Image.Width && Kept.Height == Image.Height;
     });
     if (Same == BySize.end())
-      BySize.emplace_back(Bits, std::move(Decoded));
-    else if (Bits > Same->first)
-      *Same = {Bits, std::move(Decoded)};
+      BySize.push_back(Image);
+    else if (Image.Bits > Same->Bits)
+      *Same = Image;
   }
-  std::sort(BySize.begin(), BySize.end(), [](const auto& A, const auto& B) {
-    return A.second.Width * A.second.Height < B.second.Width * B.second.Height;
+  std::sort(BySize.begin(), BySize.end(), [](const TIconEntry& A, const TIconEntry& B) {
+    return A.Width * A.Height < B.Width * B.Height;
   });
+  return BySize;
+}
+
+void DecodeIconRows(const TIconEntry& Image, const TIconRowSink& Sink) {
+  if (IsPng(Image.Data))
+    DecodePngRows(Image.Data, kMaxIconSide, Sink);
+  else
+    DecodeIconDibRows(Image.Data, Sink);
+}
+
+TIconImage DecodeIconImage(const TIconEntry& Image) {
+  return CollectRows(Image.Width, Image.Height,
+                     [&Image](const TIconRowSink& Sink) { DecodeIconRows(Image, Sink); });
+}
+
+std::vector<TIconImage> DecodeIcons(TBytes D) {
   std::vector<TIconImage> Images;
-  for (auto& [Bits, Image] : BySize) Images.push_back(std::move(Image));
+  for (const TIconEntry& Image : ReadIconDirectory(D)) Images.push_back(DecodeIconImage(Image));
   return Images;
 }
 

@@ -33,9 +33,28 @@ std::vector<std::uint8_t> EncodeBmp(int Width, int Height, const std::uint8_t* P
 // The largest icon image read: the shell's largest, 256 x 256.
 constexpr int kMaxIconSide = 256;
 
-// Reads every image of an icon file: uncompressed DIBs of 4, 8, 24 or 32 bits per pixel with
-// their transparency masks, and PNGs (as Vista and later keep the large ones). Each size comes
-// once, at the most colours the file holds it in, smallest first.
+// One image of an icon file, as its header gives it: its size, its colours, and its bytes (an
+// uncompressed DIB of 4, 8, 24 or 32 bits per pixel with its transparency mask, or a PNG, as
+// Vista and later keep the large ones).
+struct TIconEntry {
+  int Width = 0;
+  int Height = 0;
+  int Bits = 0;  // per pixel; 32 for a PNG
+  TBytes Data;   // within the icon file's bytes
+};
+
+// Reads an icon file's directory and its images' headers, checking that each image is whole and
+// of a kind that decodes, but decoding no pixels. Each size comes once, at the most colours the
+// file holds it in, smallest first. Raises EInvalidGraphic with the reason for a file it cannot
+// read.
+std::vector<TIconEntry> ReadIconDirectory(TBytes Data);
+
+// Decodes one image row by row, top-down, holding no more than a row of it; raises
+// EInvalidGraphic where a PNG's pixel data is damaged (after the rows before the damage).
+void DecodeIconRows(const TIconEntry& Image, const TIconRowSink& Sink);
+TIconImage DecodeIconImage(const TIconEntry& Image);
+
+// Every image of an icon file, decoded: ReadIconDirectory's, in its order.
 std::vector<TIconImage> DecodeIcons(TBytes Data);
 
 }  // namespace vcl

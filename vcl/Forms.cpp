@@ -200,7 +200,7 @@ TWindowSettings TForm::WindowSettings() const {
   const TRect Device = DeviceClientRect();
   S.ClientWidth = Device.Width();
   S.ClientHeight = Device.Height();
-  S.Icons = Icon.Images();
+  S.Icon = Icon;
 
   auto Has = [this](TBorderIcon I) { return (BorderIcons & (1u << I)) != 0; };
   S.Caption = BorderStyle != bsNone;

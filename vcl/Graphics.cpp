@@ -183,10 +183,19 @@ void TBitmap::TakeCopy() {
   FRowStep = static_cast<std::ptrdiff_t>(FWidth) * 3;
 }
 
-void TIcon::LoadFromBytes(TBytes Data) { FImages = DecodeIcons(Data); }
+void TIcon::LoadFromBytes(TBytes Data) {
+  auto Owned = std::make_shared<const std::vector<std::uint8_t>>(Data.begin(), Data.end());
+  FImages = ReadIconDirectory(*Owned);
+  FOwned = std::move(Owned);
+}
 
-const TIconImage* TIcon::Find(int Size) const {
-  for (const TIconImage& Image : FImages)
+void TIcon::LoadFromLastingBytes(TBytes Data) {
+  FImages = ReadIconDirectory(Data);
+  FOwned.reset();
+}
+
+const TIconEntry* TIcon::Find(int Size) const {
+  for (const TIconEntry& Image : FImages)
     if (Image.Width == Size && Image.Height == Size) return &Image;
   return nullptr;
 }

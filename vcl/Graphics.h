@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/Bmp.h"
 #include "vcl/Png.h"
 #include "vcl/Resources.h"
 #include "vcl/Scale.h"
@@ -80,18 +81,23 @@ class TBitmap {
 // covers where the picture shrinks, a linear blend of its nearest source pixels where it grows.
 TBitmap Resample(const TBitmap& Source, int Width, int Height);
 
-// The window's icon: each size its file holds, decoded to 0xAARRGGBB pixels, smallest first.
+// The window's icon: each size its file holds, smallest first, decoded only when a window system
+// asks for it (DecodeIconRows, DecodeIconImage). Copies share the file's bytes.
 class TIcon {
  public:
   bool Empty() const { return FImages.empty(); }
-  const std::vector<TIconImage>& Images() const { return FImages; }
+  const std::vector<TIconEntry>& Images() const { return FImages; }
   // The image of Size x Size pixels, or none.
-  const TIconImage* Find(int Size) const;
-  // Reads every image of an icon file (see DecodeIcons).
+  const TIconEntry* Find(int Size) const;
+  // Reads an icon file's directory (see ReadIconDirectory) and keeps a copy of its bytes; a file
+  // it cannot read raises EInvalidGraphic and leaves the icon as it was.
   void LoadFromBytes(TBytes Data);
+  // The same for data that lasts as long as the program: the icon keeps no copy.
+  void LoadFromLastingBytes(TBytes Data);
 
  private:
-  std::vector<TIconImage> FImages;
+  std::shared_ptr<const std::vector<std::uint8_t>> FOwned;  // the file, unless it lasts
+  std::vector<TIconEntry> FImages;                          // within the file's bytes
 };
 
 // Fills Rect of Frame (clipped to it) with an RGB colour.

@@ -30,33 +30,20 @@ std::uint8_t Paeth(int Left, int Up, int UpLeft) {
   return static_cast<std::uint8_t>(ToUp <= ToUpLeft ? Up : UpLeft);
 }
 
-// Inflates the zlib stream to exactly Size bytes.
-std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& Compressed, std::size_t Size) {
-  std::vector<std::uint8_t> Out(Size);
-  z_stream Stream{};
-  if (inflateInit(&Stream) != Z_OK) Invalid("cannot inflate");
-  Stream.next_in = const_cast<std::uint8_t*>(Compressed.data());
-  Stream.avail_in = static_cast<uInt>(Compressed.size());
-  Stream.next_out = Out.data();
-  Stream.avail_out = static_cast<uInt>(Out.size());
-  const int Result = inflate(&Stream, Z_FINISH);
-  const bool Whole = Result == Z_STREAM_END && Stream.total_out == Size;
-  inflateEnd(&Stream);
-  if (!Whole) Invalid(Result == Z_STREAM_END ? "too few pixels" : "pixel data is damaged");
-  return Out;
-}
+// The chunks that matter: the header's size and channels, and the pixels' zlib stream, which
+// the IDAT chunks hold in pieces.
+struct TPngChunks {
+  int Width = 0;
+  int Height = 0;
+  int Channels = 0;
+  std::vector<TBytes> Pixels;
+};
 
-}  // namespace
-
-bool IsPng(TBytes D) { return D.size() >= 8 && std::memcmp(D.data(), kSignature, 8) == 0; }
-
-TIconImage DecodePng(TBytes D, int MaxSide) {
+TPngChunks ReadChunks(TBytes D, int MaxSide) {
   if (!IsPng(D)) Invalid("not a PNG file");
-  // The chunks: length, type, data, CRC. The header comes first; the pixels are the IDAT
-  // chunks' data joined.
+  // The chunks: length, type, data, CRC. The header comes first.
   std::size_t At = 8;
-  int Width = 0, Height = 0, Channels = 0;
-  std::vector<std::uint8_t> Compressed;
+  TPngChunks Out;
   for (bool End = false; !End;) {
     if (D.size() - At < 12) Invalid("truncated");
     const std::uint32_t Length = U32(D, At);
@@ -77,24 +64,88 @@ TIconImage DecodePng(TBytes D, int MaxSide) {
         Invalid("only 8-bit RGB or RGBA images are supported");
       if (Data[10] != 0 || Data[11] != 0) Invalid("unknown compression or filter method");
       if (Data[12] != 0) Invalid("interlaced images are not supported");
-      Width = static_cast<int>(W);
-      Height = static_cast<int>(H);
-      Channels = Colour == 6 ? 4 : 3;
+      Out.Width = static_cast<int>(W);
+      Out.Height = static_cast<int>(H);
+      Out.Channels = Colour == 6 ? 4 : 3;
     } else if (std::memcmp(Type.data(), "IDAT", 4) == 0) {
-      Compressed.insert(Compressed.end(), Data.begin(), Data.end());
+      Out.Pixels.push_back(Data);
     } else if (std::memcmp(Type.data(), "IEND", 4) == 0) {
       End = true;
     }
   }
+  return Out;
+}
 
+// Inflates a zlib stream kept in pieces, as much at a time as asked for.
+class TInflater {
+ public:
+  explicit TInflater(const std::vector<TBytes>& Pieces) : Pieces(Pieces) {
+    if (inflateInit(&Stream) != Z_OK) Invalid("cannot inflate");
+  }
+  ~TInflater() { inflateEnd(&Stream); }
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+
+  // Exactly Size bytes, or EInvalidGraphic.
+  void Read(std::uint8_t* Out, std::size_t Size) {
+    Stream.next_out = Out;
+    Stream.avail_out = static_cast<uInt>(Size);
+    while (Stream.avail_out > 0) {
+      if (Ended) Invalid("too few pixels");
+      Step();
+    }
+  }
+
+  // The stream must end where the pixels do.
+  void Finish() {
+    std::uint8_t Extra = 0;
+    while (!Ended) {
+      Stream.next_out = &Extra;
+      Stream.avail_out = 1;
+      Step();
+      if (Stream.avail_out == 0) Invalid("pixel data is damaged");
+    }
+  }
+
+ private:
+  void Step() {
+    if (Stream.avail_in == 0 && Next < Pieces.size()) {
+      Stream.next_in = const_cast<std::uint8_t*>(Pieces[Next].data());
+      Stream.avail_in = static_cast<uInt>(Pieces[Next].size());
+      ++Next;
+    }
+    const int Result = inflate(&Stream, Z_NO_FLUSH);
+    if (Result == Z_STREAM_END)
+      Ended = true;
+    else if (Result != Z_OK && !(Result == Z_BUF_ERROR && Next < Pieces.size()))
+      Invalid("pixel data is damaged");  // (a used-up piece is followed by the next)
+  }
+
+  const std::vector<TBytes>& Pieces;
+  std::size_t Next = 0;
+  z_stream Stream{};
+  bool Ended = false;
+};
+
+}  // namespace
+
+bool IsPng(TBytes D) { return D.size() >= 8 && std::memcmp(D.data(), kSignature, 8) == 0; }
+
+TPngSize PngSize(TBytes D, int MaxSide) {
+  const TPngChunks Chunks = ReadChunks(D, MaxSide);
+  return {Chunks.Width, Chunks.Height};
+}
+
+void DecodePngRows(TBytes D, int MaxSide, const TIconRowSink& Sink) {
+  const TPngChunks Chunks = ReadChunks(D, MaxSide);
+  const int Width = Chunks.Width, Channels = Chunks.Channels;
   // Each row: its filter type, then the pixels' bytes as differences from their predictions.
   const std::size_t RowBytes = static_cast<std::size_t>(Width) * Channels;
-  std::vector<std::uint8_t> Rows = Inflate(Compressed, (RowBytes + 1) * Height);
-  TIconImage Out{Width, Height,
-                 std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * Height)};
-  std::vector<std::uint8_t> Previous(RowBytes), Row(RowBytes);
-  for (int Y = 0; Y < Height; ++Y) {
-    const std::uint8_t* In = Rows.data() + Y * (RowBytes + 1);
+  std::vector<std::uint8_t> In(RowBytes + 1), Previous(RowBytes), Row(RowBytes);
+  std::vector<std::uint32_t> Pixels(Width);
+  TInflater Inflater(Chunks.Pixels);
+  for (int Y = 0; Y < Chunks.Height; ++Y) {
+    Inflater.Read(In.data(), In.size());
     const int Filter = In[0];
     if (Filter > 4) Invalid("unknown row filter " + std::to_string(Filter));
     for (std::size_t I = 0; I < RowBytes; ++I) {
@@ -111,12 +162,18 @@ TIconImage DecodePng(TBytes D, int MaxSide) {
     for (int X = 0; X < Width; ++X) {
       const std::uint8_t* P = Row.data() + X * Channels;
       const std::uint32_t Alpha = Channels == 4 ? P[3] : 0xFF;
-      Out.Argb[static_cast<std::size_t>(Y) * Width + X] =
-          (Alpha << 24) | (P[0] << 16) | (P[1] << 8) | P[2];
+      Pixels[X] = (Alpha << 24) | (P[0] << 16) | (P[1] << 8) | P[2];
     }
+    Sink(Pixels.data());
     std::swap(Row, Previous);
   }
-  return Out;
+  Inflater.Finish();
+}
+
+TIconImage DecodePng(TBytes D, int MaxSide) {
+  const TPngSize Size = PngSize(D, MaxSide);
+  return CollectRows(Size.Width, Size.Height,
+                     [&](const TIconRowSink& Sink) { DecodePngRows(D, MaxSide, Sink); });
 }
 
 }  // namespace vcl

@@ -371,10 +371,18 @@ void TReader::CheckDoubleSize(const std::string& Name, int Line, const TControl&
                     std::to_string(2 * Owner.Width()) + " x " + std::to_string(2 * Owner.Height()));
 }
 
+// At run time only the icon's directory is read: its images are decoded when a window system
+// shows them. The check decodes each, so that one that would not decode fails the build.
 void TReader::ReadIcon(TIcon& Into, const TLayoutValue& Value) {
   const TBytes Data = Resource(Value);
   try {
-    Into.LoadFromBytes(Data);
+    if (FResources.Lasting())
+      Into.LoadFromLastingBytes(Data);
+    else
+      Into.LoadFromBytes(Data);
+    if (FCheckPictureSizes)
+      for (const TIconEntry& Image : Into.Images())
+        DecodeIconRows(Image, [](const std::uint32_t*) {});
   } catch (const EInvalidGraphic& E) {
     Error(Value.Line, FResources.Describe(Value.Text) + ": " + E.Message());
   }

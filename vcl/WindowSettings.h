@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Png.h"
+#include "vcl/Graphics.h"
 #include "vcl/Scale.h"
 #include "vcl/Types.h"
 
@@ -21,8 +21,8 @@ struct TWindowSettings {
   std::string Title;
   int ClientWidth = 0;
   int ClientHeight = 0;
-  // The window's icon at each size it has, smallest first; empty when there is none.
-  std::vector<TIconImage> Icons;
+  // The window's icon at each size it has, decoded as the backend asks; empty when there is none.
+  TIcon Icon;
 
   // The title bar and what it offers; without a caption there is no title bar at all.
   bool Caption = true;

@@ -105,7 +105,7 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   SetWindowDecorations(Dpy, Atoms, Main, Settings);
   Atom DeleteWindow = Atoms.WmDeleteWindow;
   XSetWMProtocols(Dpy, Main, &DeleteWindow, 1);
-  SetIcon(Settings);
+  PendingIcon = Settings.Icon;
 
   XGCValues GcValues{};
   GcValues.graphics_exposures = False;
@@ -139,18 +139,41 @@ void TX11Backend::CloseWindow() {
   XFlush(Dpy);
 }
 
-// Every size the icon has: the window manager takes the one it shows, drawn for that size.
-void TX11Backend::SetIcon(const TWindowSettings& Settings) {
-  if (Settings.Icons.empty()) return;
+// Every size the icon has: the window manager takes the one it shows, drawn for that size. It is
+// set once the first frame is out, and written a strip of rows at a time, each appended to the
+// property, so that no more than a strip of it is ever held; the window manager follows the
+// property as it grows.
+void TX11Backend::SetIcon() {
+  const TIcon Icon = std::exchange(PendingIcon, {});
+  XFlush(Dpy);  // the first frame, before the icon is decoded
   // Format-32 properties travel as longs, whatever their size.
-  std::vector<unsigned long> Data;
-  for (const TIconImage& Icon : Settings.Icons) {
-    Data.push_back(static_cast<unsigned long>(Icon.Width));
-    Data.push_back(static_cast<unsigned long>(Icon.Height));
-    Data.insert(Data.end(), Icon.Argb.begin(), Icon.Argb.end());
+  constexpr std::size_t kStripLongs = 8192;
+  std::vector<unsigned long> Strip;
+  Strip.reserve(kStripLongs);
+  int Mode = PropModeReplace;
+  const auto Write = [&] {
+    XChangeProperty(Dpy, Main, Atoms.NetWmIcon, XA_CARDINAL, 32, Mode,
+                    reinterpret_cast<unsigned char*>(Strip.data()), static_cast<int>(Strip.size()));
+    Mode = PropModeAppend;
+    Strip.clear();
+  };
+  try {
+    for (const TIconEntry& Image : Icon.Images()) {
+      const auto Width = static_cast<std::size_t>(Image.Width);
+      if (Strip.size() + 2 > kStripLongs) Write();
+      Strip.push_back(Width);
+      Strip.push_back(static_cast<unsigned long>(Image.Height));
+      DecodeIconRows(Image, [&](const std::uint32_t* Row) {
+        if (Strip.size() + Width > kStripLongs) Write();
+        Strip.insert(Strip.end(), Row, Row + Width);
+      });
+    }
+    if (!Strip.empty()) Write();
+  } catch (const EInvalidGraphic& E) {
+    // Half an icon is none: the window goes without.
+    XDeleteProperty(Dpy, Main, Atoms.NetWmIcon);
+    std::fprintf(stderr, "veltrix: the window's icon: %s\n", E.Message().c_str());
   }
-  XChangeProperty(Dpy, Main, Atoms.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(Data.data()), static_cast<int>(Data.size()));
 }
 
 void TX11Backend::WaitMessages(int TimeoutMs) {
@@ -168,7 +191,9 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
     XNextEvent(Dpy, &Event);
     DispatchEvent(Event);
   }
-  // Exposed is set as the first expose is painted, so the bridge starts after that frame.
+  // Exposed is set as the first expose is painted, so the bridge starts after that frame, and
+  // the icon is set after it.
+  if (Exposed && !PendingIcon.Empty()) SetIcon();
   if (Tree && Exposed && !AccessibleTried) StartAccessible();
 }
 

@@ -87,7 +87,7 @@ class TX11Backend : public TBackend {
   // The open box, or none, as it opens, closes and takes each event.
   void AccessibleBoxChanged();
 
-  void SetIcon(const TWindowSettings& Settings);
+  void SetIcon();
   int RunBox(const std::string& Text, const std::string& Caption, bool WithCancel);
 
   // Puts a rectangle back on the window as it was last presented, without asking the core.
@@ -117,6 +117,7 @@ class TX11Backend : public TBackend {
   bool Exposed = false;                      // the window has had its first expose
   const TFramebuffer* ShownFrame = nullptr;  // the frame presented last, to put back from
   TRect PendingExpose;                       // the union of an expose series not yet delivered
+  TIcon PendingIcon;                         // the window's icon, until the first frame is out
 
   // Double-click detection on the left button, as Windows does it: a press that follows the
   // previous press soon enough and close enough is a double click, and the press after a

@@ -25,6 +25,23 @@ from harness.x11 import X11Launcher, read
 SIGCHLD_BIT = 1 << 16
 
 
+ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+
+
+def wait_for_icon(s, label):
+    """Waits for _NET_WM_ICON to hold the whole icon (each size's width, height and pixels): it
+    comes after the first frame, in pieces."""
+    whole = sum(2 + n * n for n in ICON_SIZES)
+
+    def values():
+        out = s.x("xprop", "-len", "1000000", "-id", s.window, "-f", "_NET_WM_ICON", "32c",
+                  "_NET_WM_ICON")
+        _, equals, rest = out.partition("=")
+        return len(rest.split(",")) if equals else 0
+
+    wait_for(lambda: values() == whole, f"{label}: the whole icon", 5)
+
+
 def case_pictures(case):
     """The first frame equals the pictures at their places, over either way of copying pixels;
     the window is centred, titled, fixed in size and carries the icon; arguments are ignored."""
@@ -35,13 +52,14 @@ def case_pictures(case):
             check(s.geometry(s.window)[:2] == ((1024 - WIDTH) // 2, (768 - HEIGHT) // 2),
                   f"{label}: client area not centred: {s.geometry(s.window)}")
             # -len: the icon's 256-pixel image is beyond what xprop reads by default.
+            wait_for_icon(s, label)
             props = s.x("xprop", "-len", "1000000", "-id", s.window)
             for expected in ['WM_NAME(STRING) = "Veltrix"', '_NET_WM_NAME(UTF8_STRING) = "Veltrix"',
                              'WM_CLASS(STRING) = "veltrix", "Veltrix"',
                              "minimum size: 641 by 481", "maximum size: 641 by 481",
                              "WM_DELETE_WINDOW",
                              # the icon at each size the file has, as Windows shows it
-                             *(f"Icon ({n} x {n})" for n in (16, 20, 24, 32, 40, 48, 64, 256))]:
+                             *(f"Icon ({n} x {n})" for n in ICON_SIZES)]:
                 check(expected in props, f"{label}: window property missing: {expected}")
             check(s.presents()[0] == (0, 0, WIDTH, HEIGHT), "the first present is not the frame")
 
@@ -76,6 +94,7 @@ def case_scaled(case):
         check(s.geometry(s.window) == ((2560 - 1282) // 2, (1600 - 962) // 2, 1282, 962),
               f"192 dpi: client area {s.geometry(s.window)}, not 1282 x 962 centred")
         s.expect_client("first-192dpi", hidden=s.tooltips)
+        wait_for_icon(s, "192 dpi")
         props = s.x("xprop", "-id", s.window, "_NET_WM_ICON")
         check("Icon (32 x 32)" in props and "Icon (64 x 64)" in props,
               "192 dpi: the window does not offer its icon at 32 and 64 pixels")
