@@ -244,30 +244,40 @@ void TBmpBtn::CBtnLeave(TMessage) {
   FDown = false;
 }
 
+// A press by the mouse while a key holds the button down is no second press; the release of that
+// key ends it.
 void TBmpBtn::CBtnDown(TWMMouse) {
+  if (FPressKey) return;
+  FMouseHeld = true;
   Show(ssPress);
   FState = ssPress;
   FDown = true;
 }
 
 // The pointer-over picture shows again, but State stays as it was (ssPress after a press). It is
-// on the screen before the event runs, which may open a modal box or start a program.
+// on the screen before the event runs, which may open a modal box or start a program. Only the
+// release of a press the mouse made fires.
 void TBmpBtn::CBtnUp(TWMMouse Message) {
+  if (!FMouseHeld) return;
+  FMouseHeld = false;
   Show(ssMoveOn);
   FDown = false;
   Update();
   if (OnMouseUp) OnMouseUp(this, mbLeft, TShiftState(), Message.XPos, Message.YPos);
 }
 
-void TBmpBtn::CBtnDbl(TWMMouse) {}
+// The second press of a double click shows no pressed picture, but its release fires.
+void TBmpBtn::CBtnDbl(TWMMouse) {
+  if (!FPressKey) FMouseHeld = true;
+}
 
 // Enter and Space press the button as the left mouse button does; their auto-repeat does not
-// press it again.
+// press it again, nor does a key while the button is held down already.
 void TBmpBtn::CBtnKeyDown(TMessage& Message) {
   const auto Key = static_cast<TKeyCode>(Message.WParam);
   if (Key != VK_RETURN && Key != VK_SPACE) return;
   Message.Result = 1;
-  if (FPressKey || IsKeyRepeat(Message)) return;
+  if (FPressKey || FMouseHeld || IsKeyRepeat(Message)) return;
   FPressKey = Key;
   ShowPressedAsKey();
 }

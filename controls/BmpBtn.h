@@ -94,5 +94,8 @@ class TBmpBtn : public vcl::TGraphicControl {
   vcl::TBitmap* FPreBitMap;
   vcl::TBitmap FCued;  // the picture shown with the focus cue drawn into it
   bool FMouseInside = false;
+  // What holds the button down: the left mouse button, or a key; never both, so one press
+  // starts once.
+  bool FMouseHeld = false;
   vcl::TKeyCode FPressKey{};  // Enter or Space, held down on the button
 };
