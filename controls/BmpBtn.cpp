@@ -219,7 +219,15 @@ void TBmpBtn::Dispatch(TMessage& Message) {
       CBtnKeyDown(Message);
       break;
     case WM_KEYUP:
+    case WM_SYSKEYUP:
       CBtnKeyUp(Message);
+      break;
+    case WM_KILLFOCUS:
+      // The window lost the keyboard: the key's release goes elsewhere.
+      if (FPressKey) {
+        FPressKey = {};
+        Release(false);
+      }
       break;
     case CM_ENTER:
     case CM_EXIT:
@@ -283,12 +291,13 @@ void TBmpBtn::CBtnKeyDown(TMessage& Message) {
 }
 
 // Only the release of the key that pressed it fires, and only while it still has the focus
-// (losing the focus lets go of the key press).
+// (losing the focus lets go of the key press). Released with Alt held, it is no key of the
+// button's any more: it lets go without firing.
 void TBmpBtn::CBtnKeyUp(TMessage& Message) {
   if (!FPressKey || static_cast<TKeyCode>(Message.WParam) != FPressKey) return;
   Message.Result = 1;
   FPressKey = {};
-  ReleaseAsKey(true);
+  Release(Message.Msg == WM_KEYUP);
 }
 
 // The focus came or went, or the cue showed: the same picture again, with or without the cue.
@@ -296,7 +305,7 @@ void TBmpBtn::CBtnKeyUp(TMessage& Message) {
 void TBmpBtn::CBtnFocus(TMessage Message) {
   if (Message.Msg == CM_EXIT && FPressKey) {
     FPressKey = {};
-    ReleaseAsKey(false);
+    Release(false);
   } else if (Parent() && Parent()->FocusCueVisible()) {
     Invalidate();
   }
@@ -308,7 +317,7 @@ void TBmpBtn::ShowPressedAsKey() {
   FDown = true;
 }
 
-void TBmpBtn::ReleaseAsKey(bool Fire) {
+void TBmpBtn::Release(bool Fire) {
   const TBtnStateEnum Now = FMouseInside ? ssMoveOn : ssNormal;
   Show(Now);
   FState = Now;

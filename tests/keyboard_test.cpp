@@ -286,3 +286,34 @@ TEST_F(KeyboardTest, APressMadeWithTheMouseAndAKeyStartsOnce) {
     EXPECT_EQ(Releases.size(), 2u) << C.Name;
   }
 }
+
+// A key's press whose release the button will not see (Alt came down before it, or the window
+// lost the keyboard) ends without starting anything: the button shows what the pointer says,
+// and Enter and Space press it again.
+TEST_F(KeyboardTest, AKeysPressThatLosesItsReleaseEndsWithoutStarting) {
+  TShiftState Alt;
+  Alt << ssAlt;
+  for (bool OnIt : {false, true}) {
+    for (const char* Lost : {"Alt", "focus"}) {
+      SetUp();
+      Releases.clear();
+      TBmpBtn& B = Button(1);
+      B.OnMouseUp = RecordRelease();
+      MoveTo(OnIt ? Centre(B) : TPoint{400, 100});
+      KeyDown(VK_RETURN);
+      if (std::string(Lost) == "Alt") {
+        Backend.PostKeyDown(VK_MENU, Alt);
+        Backend.PostKeyUp(VK_RETURN, Alt);
+        Backend.PostKeyUp(VK_MENU);
+      } else {
+        Backend.PostFocusLost();
+      }
+      App->ProcessMessages();
+      EXPECT_TRUE(Releases.empty()) << Lost;
+      EXPECT_FALSE(B.Down()) << Lost;
+      EXPECT_EQ(CueFaults(OnIt ? "BmpBtn1-moveon.bmp" : "BmpBtn1-normal.bmp", B), 0) << Lost;
+      Key(VK_SPACE);
+      EXPECT_EQ(Releases.size(), 1u) << Lost;
+    }
+  }
+}

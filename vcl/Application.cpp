@@ -100,6 +100,12 @@ void TApplication::KeyUp(TKeyCode Key, TShiftState Shift) {
   SendKey(Alt ? WM_SYSKEYUP : WM_KEYUP, Key, MakeKeyData(Alt, true, true));
 }
 
+void TApplication::FocusLost() {
+  if (!Listening()) return;
+  FMainForm->Perform(WM_KILLFOCUS);
+  Settle();
+}
+
 void TApplication::SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData) {
   TMessage Message{Msg, Key, static_cast<LPARAM>(KeyData), 0};
   FMainForm->Dispatch(Message);

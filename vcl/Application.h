@@ -65,6 +65,7 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   void PointerLeft() override;
   void KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) override;
   void KeyUp(TKeyCode Key, TShiftState Shift) override;
+  void FocusLost() override;
   void Paint(const TRect& Area) override;
   void DpiChanged(int Dpi) override;
   void CloseRequested() override;

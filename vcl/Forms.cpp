@@ -395,6 +395,8 @@ void TForm::Dispatch(TMessage& Message) {
       KeyDown(Message);
       break;
     case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_KILLFOCUS:
       if (FActiveControl) FActiveControl->Dispatch(Message);
       break;
     default:

@@ -226,6 +226,9 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     case WM_KEYUP:
       DeliverKey(Msg, WParam, LParam);
       return 0;
+    case WM_KILLFOCUS:
+      Deliver([](TWindowEvents& E) { E.FocusLost(); });
+      return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
       // The system still has them: Alt+F4 closes, Alt+Space opens the window menu.

@@ -292,7 +292,10 @@ void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
 // Screen readers hear of the window's own focus changes only: not the pointer's, nor a grab's
 // passing one.
 void TX11Backend::OnFocus(const XFocusChangeEvent& Event) {
-  if (Event.type == FocusOut) KeysDown.reset();  // their releases go to another window
+  if (Event.type == FocusOut) {
+    KeysDown.reset();  // their releases go to another window
+    if (Events) Events->FocusLost();
+  }
   if (Event.mode == NotifyGrab || Event.mode == NotifyUngrab || Event.detail == NotifyPointer ||
       Event.detail == NotifyInferior)
     return;

@@ -543,6 +543,47 @@ def case_release_elsewhere(case):
         wait_for(lambda: len(s.started()) == 1, "the driver installer")
 
 
+def xdotool_steps(s, steps):
+    """Runs each step, a line of xdotool's own words, in turn."""
+    for step in steps:
+        s.x("xdotool", *step.split())
+
+
+def case_press_once(case):
+    """One press made with the mouse and a key together starts once, whichever lets go first. A
+    key's press that loses its release (Alt came down before it, or the focus went to another
+    window meanwhile) starts nothing and shows the button as the pointer says, and Space then
+    presses it again."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        s.x("xdotool", "windowactivate", "--sync", s.window)
+        s.move_to("BmpBtn1", dy=55)
+        for steps in [["mousedown 1", "keydown space", "mouseup 1", "keyup space"],
+                      ["mousedown 1", "key Return", "mouseup 1"],
+                      ["keydown space", "mousedown 1", "keyup space", "mouseup 1"]]:
+            before = len(s.started())
+            xdotool_steps(s, steps)
+            wait_for(lambda: len(s.started()) > before, f"{steps} to start BmpBtn1")
+            time.sleep(0.5)
+            check(len(s.started()) == before + 1, f"{steps} started {s.started()[before:]}")
+
+        other = subprocess.Popen(["xmessage", "-geometry", "+700+650", "another window"],
+                                 env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s.procs.append(other)
+        elsewhere = wait_for(lambda: s.find_window("^xmessage$"), "another window")
+        for lost, steps in [("Alt", ["keydown Return", "keydown alt", "keyup Return",
+                                     "keyup alt"]),
+                            ("focus", ["keydown Return", f"windowactivate --sync {elsewhere}",
+                                       "keyup Return", f"windowactivate --sync {s.window}"])]:
+            before = len(s.started())
+            xdotool_steps(s, steps)
+            s.expect_cue("BmpBtn1", {"BmpBtn1": "moveon"})
+            time.sleep(0.3)
+            check(len(s.started()) == before, f"{lost}: a lost release started {s.started()}")
+            key(s, "space")
+            wait_for(lambda: len(s.started()) == before + 1, f"{lost}: Space to start BmpBtn1")
+
+
 def case_warning_box_frame(case):
     """The Warning box offers moving and closing, and no maximise or resize; minimising it (which
     openbox offers whatever the hints say) leaves it and the launcher on the screen; when it

@@ -33,6 +33,8 @@ class TWindowEvents {
   // Repeat: the key was down already, and this press is the keyboard's auto-repeat.
   virtual void KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) = 0;
   virtual void KeyUp(TKeyCode Key, TShiftState Shift) = 0;
+  // The window lost the keyboard's focus: the keys held are released elsewhere.
+  virtual void FocusLost() = 0;
   // This part of the client area must be drawn again.
   virtual void Paint(const TRect& Area) = 0;
   // The window is now on a screen of Dpi dots per inch (it moved to another monitor, or the
