@@ -76,7 +76,7 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   Attrs.bit_gravity = NorthWestGravity;
   Attrs.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
                      EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
-                     FocusChangeMask | StructureNotifyMask;
+                     FocusChangeMask | KeymapStateMask | StructureNotifyMask;
   {
     TXErrorTrap Trap(Dpy);
     Main = XCreateWindow(Dpy, Visual.Root, X, Y, Settings.ClientWidth, Settings.ClientHeight, 0,
@@ -189,6 +189,7 @@ void TX11Backend::AccessibleChanged(int Child, TAccessibleChange Change) {
 
 void TX11Backend::DispatchEvent(XEvent& Event) {
   if (Screen.TakeCompletion(Event)) return;
+  if (Event.type == KeymapNotify) return OnKeymap(Event.xkeymap);  // names no window: the main's
   const Window W = Event.xany.window;
   if (Dialog && W == Dialog->Handle()) {
     Dialog->Dispatch(Event);
@@ -287,6 +288,15 @@ void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
     Events->KeyDown(Key, Shift, WasDown);
   else
     Events->KeyUp(Key, Shift);
+}
+
+// The keys held as the window gets the focus (or the pointer): those whose press went to another
+// window, a message box that answered on it say, are not pressed here. As on Windows, their
+// auto-repeat comes as a repeat and their release as the release of a key never pressed, so the
+// key that answered a box does not press the launcher's button behind it.
+void TX11Backend::OnKeymap(const XKeymapEvent& Event) {
+  for (int Code = 8; Code < 256; ++Code)
+    if (Event.key_vector[Code / 8] & (1 << (Code % 8))) KeysDown.set(Code);
 }
 
 // Screen readers hear of the window's own focus changes only: not the pointer's, nor a grab's

@@ -584,6 +584,27 @@ def case_press_once(case):
             wait_for(lambda: len(s.started()) == before + 1, f"{lost}: Space to start BmpBtn1")
 
 
+def case_held_key_on_box(case):
+    """Enter held down on the Warning box's OK (auto-repeat at 250 ms) answers the box once: its
+    repeats and its release do not press the launcher's button behind it."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        s.x("xset", "r", "rate", "250", "30")
+        key(s, "Tab")
+        key(s, "Return")
+        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        wait_for(lambda: s.viewable(dialog), "the box to show")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus on the box", 5)
+        s.x("xdotool", "keydown", "Return")
+        time.sleep(0.8)
+        s.x("xdotool", "keyup", "Return")
+        wait_for(lambda: s.started(), "OK to start the CE installer")
+        time.sleep(1)
+        check(len(s.started()) == 1, f"the held Enter started {s.started()}")
+        check(not s.find_window("^Warning$"), "the held Enter opened the Warning box again")
+        s.expect_cue("BmpBtn5")
+
+
 def case_warning_box_frame(case):
     """The Warning box offers moving and closing, and no maximise or resize; minimising it (which
     openbox offers whatever the hints say) leaves it and the launcher on the screen; when it
