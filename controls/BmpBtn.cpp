@@ -229,6 +229,13 @@ void TBmpBtn::Dispatch(TMessage& Message) {
         Release(false);
       }
       break;
+    case WM_CAPTURECHANGED:
+      // The mouse's press was cut short: its release goes elsewhere.
+      if (FMouseHeld) {
+        FMouseHeld = false;
+        Release(false);
+      }
+      break;
     case CM_ENTER:
     case CM_EXIT:
     case WM_UPDATEUISTATE:

@@ -323,3 +323,20 @@ TEST_F(WindowEventsTest, APaintThatThrowsLeavesDrawingPresentedAtOnce) {
   ASSERT_EQ(Backend.Presents.size(), 1u);
   EXPECT_EQ(Backend.Presents[0], (TRect{50, 50, 60, 60}));
 }
+
+// Another window took the mouse while the left button was down on a button (Windows tells it
+// with WM_CAPTURECHANGED): the press is over, and a release that comes later starts nothing.
+TEST_F(LauncherTest, APressCutShortByAnotherWindowStartsNothing) {
+  TBmpBtn& B = Button(2);
+  MoveTo(Centre(B));
+  Send(WM_LBUTTONDOWN, Centre(B), MK_LBUTTON);
+  Backend.PostCaptureLost();
+  App->ProcessMessages();
+  EXPECT_FALSE(B.Down());
+  EXPECT_EQ(ScreenMismatches("BmpBtn2-moveon.bmp", B), 0);
+  Send(WM_LBUTTONUP, Centre(B));
+  EXPECT_TRUE(Backend.Starts.empty());
+  EXPECT_EQ(ScreenMismatches("BmpBtn2-moveon.bmp", B), 0);
+  Click(Centre(B));  // and the next press starts it
+  EXPECT_EQ(Backend.Starts.size(), 1u);
+}

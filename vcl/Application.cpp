@@ -85,6 +85,14 @@ void TApplication::PointerLeft() {
   if (Listening()) FCursorInWindow = false;
 }
 
+// The press ends without its release: the control it began on lets go without firing.
+void TApplication::CaptureLost() {
+  if (!Listening()) return;
+  if (TControl* Pressed = std::exchange(FPressedControl, nullptr))
+    Pressed->Perform(WM_CAPTURECHANGED);
+  Settle();
+}
+
 // Key messages go to the form, which moves the focus or hands them to the focused control.
 void TApplication::KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) {
   if (!Listening()) return;

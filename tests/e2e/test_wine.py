@@ -338,6 +338,30 @@ def case_release_elsewhere(case):
         check(not s.started("BmpBtn2"), "a release that began elsewhere started BmpBtn2's program")
 
 
+def case_press_elsewhere(case):
+    """A press whose release the window does not see starts nothing later, as with native
+    buttons, which take the mouse on the press: pressed on the driver's button and released
+    outside the window, then pressed on the bare root (which the launcher does not see), slid
+    onto that button and released there, nothing starts."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.move_to("BmpBtn2", dy=LOW)
+        s.x("xdotool", "mousedown", "1")
+        s.expect_button("BmpBtn2", "press")
+        s.move(5, 5)
+        s.expect_button("BmpBtn2", "normal")
+        s.x("xdotool", "mouseup", "1")
+        s.x("xdotool", "mousedown", "1")
+        s.move_to("BmpBtn2", dy=LOW)
+        s.expect_button("BmpBtn2", "moveon")
+        s.x("xdotool", "mouseup", "1")
+        s.expect_button("BmpBtn2", "moveon")
+        click_and_expect_start(s, "BmpBtn1", 1)  # the releases have been handled by now
+        time.sleep(1)
+        check(not s.started("BmpBtn2"), "a press the launcher did not see started BmpBtn2")
+        click_and_expect_start(s, "BmpBtn2", 1)  # and a click on it still starts it
+
+
 def case_msaa(case):
     """An MSAA client finds the client area named by the caption, with the five buttons as
     simple push-button children in screen order: name, description, place on the screen,

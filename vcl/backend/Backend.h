@@ -30,6 +30,8 @@ class TWindowEvents {
   virtual void ButtonUp(TMouseButton Button, TPoint At, TShiftState Shift) = 0;
   // The pointer left the client area.
   virtual void PointerLeft() = 0;
+  // The left button's press will not be released here: another window took the mouse.
+  virtual void CaptureLost() = 0;
   // Repeat: the key was down already, and this press is the keyboard's auto-repeat.
   virtual void KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) = 0;
   virtual void KeyUp(TKeyCode Key, TShiftState Shift) = 0;
