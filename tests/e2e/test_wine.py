@@ -362,6 +362,50 @@ def case_press_elsewhere(case):
         click_and_expect_start(s, "BmpBtn2", 1)  # and a click on it still starts it
 
 
+def case_press_once(case):
+    """One press made with the mouse and a key together starts once, whichever lets go first. A
+    key's press that loses its release (Alt came down before it, or the focus went to another
+    window meanwhile) starts nothing and shows the button as the pointer says, and Space then
+    presses it again."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.move_to("BmpBtn1", dy=LOW)  # keys go to the window under the pointer
+        count = 0
+        for steps in [["mousedown 1", "keydown space", "mouseup 1", "keyup space"],
+                      ["mousedown 1", "key Return", "mouseup 1"],
+                      ["keydown space", "mousedown 1", "keyup space", "mouseup 1"]]:
+            for step in steps:
+                s.x("xdotool", *step.split())
+            count += 1
+            wait_for(lambda: len(s.started("BmpBtn1")) >= count, f"{steps} to start BmpBtn1")
+            time.sleep(1)
+            check(len(s.started("BmpBtn1")) == count,
+                  f"{steps}: BmpBtn1 started {len(s.started('BmpBtn1'))} times, not {count}")
+
+        other = subprocess.Popen(["xmessage", "-geometry", "+700+650", "another window"],
+                                 env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s.procs.append(other)
+        elsewhere = wait_for(lambda: s.find_window("^xmessage$"), "another window")
+        for lost, steps in [("Alt", ["keydown Return", "keydown alt", "keyup Return",
+                                     "keyup alt"]),
+                            # The focus given to the launcher, not the pointer's (PointerRoot),
+                            # whose loss Wine does not hear of.
+                            ("focus", [f"windowfocus --sync {s.window}", "keydown Return",
+                                       f"windowfocus --sync {elsewhere}",
+                                       "keyup Return", f"windowfocus --sync {s.window}"])]:
+            for step in steps:
+                s.x("xdotool", *step.split())
+            if lost == "focus":  # Wine takes the launcher back as the foreground on a click
+                s.click(s.origin[0] + 400, s.origin[1] + 100)
+                s.move_to("BmpBtn1", dy=LOW)
+            s.expect_cue("BmpBtn1", {"BmpBtn1": "moveon"})
+            time.sleep(1)
+            check(len(s.started("BmpBtn1")) == count, f"{lost}: a lost release started BmpBtn1")
+            s.x("xdotool", "key", "space")
+            count += 1
+            wait_for(lambda: len(s.started("BmpBtn1")) == count, f"{lost}: Space to start BmpBtn1")
+
+
 def case_msaa(case):
     """An MSAA client finds the client area named by the caption, with the five buttons as
     simple push-button children in screen order: name, description, place on the screen,
