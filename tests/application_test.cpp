@@ -122,6 +122,25 @@ TEST_F(LauncherTest, HintFollowsTheControlUnderThePointer) {
   EXPECT_FALSE(Backend.HintVisible);
 }
 
+// A key that moves the focus puts the hint away, shown or still to come, until the pointer comes
+// onto another control; one that moves nothing leaves it.
+TEST_F(LauncherTest, AKeyThatMovesTheFocusPutsTheHintAway) {
+  for (int Before : {500, 200}) {
+    SetUp();
+    MoveTo(Centre(Button(2)));
+    Wait(Before);
+    for (TKeyCode Key : {VK_SHIFT, VK_TAB}) {
+      Backend.PostKeyDown(Key);
+      Backend.PostKeyUp(Key);
+      App->ProcessMessages();
+      EXPECT_EQ(Backend.HintVisible, Key == VK_SHIFT && Before == 500) << Before << " " << Key;
+    }
+    Wait(5000);
+    EXPECT_FALSE(Backend.HintVisible) << Before;
+    EXPECT_EQ(Backend.HintsShown, Before == 500 ? 1 : 0) << Before;
+  }
+}
+
 TEST_F(LauncherTest, TheLoopWaitsExactlyForTheHintsTimes) {
   // Run's waits advance the headless clock; the window's close ends it after the hint came
   // and went.

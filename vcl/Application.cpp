@@ -93,12 +93,15 @@ void TApplication::CaptureLost() {
   Settle();
 }
 
-// Key messages go to the form, which moves the focus or hands them to the focused control.
+// Key messages go to the form, which moves the focus or hands them to the focused control. A key
+// that moves the focus puts the hint away, as a press does.
 void TApplication::KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) {
   if (!Listening()) return;
   FShift = Shift;
   const bool Alt = Shift.Contains(ssAlt);
+  const TControl* Focused = FMainForm->ActiveControl();
   SendKey(Alt ? WM_SYSKEYDOWN : WM_KEYDOWN, Key, MakeKeyData(Alt, Repeat, false));
+  if (Listening() && FMainForm->ActiveControl() != Focused) PutHintAway();
 }
 
 void TApplication::KeyUp(TKeyCode Key, TShiftState Shift) {
