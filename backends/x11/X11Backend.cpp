@@ -281,7 +281,12 @@ void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
   const bool WasDown = KeysDown.test(Event.keycode);
   KeysDown.set(Event.keycode, Press);
   XKeyEvent Copy = Event;  // XLookupKeysym takes a non-const event
-  const TKeyCode Key = KeyCodeOf(XLookupKeysym(&Copy, 0));
+  KeySym Sym = XLookupKeysym(&Copy, 0);
+  // The keypad's keys are digits with Num Lock on and move as the main ones without it, as on
+  // Windows: the keymap says which for the state, Shift left out (it would turn them around).
+  if (IsKeypadKey(Sym))
+    XkbLookupKeySym(Dpy, Event.keycode, Event.state & ~ShiftMask, nullptr, &Sym);
+  const TKeyCode Key = KeyCodeOf(Sym);
   if (!Key) return;
   const TShiftState Shift = ShiftAfterKey(ShiftOf(Event.state), Key, Press);
   if (Press)

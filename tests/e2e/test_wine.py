@@ -309,6 +309,17 @@ def case_keyboard(case):
         check(s.wait_exit() == 0, f"Enter on Exit: the launcher ended with {s.launcher.returncode}")
 
 
+def case_keypad(case):
+    """With Num Lock off the keypad's arrows, Home and End move the focus as the main ones do."""
+    with WineLauncher(case) as s:
+        s.start()
+        for name, then in [("KP_End", "BmpBtn4"), ("KP_Up", "BmpBtn3"), ("KP_Left", "BmpBtn2"),
+                           ("KP_Home", "BmpBtn1"), ("KP_Down", "BmpBtn5"),
+                           ("KP_Right", "BmpBtn2")]:
+            key(s, name)
+            s.expect_cue(then)
+
+
 def case_browse_by_key(case):
     """Tab to Browse the CD and Enter opens the file browser on the disc folder."""
     with WineLauncher(case) as s:

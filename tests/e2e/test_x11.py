@@ -513,6 +513,23 @@ def case_keyboard(case):
         check(len(s.started()) == 4, f"started {s.started()}")
 
 
+def case_keypad(case):
+    """With Num Lock off the keypad's arrows, Home and End move the focus as the main ones do;
+    with Num Lock on those keys are digits and move nothing."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        for name, then in [("KP_End", "BmpBtn4"), ("KP_Up", "BmpBtn3"), ("KP_Left", "BmpBtn2"),
+                           ("KP_Home", "BmpBtn1"), ("KP_Down", "BmpBtn5"),
+                           ("KP_Right", "BmpBtn2")]:
+            key(s, name)
+            s.expect_cue(then)
+        key(s, "Num_Lock")
+        for name in ["KP_End", "KP_Up", "KP_Home"]:  # the keys of 1, 8 and 7
+            key(s, name)
+        time.sleep(0.3)
+        s.expect_cue("BmpBtn2")
+
+
 def case_close_key(case):
     """Alt+F4, the window manager's close key, ends the launcher with status 0."""
     with X11Launcher(case, wm=True) as s:
