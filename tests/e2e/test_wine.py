@@ -15,7 +15,8 @@ import subprocess
 import time
 from xml.etree import ElementTree
 
-from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
+from harness.buttons import (BUTTONS, HEIGHT, KEYPAD_STEPS, ON_SCREEN,
+                             PRESSES_BY_MOUSE_AND_KEY, WIDTH)
 from harness.display import check, run, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, check_starts, seed, weather
@@ -313,9 +314,7 @@ def case_keypad(case):
     """With Num Lock off the keypad's arrows, Home and End move the focus as the main ones do."""
     with WineLauncher(case) as s:
         s.start()
-        for name, then in [("KP_End", "BmpBtn4"), ("KP_Up", "BmpBtn3"), ("KP_Left", "BmpBtn2"),
-                           ("KP_Home", "BmpBtn1"), ("KP_Down", "BmpBtn5"),
-                           ("KP_Right", "BmpBtn2")]:
+        for name, then in KEYPAD_STEPS:
             key(s, name)
             s.expect_cue(then)
 
@@ -382,9 +381,7 @@ def case_press_once(case):
         s.start()
         s.move_to("BmpBtn1", dy=LOW)  # keys go to the window under the pointer
         count = 0
-        for steps in [["mousedown 1", "keydown space", "mouseup 1", "keyup space"],
-                      ["mousedown 1", "key Return", "mouseup 1"],
-                      ["keydown space", "mousedown 1", "keyup space", "mouseup 1"]]:
+        for steps in PRESSES_BY_MOUSE_AND_KEY:
             for step in steps:
                 s.x("xdotool", *step.split())
             count += 1
@@ -393,10 +390,7 @@ def case_press_once(case):
             check(len(s.started("BmpBtn1")) == count,
                   f"{steps}: BmpBtn1 started {len(s.started('BmpBtn1'))} times, not {count}")
 
-        other = subprocess.Popen(["xmessage", "-geometry", "+700+650", "another window"],
-                                 env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        s.procs.append(other)
-        elsewhere = wait_for(lambda: s.find_window("^xmessage$"), "another window")
+        elsewhere = s.other_window()
         for lost, steps in [("Alt", ["keydown Return", "keydown alt", "keyup Return",
                                      "keyup alt"]),
                             # The focus given to the launcher, not the pointer's (PointerRoot),

@@ -16,7 +16,8 @@ import shutil
 import subprocess
 import time
 
-from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH, device_rect
+from harness.buttons import (BUTTONS, HEIGHT, KEYPAD_STEPS, ON_SCREEN,
+                             PRESSES_BY_MOUSE_AND_KEY, SIZE, WIDTH, device_rect)
 from harness.display import Failure, check, differing_pixels, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, check_starts, seed, weather
@@ -518,9 +519,7 @@ def case_keypad(case):
     with Num Lock on those keys are digits and move nothing."""
     with X11Launcher(case, wm=True) as s:
         s.start()
-        for name, then in [("KP_End", "BmpBtn4"), ("KP_Up", "BmpBtn3"), ("KP_Left", "BmpBtn2"),
-                           ("KP_Home", "BmpBtn1"), ("KP_Down", "BmpBtn5"),
-                           ("KP_Right", "BmpBtn2")]:
+        for name, then in KEYPAD_STEPS:
             key(s, name)
             s.expect_cue(then)
         key(s, "Num_Lock")
@@ -575,19 +574,14 @@ def case_press_once(case):
         s.start()
         s.x("xdotool", "windowactivate", "--sync", s.window)
         s.move_to("BmpBtn1", dy=55)
-        for steps in [["mousedown 1", "keydown space", "mouseup 1", "keyup space"],
-                      ["mousedown 1", "key Return", "mouseup 1"],
-                      ["keydown space", "mousedown 1", "keyup space", "mouseup 1"]]:
+        for steps in PRESSES_BY_MOUSE_AND_KEY:
             before = len(s.started())
             xdotool_steps(s, steps)
             wait_for(lambda: len(s.started()) > before, f"{steps} to start BmpBtn1")
             time.sleep(0.5)
             check(len(s.started()) == before + 1, f"{steps} started {s.started()[before:]}")
 
-        other = subprocess.Popen(["xmessage", "-geometry", "+700+650", "another window"],
-                                 env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        s.procs.append(other)
-        elsewhere = wait_for(lambda: s.find_window("^xmessage$"), "another window")
+        elsewhere = s.other_window()
         for lost, steps in [("Alt", ["keydown Return", "keydown alt", "keyup Return",
                                      "keyup alt"]),
                             ("focus", ["keydown Return", f"windowactivate --sync {elsewhere}",
