@@ -596,24 +596,30 @@ def case_press_once(case):
 
 
 def case_held_key_on_box(case):
-    """Enter held down on the Warning box's OK (auto-repeat at 250 ms) answers the box once: its
-    repeats and its release do not press the launcher's button behind it."""
+    """Enter held down on a box's OK (auto-repeat at 250 ms) answers the box once: its repeats
+    and its release do not press the launcher's button behind it, which would start the CE
+    installer and ask again, or try the missing driver again and say so again."""
     with X11Launcher(case, wm=True) as s:
+        os.remove(os.path.join(s.disc, BUTTONS["BmpBtn2"].program))
         s.start()
         s.x("xset", "r", "rate", "250", "30")
-        key(s, "Tab")
-        key(s, "Return")
-        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
-        wait_for(lambda: s.viewable(dialog), "the box to show")
-        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus on the box", 5)
-        s.x("xdotool", "keydown", "Return")
-        time.sleep(0.8)
-        s.x("xdotool", "keyup", "Return")
-        wait_for(lambda: s.started(), "OK to start the CE installer")
-        time.sleep(1)
+        boxes = {"BmpBtn5": lambda: s.find_window("^Warning$"), "BmpBtn2": lambda: error_box(s)}
+        for button, box in boxes.items():
+            key(s, "Tab")
+            key(s, "Return")
+            dialog = wait_for(box, f"{button}'s box")
+            wait_for(lambda: s.viewable(dialog), "the box to show")
+            wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "its focus", 5)
+            s.x("xdotool", "keydown", "Return")
+            time.sleep(0.8)
+            s.x("xdotool", "keyup", "Return")
+            wait_for(lambda: not box(), f"{button}'s box to close")
+            time.sleep(1)
+            check(not box(), f"the held Enter opened {button}'s box again")
+            s.expect_cue(button)
         check(len(s.started()) == 1, f"the held Enter started {s.started()}")
-        check(not s.find_window("^Warning$"), "the held Enter opened the Warning box again")
-        s.expect_cue("BmpBtn5")
+        failures = [line for line in s.said() if "cannot start" in line]
+        check(len(failures) == 1, f"the held Enter tried the driver again: {failures}")
 
 
 def case_warning_box_frame(case):
