@@ -219,7 +219,22 @@ void TBmpBtn::Dispatch(TMessage& Message) {
       CBtnKeyDown(Message);
       break;
     case WM_KEYUP:
+    case WM_SYSKEYUP:
       CBtnKeyUp(Message);
+      break;
+    case WM_KILLFOCUS:
+      // The window lost the keyboard: the key's release goes elsewhere.
+      if (FPressKey) {
+        FPressKey = {};
+        Release(false);
+      }
+      break;
+    case WM_CAPTURECHANGED:
+      // The mouse's press was cut short: its release goes elsewhere.
+      if (FMouseHeld) {
+        FMouseHeld = false;
+        Release(false);
+      }
       break;
     case CM_ENTER:
     case CM_EXIT:
@@ -244,41 +259,52 @@ void TBmpBtn::CBtnLeave(TMessage) {
   FDown = false;
 }
 
+// A press by the mouse while a key holds the button down is no second press; the release of that
+// key ends it.
 void TBmpBtn::CBtnDown(TWMMouse) {
+  if (FPressKey) return;
+  FMouseHeld = true;
   Show(ssPress);
   FState = ssPress;
   FDown = true;
 }
 
 // The pointer-over picture shows again, but State stays as it was (ssPress after a press). It is
-// on the screen before the event runs, which may open a modal box or start a program.
+// on the screen before the event runs, which may open a modal box or start a program. Only the
+// release of a press the mouse made fires.
 void TBmpBtn::CBtnUp(TWMMouse Message) {
+  if (!FMouseHeld) return;
+  FMouseHeld = false;
   Show(ssMoveOn);
   FDown = false;
   Update();
   if (OnMouseUp) OnMouseUp(this, mbLeft, TShiftState(), Message.XPos, Message.YPos);
 }
 
-void TBmpBtn::CBtnDbl(TWMMouse) {}
+// The second press of a double click shows no pressed picture, but its release fires.
+void TBmpBtn::CBtnDbl(TWMMouse) {
+  if (!FPressKey) FMouseHeld = true;
+}
 
 // Enter and Space press the button as the left mouse button does; their auto-repeat does not
-// press it again.
+// press it again, nor does a key while the button is held down already.
 void TBmpBtn::CBtnKeyDown(TMessage& Message) {
   const auto Key = static_cast<TKeyCode>(Message.WParam);
   if (Key != VK_RETURN && Key != VK_SPACE) return;
   Message.Result = 1;
-  if (FPressKey || IsKeyRepeat(Message)) return;
+  if (FPressKey || FMouseHeld || IsKeyRepeat(Message)) return;
   FPressKey = Key;
   ShowPressedAsKey();
 }
 
 // Only the release of the key that pressed it fires, and only while it still has the focus
-// (losing the focus lets go of the key press).
+// (losing the focus lets go of the key press). Released with Alt held, it is no key of the
+// button's any more: it lets go without firing.
 void TBmpBtn::CBtnKeyUp(TMessage& Message) {
   if (!FPressKey || static_cast<TKeyCode>(Message.WParam) != FPressKey) return;
   Message.Result = 1;
   FPressKey = {};
-  ReleaseAsKey(true);
+  Release(Message.Msg == WM_KEYUP);
 }
 
 // The focus came or went, or the cue showed: the same picture again, with or without the cue.
@@ -286,7 +312,7 @@ void TBmpBtn::CBtnKeyUp(TMessage& Message) {
 void TBmpBtn::CBtnFocus(TMessage Message) {
   if (Message.Msg == CM_EXIT && FPressKey) {
     FPressKey = {};
-    ReleaseAsKey(false);
+    Release(false);
   } else if (Parent() && Parent()->FocusCueVisible()) {
     Invalidate();
   }
@@ -298,7 +324,7 @@ void TBmpBtn::ShowPressedAsKey() {
   FDown = true;
 }
 
-void TBmpBtn::ReleaseAsKey(bool Fire) {
+void TBmpBtn::Release(bool Fire) {
   const TBtnStateEnum Now = FMouseInside ? ssMoveOn : ssNormal;
   Show(Now);
   FState = Now;

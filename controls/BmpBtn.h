@@ -81,10 +81,11 @@ class TBmpBtn : public vcl::TGraphicControl {
   void PaintNow();
   // Every drawing of a picture goes here, so that the focus cue stays over whichever shows.
   void DrawPicture(const vcl::TBitmap& Picture);
-  // The press of a key: the pressed picture until ReleaseAsKey.
+  // The press of a key: the pressed picture until Release.
   void ShowPressedAsKey();
-  // The release of a key press: the picture for the pointer's place, and the event if Fire.
-  void ReleaseAsKey(bool Fire);
+  // The end of a key's press, or of any press cut short: the picture for the pointer's place,
+  // and the event if Fire.
+  void Release(bool Fire);
 
   TBtnStateEnum FState = ssNull;
   TShown FShown = shNothing;
@@ -94,5 +95,8 @@ class TBmpBtn : public vcl::TGraphicControl {
   vcl::TBitmap* FPreBitMap;
   vcl::TBitmap FCued;  // the picture shown with the focus cue drawn into it
   bool FMouseInside = false;
+  // What holds the button down: the left mouse button, or a key; never both, so one press
+  // starts once.
+  bool FMouseHeld = false;
   vcl::TKeyCode FPressKey{};  // Enter or Space, held down on the button
 };

@@ -1,16 +1,21 @@
-// The per-event path of a button (enter, leave, press, release) allocates nothing. This test
-// program counts every heap allocation through its own global operator new.
+// The per-event path of a button (enter, leave, press, release) allocates nothing, and memory
+// that runs out is told as what could not be done. This test program counts every heap
+// allocation through its own global operator new, which can also refuse large ones.
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "TestSupport.h"
+#include "launcher/Veltrix.h"
 
 namespace {
 long Allocations = 0;
-}
+std::size_t Largest = SIZE_MAX;  // the largest allocation that may succeed
+}  // namespace
 
 void* operator new(std::size_t Size) {
   ++Allocations;
+  if (Size > Largest) throw std::bad_alloc();
   if (void* P = std::malloc(Size ? Size : 1)) return P;
   throw std::bad_alloc();
 }
@@ -45,4 +50,22 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
   const long Before = Allocations;
   App->ProcessMessages();
   EXPECT_GT(Allocations, Before);
+}
+
+// At 960 dpi the frame alone is 6410 x 4810 pixels, 123 MB: where the machine cannot give that,
+// the error box says what failed, not the name of a C++ exception. Opening there, or moving to
+// such a screen.
+TEST(OutOfMemory, TheErrorBoxSaysWhatCouldNotBeDrawnAndAtWhatScale) {
+  for (bool Moved : {false, true}) {
+    THeadlessBackend Backend;
+    if (Moved)
+      Backend.PostDpiChange(960);
+    else
+      Backend.Dpi = 960;
+    Largest = 64 << 20;
+    launcher::RunLauncher(Backend, EmbeddedResources());
+    Largest = SIZE_MAX;
+    ASSERT_EQ(Backend.Errors.size(), 1u) << Moved;
+    EXPECT_EQ(Backend.Errors[0].Text, "Not enough memory to draw the window at 960 dpi.") << Moved;
+  }
 }

@@ -122,6 +122,25 @@ TEST_F(LauncherTest, HintFollowsTheControlUnderThePointer) {
   EXPECT_FALSE(Backend.HintVisible);
 }
 
+// A key that moves the focus puts the hint away, shown or still to come, until the pointer comes
+// onto another control; one that moves nothing leaves it.
+TEST_F(LauncherTest, AKeyThatMovesTheFocusPutsTheHintAway) {
+  for (int Before : {500, 200}) {
+    SetUp();
+    MoveTo(Centre(Button(2)));
+    Wait(Before);
+    for (TKeyCode Key : {VK_SHIFT, VK_TAB}) {
+      Backend.PostKeyDown(Key);
+      Backend.PostKeyUp(Key);
+      App->ProcessMessages();
+      EXPECT_EQ(Backend.HintVisible, Key == VK_SHIFT && Before == 500) << Before << " " << Key;
+    }
+    Wait(5000);
+    EXPECT_FALSE(Backend.HintVisible) << Before;
+    EXPECT_EQ(Backend.HintsShown, Before == 500 ? 1 : 0) << Before;
+  }
+}
+
 TEST_F(LauncherTest, TheLoopWaitsExactlyForTheHintsTimes) {
   // Run's waits advance the headless clock; the window's close ends it after the hint came
   // and went.
@@ -322,4 +341,21 @@ TEST_F(WindowEventsTest, APaintThatThrowsLeavesDrawingPresentedAtOnce) {
   Failing->Canvas()->Rectangle(0, 0, 10, 10);
   ASSERT_EQ(Backend.Presents.size(), 1u);
   EXPECT_EQ(Backend.Presents[0], (TRect{50, 50, 60, 60}));
+}
+
+// Another window took the mouse while the left button was down on a button (Windows tells it
+// with WM_CAPTURECHANGED): the press is over, and a release that comes later starts nothing.
+TEST_F(LauncherTest, APressCutShortByAnotherWindowStartsNothing) {
+  TBmpBtn& B = Button(2);
+  MoveTo(Centre(B));
+  Send(WM_LBUTTONDOWN, Centre(B), MK_LBUTTON);
+  Backend.PostCaptureLost();
+  App->ProcessMessages();
+  EXPECT_FALSE(B.Down());
+  EXPECT_EQ(ScreenMismatches("BmpBtn2-moveon.bmp", B), 0);
+  Send(WM_LBUTTONUP, Centre(B));
+  EXPECT_TRUE(Backend.Starts.empty());
+  EXPECT_EQ(ScreenMismatches("BmpBtn2-moveon.bmp", B), 0);
+  Click(Centre(B));  // and the next press starts it
+  EXPECT_EQ(Backend.Starts.size(), 1u);
 }

@@ -119,12 +119,13 @@ TEST_F(BmpBtnTest, StateTable) {
     unsigned Msg;
     TColor Shows;
     TBtnStateEnum To;
+    bool AfterPress = false;  // the left button went down on it first
   };
   const TCase Cases[] = {
       {"enter", ssNormal, CM_MOUSEENTER, kMoveOn, ssMoveOn},
       {"leave", ssMoveOn, CM_MOUSELEAVE, kNormal, ssNormal},
       {"press", ssMoveOn, WM_LBUTTONDOWN, kPress, ssPress},
-      {"release", ssPress, WM_LBUTTONUP, kMoveOn, ssPress},
+      {"release", ssMoveOn, WM_LBUTTONUP, kMoveOn, ssPress, true},
       {"release unpressed", ssMoveOn, WM_LBUTTONUP, kMoveOn, ssMoveOn},
       {"double-click", ssPress, WM_LBUTTONDBLCLK, kPress, ssPress},
       {"right press", ssMoveOn, WM_RBUTTONDOWN, kMoveOn, ssMoveOn},
@@ -135,6 +136,7 @@ TEST_F(BmpBtnTest, StateTable) {
   GivePictures();
   for (const TCase& C : Cases) {
     Button->SetState(C.From);
+    if (C.AfterPress) Send(WM_LBUTTONDOWN);
     Send(C.Msg);
     EXPECT_EQ(Shown(), C.Shows) << C.Event;
     EXPECT_EQ(Button->State(), C.To) << C.Event;

@@ -236,3 +236,84 @@ TEST_F(KeyboardTest, AScreenReadersPressPressesAndReleasesAtOnce) {
   EXPECT_EQ(Backend.Presents.size(), 2u);  // pressed, then released
   EXPECT_EQ(ScreenMismatches("BmpBtn2-normal.bmp", B), 0);
 }
+
+// A button is pressed or not: while the mouse or a key holds it down, the other neither presses
+// it again nor releases it, and the press starts once, where the means that made it lets go.
+TEST_F(KeyboardTest, APressMadeWithTheMouseAndAKeyStartsOnce) {
+  enum TStep { MouseDown, MouseUp, SpaceDown, SpaceUp, EnterDown, EnterUp };
+  struct TCase {
+    const char* Name;
+    std::vector<TStep> Steps;
+    int FiresAfter;  // the step after which the one start comes
+  };
+  const TCase Cases[] = {
+      {"mouse, Space, mouse up, Space up", {MouseDown, SpaceDown, MouseUp, SpaceUp}, 2},
+      {"mouse, Enter, Enter up, mouse up", {MouseDown, EnterDown, EnterUp, MouseUp}, 3},
+      {"Space, mouse, Space up, mouse up", {SpaceDown, MouseDown, SpaceUp, MouseUp}, 2},
+      {"Space, mouse, mouse up, Space up", {SpaceDown, MouseDown, MouseUp, SpaceUp}, 3},
+      {"Enter, Space, Space up, Enter up", {EnterDown, SpaceDown, SpaceUp, EnterUp}, 3},
+  };
+  for (const TCase& C : Cases) {
+    SetUp();
+    Releases.clear();
+    TBmpBtn& B = Button(1);
+    B.OnMouseUp = RecordRelease();
+    Key(VK_SHIFT);  // the cue shows from the start
+    MoveTo(Centre(B));
+    for (size_t I = 0; I < C.Steps.size(); ++I) {
+      switch (C.Steps[I]) {
+        case MouseDown:
+          Send(WM_LBUTTONDOWN, Centre(B), MK_LBUTTON);
+          break;
+        case MouseUp:
+          Send(WM_LBUTTONUP, Centre(B));
+          break;
+        case SpaceDown:
+        case EnterDown:
+          KeyDown(C.Steps[I] == SpaceDown ? VK_SPACE : VK_RETURN);
+          break;
+        case SpaceUp:
+        case EnterUp:
+          KeyUp(C.Steps[I] == SpaceUp ? VK_SPACE : VK_RETURN);
+          break;
+      }
+      const bool Released = static_cast<int>(I) >= C.FiresAfter;
+      EXPECT_EQ(Releases.size(), Released ? 1u : 0u) << C.Name << ", step " << I;
+      EXPECT_EQ(CueFaults(Released ? "BmpBtn1-moveon.bmp" : "BmpBtn1-press.bmp", B), 0)
+          << C.Name << ", step " << I;
+    }
+    Key(VK_SPACE);  // and the button takes the next press
+    EXPECT_EQ(Releases.size(), 2u) << C.Name;
+  }
+}
+
+// A key's press whose release the button will not see (Alt came down before it, or the window
+// lost the keyboard) ends without starting anything: the button shows what the pointer says,
+// and Enter and Space press it again.
+TEST_F(KeyboardTest, AKeysPressThatLosesItsReleaseEndsWithoutStarting) {
+  TShiftState Alt;
+  Alt << ssAlt;
+  for (bool OnIt : {false, true}) {
+    for (const char* Lost : {"Alt", "focus"}) {
+      SetUp();
+      Releases.clear();
+      TBmpBtn& B = Button(1);
+      B.OnMouseUp = RecordRelease();
+      MoveTo(OnIt ? Centre(B) : TPoint{400, 100});
+      KeyDown(VK_RETURN);
+      if (std::string(Lost) == "Alt") {
+        Backend.PostKeyDown(VK_MENU, Alt);
+        Backend.PostKeyUp(VK_RETURN, Alt);
+        Backend.PostKeyUp(VK_MENU);
+      } else {
+        Backend.PostFocusLost();
+      }
+      App->ProcessMessages();
+      EXPECT_TRUE(Releases.empty()) << Lost;
+      EXPECT_FALSE(B.Down()) << Lost;
+      EXPECT_EQ(CueFaults(OnIt ? "BmpBtn1-moveon.bmp" : "BmpBtn1-normal.bmp", B), 0) << Lost;
+      Key(VK_SPACE);
+      EXPECT_EQ(Releases.size(), 1u) << Lost;
+    }
+  }
+}

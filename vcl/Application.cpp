@@ -85,12 +85,23 @@ void TApplication::PointerLeft() {
   if (Listening()) FCursorInWindow = false;
 }
 
-// Key messages go to the form, which moves the focus or hands them to the focused control.
+// The press ends without its release: the control it began on lets go without firing.
+void TApplication::CaptureLost() {
+  if (!Listening()) return;
+  if (TControl* Pressed = std::exchange(FPressedControl, nullptr))
+    Pressed->Perform(WM_CAPTURECHANGED);
+  Settle();
+}
+
+// Key messages go to the form, which moves the focus or hands them to the focused control. A key
+// that moves the focus puts the hint away, as a press does.
 void TApplication::KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) {
   if (!Listening()) return;
   FShift = Shift;
   const bool Alt = Shift.Contains(ssAlt);
+  const TControl* Focused = FMainForm->ActiveControl();
   SendKey(Alt ? WM_SYSKEYDOWN : WM_KEYDOWN, Key, MakeKeyData(Alt, Repeat, false));
+  if (Listening() && FMainForm->ActiveControl() != Focused) PutHintAway();
 }
 
 void TApplication::KeyUp(TKeyCode Key, TShiftState Shift) {
@@ -98,6 +109,12 @@ void TApplication::KeyUp(TKeyCode Key, TShiftState Shift) {
   FShift = Shift;
   const bool Alt = Shift.Contains(ssAlt);
   SendKey(Alt ? WM_SYSKEYUP : WM_KEYUP, Key, MakeKeyData(Alt, true, true));
+}
+
+void TApplication::FocusLost() {
+  if (!Listening()) return;
+  FMainForm->Perform(WM_KILLFOCUS);
+  Settle();
 }
 
 void TApplication::SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData) {

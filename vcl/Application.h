@@ -63,8 +63,10 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   void ButtonDouble(TMouseButton Button, TPoint At, TShiftState Shift) override;
   void ButtonUp(TMouseButton Button, TPoint At, TShiftState Shift) override;
   void PointerLeft() override;
+  void CaptureLost() override;
   void KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) override;
   void KeyUp(TKeyCode Key, TShiftState Shift) override;
+  void FocusLost() override;
   void Paint(const TRect& Area) override;
   void DpiChanged(int Dpi) override;
   void CloseRequested() override;

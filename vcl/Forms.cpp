@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -13,6 +15,18 @@ namespace vcl {
 namespace {
 
 TForm& AsForm(TObject& I) { return static_cast<TForm&>(I); }
+
+// Memory runs out at a large scale first (the frame alone is 123 MB at 960 dpi): the error says
+// what could not be done, and at what scale.
+template <class TDraw>
+void DrawAtScale(TScale Scale, TDraw Draw) {
+  try {
+    Draw();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Not enough memory to draw the window at " + std::to_string(Scale.Dpi) +
+                       " dpi");
+  }
+}
 
 const TPropInfo kFormProps[] = {
     {"AutoSize", [](TObject& I, TPropertyReader& R,
@@ -137,8 +151,10 @@ void TForm::MakeFrame() {
   const TScreenMemory Screen = FShowing ? FBackend->ScreenMemory() : TScreenMemory{};
   FOnScreen = Screen.Pixels != nullptr;
   const TRect Device = DeviceClientRect();
-  FFrame = FOnScreen ? TFramebuffer(Device.Width(), Device.Height(), Screen.Pixels, Screen.Stride)
-                     : TFramebuffer(Device.Width(), Device.Height());
+  DrawAtScale(FScale, [&] {
+    FFrame = FOnScreen ? TFramebuffer(Device.Width(), Device.Height(), Screen.Pixels, Screen.Stride)
+                       : TFramebuffer(Device.Width(), Device.Height());
+  });
 }
 
 void TForm::SetScale(TScale Value) {
@@ -149,7 +165,7 @@ void TForm::SetScale(TScale Value) {
   FFrameMade = FOnScreen = false;
   if (!FShowing) return;
   const TRect Device = DeviceClientRect();
-  FBackend->ResizeClient({Device.Width(), Device.Height()});
+  DrawAtScale(FScale, [&] { FBackend->ResizeClient({Device.Width(), Device.Height()}); });
   MakeFrame();
   Repaint(ClientRect());
 }
@@ -237,7 +253,7 @@ void TForm::Show() {
   const TScale Opening = ScaleForDpi(Backend.ScreenDpi());
   const bool Rescaled = Opening != FScale;
   FScale = Opening;
-  Backend.OpenWindow(WindowSettings(), *FEvents);
+  DrawAtScale(FScale, [&] { Backend.OpenWindow(WindowSettings(), *FEvents); });
   FShowing = true;
   if (!FFrameMade || Rescaled || Backend.ScreenMemory().Pixels) MakeFrame();
   Repaint(ClientRect());
@@ -273,7 +289,7 @@ void TForm::Repaint(const TRect& Rect) {
     if (Control->Visible() && Control->Opaque() && Control->BoundsRect().Intersect(Area) == Area)
       First = I;
   }
-  {
+  DrawAtScale(FScale, [&] {
     AwaitScreenRead();
     TScopedValue Painting(FPainting, true);
     TScopedValue Clip(FPaintArea, DeviceArea);
@@ -282,7 +298,7 @@ void TForm::Repaint(const TRect& Rect) {
       TControl* Control = Controls(I);
       if (Control->Visible() && !Control->BoundsRect().Intersect(Area).IsEmpty()) Control->Paint();
     }
-  }
+  });
   // What Area held is painted; the rest is still to paint.
   int Kept = 0;
   for (int I = 0; I < FInvalidCount; ++I)
@@ -395,6 +411,8 @@ void TForm::Dispatch(TMessage& Message) {
       KeyDown(Message);
       break;
     case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_KILLFOCUS:
       if (FActiveControl) FActiveControl->Dispatch(Message);
       break;
     default:

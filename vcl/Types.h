@@ -113,6 +113,11 @@ class EWindowSystemError : public Exception {
   using Exception::Exception;
 };
 
+// Memory ran out for what the message names.
+class EOutOfMemory : public Exception {
+  using Exception::Exception;
+};
+
 // A layout that cannot be applied: the message names the file and line where it can.
 class EReadError : public Exception {
   using Exception::Exception;

@@ -26,6 +26,8 @@ void THeadlessBackend::PostButtonUp(TMouseButton Button, TPoint At, TShiftState 
   FQueue.push_back({.Kind = TPosted::Up, .At = At, .Button = Button, .Shift = Shift});
 }
 void THeadlessBackend::PostPointerLeave() { FQueue.push_back({.Kind = TPosted::Leave}); }
+void THeadlessBackend::PostCaptureLost() { FQueue.push_back({.Kind = TPosted::CaptureLost}); }
+void THeadlessBackend::PostFocusLost() { FQueue.push_back({.Kind = TPosted::FocusLost}); }
 void THeadlessBackend::PostKeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) {
   FQueue.push_back({.Kind = TPosted::KeyDown, .Shift = Shift, .Key = Key, .Repeat = Repeat});
 }
@@ -101,6 +103,12 @@ void THeadlessBackend::WaitMessages(int TimeoutMs) {
         break;
       case TPosted::Leave:
         FEvents->PointerLeft();
+        break;
+      case TPosted::CaptureLost:
+        FEvents->CaptureLost();
+        break;
+      case TPosted::FocusLost:
+        FEvents->FocusLost();
         break;
       case TPosted::KeyDown:
         FEvents->KeyDown(E.Key, E.Shift, E.Repeat);

@@ -23,6 +23,8 @@ class THeadlessBackend : public TBackend {
   void PostButtonDouble(TMouseButton Button, TPoint At, TShiftState Shift = {});
   void PostButtonUp(TMouseButton Button, TPoint At, TShiftState Shift = {});
   void PostPointerLeave();
+  void PostCaptureLost();
+  void PostFocusLost();
   void PostKeyDown(TKeyCode Key, TShiftState Shift = {}, bool Repeat = false);
   void PostKeyUp(TKeyCode Key, TShiftState Shift = {});
   void PostPaint(const TRect& Area);
@@ -115,6 +117,8 @@ class THeadlessBackend : public TBackend {
       Double,
       Up,
       Leave,
+      CaptureLost,
+      FocusLost,
       KeyDown,
       KeyUp,
       Paint,

@@ -92,6 +92,7 @@ class TWin32Backend final : public TBackend {
   HICON Icons[2] = {};         // the big and small icons set at the window's scale
   int Dpi = 96;                // the window's, as the core last drew it
   bool TrackingLeave = false;  // a TME_LEAVE request is pending
+  bool LeftPressed = false;    // the left button went down here and holds the mouse's capture
 
   // The client area's accessible object while the window shows a tree, and the children's
   // states as screen readers were last told them.

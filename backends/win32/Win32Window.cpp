@@ -212,8 +212,21 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
       Deliver([](TWindowEvents& E) { E.PointerLeft(); });
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
+      // As a native button does: the release comes here wherever the pointer is then.
+      LeftPressed = true;
+      SetCapture(Window);
+      DeliverMouse(Msg, WParam, LParam);
+      return 0;
+    case WM_LBUTTONUP:
+      // Let go before the release is handled, which may open a modal box.
+      if (std::exchange(LeftPressed, false)) ReleaseCapture();
+      DeliverMouse(Msg, WParam, LParam);
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse: this press will not be released here.
+      if (std::exchange(LeftPressed, false)) Deliver([](TWindowEvents& E) { E.CaptureLost(); });
+      return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
@@ -225,6 +238,9 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     case WM_KEYDOWN:
     case WM_KEYUP:
       DeliverKey(Msg, WParam, LParam);
+      return 0;
+    case WM_KILLFOCUS:
+      Deliver([](TWindowEvents& E) { E.FocusLost(); });
       return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
@@ -272,6 +288,7 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
       SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
       Window = nullptr;
       TrackingLeave = false;
+      LeftPressed = false;
       return 0;
     default:
       return DefWindowProcW(Window, Msg, WParam, LParam);

@@ -76,7 +76,7 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   Attrs.bit_gravity = NorthWestGravity;
   Attrs.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
                      EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
-                     FocusChangeMask | StructureNotifyMask;
+                     FocusChangeMask | KeymapStateMask | StructureNotifyMask;
   {
     TXErrorTrap Trap(Dpy);
     Main = XCreateWindow(Dpy, Visual.Root, X, Y, Settings.ClientWidth, Settings.ClientHeight, 0,
@@ -219,6 +219,7 @@ void TX11Backend::AccessibleBoxChanged() {
 
 void TX11Backend::DispatchEvent(XEvent& Event) {
   if (Screen.TakeCompletion(Event)) return;
+  if (Event.type == KeymapNotify) return OnKeymap(Event.xkeymap);  // names no window: the main's
   const Window W = Event.xany.window;
   if (Dialog && W == Dialog->Handle()) {
     Dialog->Dispatch(Event);
@@ -311,7 +312,12 @@ void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
   const bool WasDown = KeysDown.test(Event.keycode);
   KeysDown.set(Event.keycode, Press);
   XKeyEvent Copy = Event;  // XLookupKeysym takes a non-const event
-  const TKeyCode Key = KeyCodeOf(XLookupKeysym(&Copy, 0));
+  KeySym Sym = XLookupKeysym(&Copy, 0);
+  // The keypad's keys are digits with Num Lock on and move as the main ones without it, as on
+  // Windows: the keymap says which for the state, Shift left out (it would turn them around).
+  if (IsKeypadKey(Sym))
+    XkbLookupKeySym(Dpy, Event.keycode, Event.state & ~ShiftMask, nullptr, &Sym);
+  const TKeyCode Key = KeyCodeOf(Sym);
   if (!Key) return;
   const TShiftState Shift = ShiftAfterKey(ShiftOf(Event.state), Key, Press);
   if (Press)
@@ -320,8 +326,20 @@ void TX11Backend::OnKey(const XKeyEvent& Event, bool Press) {
     Events->KeyUp(Key, Shift);
 }
 
+// The keys held as the window gets the focus (or the pointer): those whose press went to another
+// window, a message box that answered on it say, are not pressed here. As on Windows, their
+// auto-repeat comes as a repeat and their release as the release of a key never pressed, so the
+// key that answered a box does not press the launcher's button behind it.
+void TX11Backend::OnKeymap(const XKeymapEvent& Event) {
+  for (int Code = 8; Code < 256; ++Code)
+    if (Event.key_vector[Code / 8] & (1 << (Code % 8))) KeysDown.set(Code);
+}
+
 void TX11Backend::OnFocus(const XFocusChangeEvent& Event) {
-  if (Event.type == FocusOut) KeysDown.reset();  // their releases go to another window
+  if (Event.type == FocusOut) {
+    KeysDown.reset();  // their releases go to another window
+    if (Events) Events->FocusLost();
+  }
   if (!IsOwnFocusChange(Event)) return;
   Focused = Event.type == FocusIn;
   if (Accessible) Accessible->WindowActive(Focused);

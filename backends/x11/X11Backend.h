@@ -83,6 +83,7 @@ class TX11Backend : public TBackend {
   // Restore: the area comes back from the screen image as it was, not repainted by the core.
   void OnExpose(const XExposeEvent& Event, bool Restore);
   void OnFocus(const XFocusChangeEvent& Event);
+  void OnKeymap(const XKeymapEvent& Event);
   void StartAccessible();
   // The open box, or none, as it opens, closes and takes each event.
   void AccessibleBoxChanged();

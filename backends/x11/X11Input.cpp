@@ -59,24 +59,34 @@ TKeyCode KeyCodeOf(KeySym Sym) {
     case XK_space:
       return VK_SPACE;
     case XK_Prior:
+    case XK_KP_Prior:
       return VK_PRIOR;
     case XK_Next:
+    case XK_KP_Next:
       return VK_NEXT;
     case XK_End:
+    case XK_KP_End:
       return VK_END;
     case XK_Home:
+    case XK_KP_Home:
       return VK_HOME;
     case XK_Left:
+    case XK_KP_Left:
       return VK_LEFT;
     case XK_Up:
+    case XK_KP_Up:
       return VK_UP;
     case XK_Right:
+    case XK_KP_Right:
       return VK_RIGHT;
     case XK_Down:
+    case XK_KP_Down:
       return VK_DOWN;
     case XK_Insert:
+    case XK_KP_Insert:
       return VK_INSERT;
     case XK_Delete:
+    case XK_KP_Delete:
       return VK_DELETE;
     default:
       return TKeyCode(0);

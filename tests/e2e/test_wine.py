@@ -15,7 +15,8 @@ import subprocess
 import time
 from xml.etree import ElementTree
 
-from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, WIDTH
+from harness.buttons import (BUTTONS, HEIGHT, KEYPAD_STEPS, ON_SCREEN,
+                             PRESSES_BY_MOUSE_AND_KEY, WIDTH)
 from harness.display import check, run, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, check_starts, seed, weather
@@ -309,6 +310,15 @@ def case_keyboard(case):
         check(s.wait_exit() == 0, f"Enter on Exit: the launcher ended with {s.launcher.returncode}")
 
 
+def case_keypad(case):
+    """With Num Lock off the keypad's arrows, Home and End move the focus as the main ones do."""
+    with WineLauncher(case) as s:
+        s.start()
+        for name, then in KEYPAD_STEPS:
+            key(s, name)
+            s.expect_cue(then)
+
+
 def case_browse_by_key(case):
     """Tab to Browse the CD and Enter opens the file browser on the disc folder."""
     with WineLauncher(case) as s:
@@ -336,6 +346,69 @@ def case_release_elsewhere(case):
         time.sleep(1)
         check(s.launcher.poll() is None, "the launcher ended")
         check(not s.started("BmpBtn2"), "a release that began elsewhere started BmpBtn2's program")
+
+
+def case_press_elsewhere(case):
+    """A press whose release the window does not see starts nothing later, as with native
+    buttons, which take the mouse on the press: pressed on the driver's button and released
+    outside the window, then pressed on the bare root (which the launcher does not see), slid
+    onto that button and released there, nothing starts."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.move_to("BmpBtn2", dy=LOW)
+        s.x("xdotool", "mousedown", "1")
+        s.expect_button("BmpBtn2", "press")
+        s.move(5, 5)
+        s.expect_button("BmpBtn2", "normal")
+        s.x("xdotool", "mouseup", "1")
+        s.x("xdotool", "mousedown", "1")
+        s.move_to("BmpBtn2", dy=LOW)
+        s.expect_button("BmpBtn2", "moveon")
+        s.x("xdotool", "mouseup", "1")
+        s.expect_button("BmpBtn2", "moveon")
+        click_and_expect_start(s, "BmpBtn1", 1)  # the releases have been handled by now
+        time.sleep(1)
+        check(not s.started("BmpBtn2"), "a press the launcher did not see started BmpBtn2")
+        click_and_expect_start(s, "BmpBtn2", 1)  # and a click on it still starts it
+
+
+def case_press_once(case):
+    """One press made with the mouse and a key together starts once, whichever lets go first. A
+    key's press that loses its release (Alt came down before it, or the focus went to another
+    window meanwhile) starts nothing and shows the button as the pointer says, and Space then
+    presses it again."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.move_to("BmpBtn1", dy=LOW)  # keys go to the window under the pointer
+        count = 0
+        for steps in PRESSES_BY_MOUSE_AND_KEY:
+            for step in steps:
+                s.x("xdotool", *step.split())
+            count += 1
+            wait_for(lambda: len(s.started("BmpBtn1")) >= count, f"{steps} to start BmpBtn1")
+            time.sleep(1)
+            check(len(s.started("BmpBtn1")) == count,
+                  f"{steps}: BmpBtn1 started {len(s.started('BmpBtn1'))} times, not {count}")
+
+        elsewhere = s.other_window()
+        for lost, steps in [("Alt", ["keydown Return", "keydown alt", "keyup Return",
+                                     "keyup alt"]),
+                            # The focus given to the launcher, not the pointer's (PointerRoot),
+                            # whose loss Wine does not hear of.
+                            ("focus", [f"windowfocus --sync {s.window}", "keydown Return",
+                                       f"windowfocus --sync {elsewhere}",
+                                       "keyup Return", f"windowfocus --sync {s.window}"])]:
+            for step in steps:
+                s.x("xdotool", *step.split())
+            if lost == "focus":  # Wine takes the launcher back as the foreground on a click
+                s.click(s.origin[0] + 400, s.origin[1] + 100)
+                s.move_to("BmpBtn1", dy=LOW)
+            s.expect_cue("BmpBtn1", {"BmpBtn1": "moveon"})
+            time.sleep(1)
+            check(len(s.started("BmpBtn1")) == count, f"{lost}: a lost release started BmpBtn1")
+            s.x("xdotool", "key", "space")
+            count += 1
+            wait_for(lambda: len(s.started("BmpBtn1")) == count, f"{lost}: Space to start BmpBtn1")
 
 
 def case_msaa(case):

@@ -16,7 +16,8 @@ import shutil
 import subprocess
 import time
 
-from harness.buttons import BUTTONS, HEIGHT, ON_SCREEN, SIZE, WIDTH, device_rect
+from harness.buttons import (BUTTONS, HEIGHT, KEYPAD_STEPS, ON_SCREEN,
+                             PRESSES_BY_MOUSE_AND_KEY, SIZE, WIDTH, device_rect)
 from harness.display import Failure, check, differing_pixels, run, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, check_starts, seed, weather
@@ -532,6 +533,21 @@ def case_keyboard(case):
         check(len(s.started()) == 4, f"started {s.started()}")
 
 
+def case_keypad(case):
+    """With Num Lock off the keypad's arrows, Home and End move the focus as the main ones do;
+    with Num Lock on those keys are digits and move nothing."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        for name, then in KEYPAD_STEPS:
+            key(s, name)
+            s.expect_cue(then)
+        key(s, "Num_Lock")
+        for name in ["KP_End", "KP_Up", "KP_Home"]:  # the keys of 1, 8 and 7
+            key(s, name)
+        time.sleep(0.3)
+        s.expect_cue("BmpBtn2")
+
+
 def case_close_key(case):
     """Alt+F4, the window manager's close key, ends the launcher with status 0."""
     with X11Launcher(case, wm=True) as s:
@@ -560,6 +576,69 @@ def case_release_elsewhere(case):
         check(not s.started(), f"a release that began elsewhere started {s.started()}")
         s.click_on("BmpBtn2", dy=55)  # and a click on it still starts it
         wait_for(lambda: len(s.started()) == 1, "the driver installer")
+
+
+def xdotool_steps(s, steps):
+    """Runs each step, a line of xdotool's own words, in turn."""
+    for step in steps:
+        s.x("xdotool", *step.split())
+
+
+def case_press_once(case):
+    """One press made with the mouse and a key together starts once, whichever lets go first. A
+    key's press that loses its release (Alt came down before it, or the focus went to another
+    window meanwhile) starts nothing and shows the button as the pointer says, and Space then
+    presses it again."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        s.x("xdotool", "windowactivate", "--sync", s.window)
+        s.move_to("BmpBtn1", dy=55)
+        for steps in PRESSES_BY_MOUSE_AND_KEY:
+            before = len(s.started())
+            xdotool_steps(s, steps)
+            wait_for(lambda: len(s.started()) > before, f"{steps} to start BmpBtn1")
+            time.sleep(0.5)
+            check(len(s.started()) == before + 1, f"{steps} started {s.started()[before:]}")
+
+        elsewhere = s.other_window()
+        for lost, steps in [("Alt", ["keydown Return", "keydown alt", "keyup Return",
+                                     "keyup alt"]),
+                            ("focus", ["keydown Return", f"windowactivate --sync {elsewhere}",
+                                       "keyup Return", f"windowactivate --sync {s.window}"])]:
+            before = len(s.started())
+            xdotool_steps(s, steps)
+            s.expect_cue("BmpBtn1", {"BmpBtn1": "moveon"})
+            time.sleep(0.3)
+            check(len(s.started()) == before, f"{lost}: a lost release started {s.started()}")
+            key(s, "space")
+            wait_for(lambda: len(s.started()) == before + 1, f"{lost}: Space to start BmpBtn1")
+
+
+def case_held_key_on_box(case):
+    """Enter held down on a box's OK (auto-repeat at 250 ms) answers the box once: its repeats
+    and its release do not press the launcher's button behind it, which would start the CE
+    installer and ask again, or try the missing driver again and say so again."""
+    with X11Launcher(case, wm=True) as s:
+        os.remove(os.path.join(s.disc, BUTTONS["BmpBtn2"].program))
+        s.start()
+        s.x("xset", "r", "rate", "250", "30")
+        boxes = {"BmpBtn5": lambda: s.find_window("^Warning$"), "BmpBtn2": lambda: error_box(s)}
+        for button, box in boxes.items():
+            key(s, "Tab")
+            key(s, "Return")
+            dialog = wait_for(box, f"{button}'s box")
+            wait_for(lambda: s.viewable(dialog), "the box to show")
+            wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "its focus", 5)
+            s.x("xdotool", "keydown", "Return")
+            time.sleep(0.8)
+            s.x("xdotool", "keyup", "Return")
+            wait_for(lambda: not box(), f"{button}'s box to close")
+            time.sleep(1)
+            check(not box(), f"the held Enter opened {button}'s box again")
+            s.expect_cue(button)
+        check(len(s.started()) == 1, f"the held Enter started {s.started()}")
+        failures = [line for line in s.said() if "cannot start" in line]
+        check(len(failures) == 1, f"the held Enter tried the driver again: {failures}")
 
 
 def case_warning_box_frame(case):

@@ -30,9 +30,13 @@ class TWindowEvents {
   virtual void ButtonUp(TMouseButton Button, TPoint At, TShiftState Shift) = 0;
   // The pointer left the client area.
   virtual void PointerLeft() = 0;
+  // The left button's press will not be released here: another window took the mouse.
+  virtual void CaptureLost() = 0;
   // Repeat: the key was down already, and this press is the keyboard's auto-repeat.
   virtual void KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) = 0;
   virtual void KeyUp(TKeyCode Key, TShiftState Shift) = 0;
+  // The window lost the keyboard's focus: the keys held are released elsewhere.
+  virtual void FocusLost() = 0;
   // This part of the client area must be drawn again.
   virtual void Paint(const TRect& Area) = 0;
   // The window is now on a screen of Dpi dots per inch (it moved to another monitor, or the

@@ -91,3 +91,15 @@ def _expected_scaled(out, pictures, face, states, dpi):
         cmd += [")", "-geometry", f"+{x}+{y}", "-composite"]
     run(*cmd, "-type", "TrueColor", out)
     return out
+
+
+# The keypad's keys with Num Lock off, each with the button it brings the focus to from the one
+# before, starting on the top button.
+KEYPAD_STEPS = [("KP_End", "BmpBtn4"), ("KP_Up", "BmpBtn3"), ("KP_Left", "BmpBtn2"),
+                ("KP_Home", "BmpBtn1"), ("KP_Down", "BmpBtn5"), ("KP_Right", "BmpBtn2")]
+
+# One press made with the left mouse button and a key together, in xdotool's words: each starts
+# its button once.
+PRESSES_BY_MOUSE_AND_KEY = [["mousedown 1", "keydown space", "mouseup 1", "keyup space"],
+                            ["mousedown 1", "key Return", "mouseup 1"],
+                            ["keydown space", "mousedown 1", "keyup space", "mouseup 1"]]

@@ -128,6 +128,14 @@ class Display:
         return tuple(int(re.search(pattern + r":\s+(-?\d+)", info).group(1)) for pattern in
                      ["Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"])
 
+    def other_window(self):
+        """Opens a window of another program (xmessage) at the screen's lower right, where the
+        launcher is not, and returns it once it shows."""
+        self.procs.append(subprocess.Popen(["xmessage", "-geometry", "+700+650", "elsewhere"],
+                                           env=self.env, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL))
+        return wait_for(lambda: self.find_window("^xmessage$"), "another program's window")
+
     def viewable(self, window):
         return "IsViewable" in self.x("xwininfo", "-id", window, check_rc=False)
 
