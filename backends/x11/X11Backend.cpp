@@ -258,7 +258,8 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   ClientSize = {Settings.ClientWidth, Settings.ClientHeight};
   // The window manager puts the client area itself at the place asked for (static gravity),
   // so that is what is placed, frame or no frame.
-  const auto [X, Y] = PlaceWindow(Settings, Monitors(), ClientSize);
+  const std::vector<TMonitor> Screens = Monitors();
+  const auto [X, Y] = PlaceWindow(Settings, Screens, ClientSize);
 
   XSetWindowAttributes Attrs{};
   Attrs.colormap = Cmap;
@@ -291,7 +292,8 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   WmHints.input = True;
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, Main, &WmHints);
-  SetFixedSize(Main, X, Y, Settings.ClientWidth, Settings.ClientHeight, StaticGravity);
+  SetFixedSize(Main, X, Y, Settings.ClientWidth, Settings.ClientHeight,
+               GravityFor({X, Y}, ClientSize, Screens));
   SetDecorations(Settings);
   XSetWMProtocols(Dpy, Main, &Atoms.WmDeleteWindow, 1);
   SetIcon(Settings);
@@ -379,6 +381,13 @@ void TX11Backend::SetFixedSize(Window W, int X, int Y, int Width, int Height, in
   Hints->win_gravity = Gravity;
   XSetWMNormalHints(Dpy, W, Hints);
   XFree(Hints);
+}
+
+// The client area goes where the core put it (StaticGravity), its frame around it. A window too
+// big for its monitor was put at the monitor's corner: there the frame's corner goes instead
+// (NorthWestGravity), so that the title bar is on the monitor too.
+int TX11Backend::GravityFor(TPoint At, TSize Size, const std::vector<TMonitor>& Screens) {
+  return FitsOnMonitor(At, Size, Screens) ? StaticGravity : NorthWestGravity;
 }
 
 void TX11Backend::SetWindowType(Window W, Atom Type) {
@@ -610,7 +619,8 @@ TSize TX11Backend::ScreenSize() {
 }
 
 // The RandR monitors where the server has them, else the Xinerama heads (the first is the
-// primary), else the whole screen. X11 keeps no work area per monitor: it is the monitor.
+// primary), else the whole screen; each cut to the root window. X11 keeps no work area per
+// monitor: it is the monitor.
 std::vector<TMonitor> TX11Backend::Monitors() {
   std::vector<TMonitor> Found;
   const auto Add = [&Found](int X, int Y, int Width, int Height, bool Primary) {
@@ -635,8 +645,7 @@ std::vector<TMonitor> TX11Backend::Monitors() {
       XFree(Heads);
     }
   }
-  if (Found.empty()) Add(0, 0, ScreenSize().Width, ScreenSize().Height, true);
-  return Found;
+  return ReachableMonitors(Found, {0, 0, ScreenSize().Width, ScreenSize().Height});
 }
 
 TColor TX11Backend::SysColor(int Index) { return DefaultSysColor(Index); }

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/x11/X11Accessible.h"
 #include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"
-#include "backends/x11/X11Accessible.h"
 
 namespace vcl {
 
@@ -155,6 +155,7 @@ class TX11Backend : public TBackend {
   // Window set-up.
   void SetTitle(Window W, const std::string& Title);
   void SetFixedSize(Window W, int X, int Y, int Width, int Height, int Gravity);
+  static int GravityFor(TPoint At, TSize Size, const std::vector<TMonitor>& Screens);
   void SetDecorations(const TWindowSettings& Settings);
   void SetMotifHints(Window W, unsigned long Functions, unsigned long Decorations);
   // A message box's: a title with the window menu and close, moving, nothing else.

@@ -130,7 +130,7 @@ void TX11Backend::CreateDialogWindow(TDialog& D, const std::string& Caption) {
   WmHints.input = True;
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, D.W, &WmHints);
-  SetFixedSize(D.W, X, Y, D.Width, D.Height, StaticGravity);
+  SetFixedSize(D.W, X, Y, D.Width, D.Height, GravityFor({X, Y}, {D.Width, D.Height}, Screens));
   XSetWMProtocols(Dpy, D.W, &Atoms.WmDeleteWindow, 1);
   SetWindowType(D.W, Atoms.NetWmWindowTypeDialog);
   SetDialogDecorations(D.W);
