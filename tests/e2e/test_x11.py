@@ -575,6 +575,122 @@ def case_warning_box_frame(case):
         check(not s.started(), f"Escape started {s.started()}")
 
 
+def boxes_under(case, wm):
+    """The start-failure box and the Warning box under a window manager (None: none): each
+    takes the keyboard's focus, is answered, and the launcher lives on to end with Exit."""
+    with X11Launcher(case, wm=wm) as s:
+        driver = os.path.join(s.disc, BUTTONS["BmpBtn2"].program)
+        os.remove(driver)
+        s.start()
+        s.click_on("BmpBtn2")
+        refused(s, [f"veltrix: cannot start {driver}: No such file or directory"], "missing")
+        check(s.launcher.poll() is None, "the launcher ended after the error box")
+        for answer, starts in [("Escape", False), ("click OK", True)]:
+            s.click_on("BmpBtn5")
+            box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+            wait_for(lambda: s.viewable(box), "the box to show", 5)
+            wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus on the box",
+                     5)
+            check(s.launcher.poll() is None, "the launcher ended with the box open")
+            s.keep(s.grab("warning-" + answer), "warning-" + answer)
+            if answer == "Escape":
+                s.x("xdotool", "key", "Escape")
+            else:
+                x, y, w, h = s.geometry(box)
+                s.click(x + w - 12 - 75 // 2 - 83, y + h - 12 - 23 // 2)
+            wait_for(lambda: not s.find_window("^Warning$"), f"the box to close on {answer}")
+            if starts:
+                wait_for(lambda: s.started(), f"the CE installer on {answer}")
+                check(s.started()[-1].startswith("INSTALL.exe cwd=" + s.disc + " "),
+                      f"started {s.started()}")
+            else:
+                time.sleep(0.5)
+                check(not s.started(), f"{answer} started {s.started()}")
+        s.click_on("BmpBtn4")
+        status = s.wait_exit()
+        check(status == 0, f"Exit: exit status {status}")
+
+
+def case_boxes_no_wm(case):
+    """With no window manager the boxes take the focus themselves and answer."""
+    boxes_under(case, None)
+
+
+def case_boxes_openbox(case):
+    """Under openbox the start-failure and Warning boxes work and the launcher lives on."""
+    boxes_under(case, "openbox")
+
+
+def case_boxes_fluxbox(case):
+    """Under fluxbox, which reports a box mapped before its frame is, the boxes take the focus
+    once they can; the launcher lives on (it ended with BadMatch on X_SetInputFocus)."""
+    boxes_under(case, "fluxbox")
+
+
+def case_boxes_icewm(case):
+    """Under icewm the start-failure and Warning boxes work and the launcher lives on."""
+    boxes_under(case, "icewm")
+
+
+def case_boxes_i3(case):
+    """Under i3, a tiling window manager that floats fixed-size windows and dialogs, the boxes
+    work and the launcher lives on."""
+    boxes_under(case, "i3")
+
+
+def frame_extents(s, window):
+    """The window manager's frame around a window: (left, right, top, bottom); None until it
+    says, and no frame where none runs."""
+    if not s.wm:
+        return 0, 0, 0, 0
+    extents = s.x("xprop", "-id", window, "_NET_FRAME_EXTENTS", check_rc=False).partition("=")[2]
+    return tuple(map(int, re.findall(r"\d+", extents))) or None
+
+
+def case_reachable(case):
+    """The window is never out of reach. On a primary monitor smaller than the window, its
+    top-left corner is the monitor's and the Warning box's top-left corner is on that monitor
+    too; a primary monitor outside the root window is passed over for the one on it; at 192 dpi
+    on 1024 x 768 the frame's corner, title bar included, is the screen's under window managers
+    that take the window's place as asked."""
+    with X11Launcher(case) as s:
+        s.x("xrandr", "--setmonitor", "*SMALL", "400/100x300/75+0+0", "none")
+        s.x("xrandr", "--setmonitor", "REST", "624/156x768/192+400+0", "none")
+        s.start()
+        check(s.origin == (0, 0), f"on a small primary the client area is at {s.origin}")
+        s.click_on("BmpBtn5")
+        box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        wait_for(lambda: s.viewable(box), "the box to show", 5)
+        x, y, w, h = s.geometry(box)
+        s.keep(s.grab("small-primary"), "small-primary")
+        check(0 <= x < 400 and 0 <= y < 300 and (x == 0 or x + w <= 400) and y + h <= 300,
+              f"the box at {(x, y, w, h)} is not kept on the small primary")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus on the box", 5)
+        s.x("xdotool", "key", "Escape")
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+
+    with X11Launcher(case) as s:
+        s.x("xrandr", "--setmonitor", "*AWAY", "800/200x600/150+2000+0", "none")
+        s.x("xrandr", "--setmonitor", "HERE", "1024/270x768/203+0+0", "none")
+        s.start()
+        centred = ((1024 - WIDTH) // 2, (768 - HEIGHT) // 2)
+        check(s.origin == centred, f"with the primary outside the root window the client area "
+                                   f"is at {s.origin}, not {centred}")
+        s.keep(s.grab("primary-away"), "primary-away")
+
+    # The title bar on the screen: the client area at most the frame's width from the corner
+    # (a window manager may leave the border of a window larger than the screen off it).
+    for wm in [None, "openbox", "fluxbox", "icewm"]:
+        with X11Launcher(case, dpi=192, wm=wm) as s:
+            s.start()
+            left, _, top, _ = wait_for(lambda: frame_extents(s, s.window), "the window's frame")
+            x, y = s.origin
+            s.keep(s.grab(f"192dpi-{wm}"), f"192dpi-{wm}")
+            check(0 <= x <= left and 0 <= y <= top and (y > 0 or not top),
+                  f"192 dpi on 1024 x 768 under {wm}: the client area is at {(x, y)}, its "
+                  f"frame {left} wide at the left and {top} at the top")
+
+
 def case_atspi(case):
     """A screen reader finds the launcher on the accessibility bus: a frame named by the caption
     at the window's place, holding the five buttons in screen order as push buttons with their

@@ -46,8 +46,18 @@ def stop(proc):
             proc.wait()
 
 
+# The window managers a case can run, each started with a home of its own.
+WINDOW_MANAGERS = ("openbox", "fluxbox", "icewm", "i3")
+
+# i3 with no bar and no key bindings; without a configuration it would start its wizard.
+I3_CONFIG = """# i3 config file (v4)
+font pango:DejaVu Sans 8
+"""
+
+
 class Display:
-    """Xvfb on a free display number, and openbox on it where a window manager is wanted.
+    """Xvfb on a free display number, and a window manager on it where one is wanted: openbox
+    (wm=True), or any of WINDOW_MANAGERS by name.
 
     tmp is a folder of its own inside the case's: the grabs go there, and the case keeps those
     it is asked to."""
@@ -60,13 +70,45 @@ class Display:
         self.screen_size = tuple(map(int, screen.split("x")[:2]))
         self.name = self._start_xvfb(screen, server_args)
         self.env = dict(os.environ, DISPLAY=self.name)
-        if wm:
+        self.wm = "openbox" if wm is True else wm
+        if self.wm:
+            self._start_wm(self.wm)
+
+    def _start_wm(self, wm):
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home)
+        env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        if wm == "openbox":
             # Openbox runs the --startup command once it manages windows.
             ready = os.path.join(self.tmp, "wm-ready")
             self.procs.append(subprocess.Popen(
-                ["openbox", "--sm-disable", "--startup", "touch " + ready], env=self.env,
+                ["openbox", "--sm-disable", "--startup", "touch " + ready], env=env,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for(lambda: os.path.exists(ready), "openbox")
+            return
+        command = [wm]
+        if wm == "fluxbox":
+            # No wallpaper: where no wallpaper tool is installed, fluxbox says so in a window
+            # over the screen.
+            config = os.path.join(home, ".fluxbox")
+            os.makedirs(config)
+            with open(os.path.join(config, "overlay"), "w") as f:
+                f.write("background: none\n")
+            with open(os.path.join(config, "init"), "w") as f:
+                f.write(f"session.styleOverlay: {config}/overlay\n")
+        elif wm == "i3":
+            config = os.path.join(home, "i3-config")
+            with open(config, "w") as f:
+                f.write(I3_CONFIG)
+            command += ["-c", config]
+        elif wm != "icewm":
+            raise Failure(f"no window manager {wm!r}; the harness knows {WINDOW_MANAGERS}")
+        log = open(os.path.join(self.tmp, wm + ".log"), "w")
+        self.procs.append(subprocess.Popen(command, env=env, stdout=log, stderr=log))
+        log.close()
+        # A window manager says it manages the screen by the root's _NET_SUPPORTING_WM_CHECK.
+        wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                               check_rc=False), wm)
 
     def _start_xvfb(self, screen, server_args):
         read_end, write_end = os.pipe()
