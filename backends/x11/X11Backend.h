@@ -135,6 +135,7 @@ class TX11Backend : public TBackend {
     int CancelAnswer = 0;                // the answer of Escape and of closing the box
     int Pressed = -1;                    // the button held down, if any
     int Answer = 0;                      // set when the box is done
+    bool WantsFocus = true;              // the keyboard's focus has not been given to it yet
   };
 
   TX11Backend(Display* Dpy, Visual* Vis, int Depth);
@@ -189,6 +190,7 @@ class TX11Backend : public TBackend {
   void DispatchDialogEvent(TDialog& D, XEvent& Event);
   void OnDialogKey(TDialog& D, XKeyEvent& Event);
   void MoveDialogFocus(TDialog& D, int Step);
+  void TakeDialogFocus(TDialog& D);
   // Where the box and its frame cover the launcher's client area.
   TRect DialogArea(const TDialog& D);
 

@@ -148,10 +148,11 @@ void TX11Backend::DispatchDialogEvent(TDialog& D, XEvent& Event) {
   switch (Event.type) {
     case Expose:
       if (Event.xexpose.count == 0) DrawDialog(D);
+      if (D.WantsFocus) TakeDialogFocus(D);
       break;
     case MapNotify:
       // Enter and Escape must work even where no window manager hands out the focus.
-      XSetInputFocus(Dpy, D.W, RevertToParent, CurrentTime);
+      TakeDialogFocus(D);
       break;
     case UnmapNotify:
       // A window manager that minimises the box anyway (its hints say it may not) takes the
@@ -207,6 +208,15 @@ void TX11Backend::OnDialogKey(TDialog& D, XKeyEvent& Event) {
       MoveDialogFocus(D, -1);
       break;
   }
+}
+
+// A window manager that reparents the box may report it mapped before its frame is, and a
+// window that is not viewable cannot take the focus (BadMatch): the first expose, which comes
+// when it is viewable, tries again.
+void TX11Backend::TakeDialogFocus(TDialog& D) {
+  TXErrorTrap Trap(Dpy);
+  XSetInputFocus(Dpy, D.W, RevertToParent, CurrentTime);
+  D.WantsFocus = Trap.Failed();
 }
 
 void TX11Backend::MoveDialogFocus(TDialog& D, int Step) {
