@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [linux|windows|fuzz|disc|a11y|all]
+# Usage: scripts/install-deps.sh [linux|windows|fuzz|disc|a11y|desktops|all]
 set -euo pipefail
 
 what=${1:-all}
@@ -17,6 +17,9 @@ fuzz=(cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 # The screen reader tests (make test): the ATK bridge's headers, with which the X11 program is
 # built to offer its tree, the accessibility bus and pyatspi. `make run` needs none of them.
 a11y=(pkg-config libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus)
+# The desktops the e2e cases try the launcher on (make test): other window managers than
+# openbox, and a Wayland compositor that runs X programs through Xwayland.
+desktops=(fluxbox icewm i3-wm weston xwayland)
 # make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs).
 disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev libxrandr-dev libxinerama-dev
       xorriso)
@@ -27,8 +30,9 @@ case $what in
   fuzz) wanted=("${fuzz[@]}") ;;
   disc) wanted=("${disc[@]}") ;;
   a11y) wanted=("${a11y[@]}") ;;
-  all) wanted=("${linux[@]}" "${a11y[@]}" "${windows[@]}" "${fuzz[@]}") ;;
-  *) echo "usage: $0 [linux|windows|fuzz|disc|a11y|all]" >&2; exit 2 ;;
+  desktops) wanted=("${desktops[@]}") ;;
+  all) wanted=("${linux[@]}" "${a11y[@]}" "${desktops[@]}" "${windows[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 [linux|windows|fuzz|disc|a11y|desktops|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -691,6 +691,60 @@ def case_reachable(case):
                   f"frame {left} wide at the left and {top} at the top")
 
 
+def pointer_area(s):
+    """Where the pointer's picture may be on the screen: (x, y, w, h)."""
+    found = re.search(r"x:(\d+) y:(\d+)", s.user("xdotool", "getmouselocation"))
+    x, y = map(int, found.groups())
+    return x - 4, y - 4, 40, 40
+
+
+def case_wayland(case):
+    """In a Wayland session, through Xwayland (weston on the X server's screen): the window opens
+    where the compositor puts it and the screen shows its pictures, a click starts a program,
+    the Warning box takes the focus and answers by key and by click, Exit ends with 0. With
+    Xft.dpi 192 in the session's resources the window is drawn at twice the size."""
+    with X11Launcher(case, wayland=True) as s:
+        s.start()
+        x, y, w, h = s.geometry(s.window)
+        print(f"the compositor placed the client area at {(x, y)}, {w} x {h}")
+        check((w, h) == (WIDTH, HEIGHT), f"the client area is {w} x {h}")
+        s.expect_client("first-wayland")
+        s.keep(s.grab("wayland-desktop"), "wayland-desktop")
+        click_and_wait(s, "BmpBtn1", 1)
+        check(s.started()[-1].startswith("Tovarin-Nav.exe cwd=" + s.disc + " "),
+              f"started {s.started()}")
+        for answer, count in [("Escape", 1), ("click Cancel", 1), ("Return", 2)]:
+            s.click_on("BmpBtn5")
+            box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+            wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus on the box",
+                     5)
+            check(s.launcher.poll() is None, "the launcher ended with the box open")
+            if answer == "click Cancel":
+                s.keep(s.grab("wayland-warning"), "wayland-warning")
+                bx, by, bw, bh = s.geometry(box)
+                s.click(bx + bw - 12 - 75 // 2, by + bh - 12 - 23 // 2)
+            else:
+                s.user("xdotool", "key", answer)
+            wait_for(lambda: not s.find_window("^Warning$"), f"the box to close on {answer}")
+            # The compositor's screen without the box, before the next click; the compositor
+            # draws the pointer into it.
+            s.expect_client("after-" + answer.split()[-1],
+                            {} if answer == "click Cancel" else {"BmpBtn5": "moveon"},
+                            hidden=lambda: [pointer_area(s)])
+            wait_for(lambda: len(s.started()) == count, f"{count} starts after {answer}")
+        check(s.started()[-1].startswith("INSTALL.exe cwd=" + s.disc + " "),
+              f"started {s.started()}")
+        s.click_on("BmpBtn4")
+        status = s.wait_exit()
+        check(status == 0, f"Exit: exit status {status}")
+
+    with X11Launcher(case, wayland=True, dpi=192, screen="1600x1200x24") as s:
+        s.start()
+        check(s.geometry(s.window)[2:] == (1282, 962),
+              f"Xft.dpi 192: the client area is {s.geometry(s.window)}")
+        s.keep(s.grab("wayland-192dpi"), "wayland-192dpi")
+
+
 def case_atspi(case):
     """A screen reader finds the launcher on the accessibility bus: a frame named by the caption
     at the window's place, holding the five buttons in screen order as push buttons with their
