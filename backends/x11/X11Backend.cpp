@@ -248,6 +248,7 @@ TX11Backend::~TX11Backend() {
   CloseWindow();
   if (HaveTextColor) XftColorFree(Dpy, Vis, Cmap, &TextColor);
   if (Font) XftFontClose(Dpy, Font);
+  if (CoreFont) XFreeFont(Dpy, CoreFont);
   if (Cmap != DefaultColormap(Dpy, ScreenNo)) XFreeColormap(Dpy, Cmap);
   XCloseDisplay(Dpy);
 }

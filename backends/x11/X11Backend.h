@@ -194,8 +194,10 @@ class TX11Backend : public TBackend {
   // Where the box and its frame cover the launcher's client area.
   TRect DialogArea(const TDialog& D);
 
-  // Text, in one sans font opened on first use.
+  // Text, in one sans font opened on first use, else the X server's font; false where neither
+  // can be had, and then the texts are not drawn.
   bool EnsureFont();
+  int LineHeight() const;
   int TextWidth(const std::string& Text);
   void DrawText(XftDraw* Draw, int X, int Y, const std::string& Text);
 
@@ -232,6 +234,8 @@ class TX11Backend : public TBackend {
   std::bitset<256> KeysDown;  // by X key code, to tell the auto-repeat from a new press
 
   XftFont* Font = nullptr;
+  XFontStruct* CoreFont = nullptr;  // where Xft has no font
+  bool FontMissing = false;         // neither could be had
   XftColor TextColor{};
   bool HaveTextColor = false;
 

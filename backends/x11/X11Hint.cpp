@@ -21,7 +21,7 @@ void TX11Backend::CreateHintWindow() {
 
 TSize TX11Backend::HintTextSize(const std::string& Text) {
   if (!EnsureFont()) return {};
-  return {TextWidth(Text), Font->ascent + Font->descent};
+  return {TextWidth(Text), LineHeight()};
 }
 
 void TX11Backend::ShowHint(const std::string& Text, const THintPlace& Place) {

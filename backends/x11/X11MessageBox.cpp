@@ -61,7 +61,7 @@ void TX11Backend::ShowError(const std::string& Text, const std::string& Caption)
 
 int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption, bool WithCancel) {
   const int Unanswered = WithCancel ? IDCANCEL : IDOK;
-  if (!EnsureFont()) return Unanswered;
+  EnsureFont();  // without a font the box still shows, and its buttons still answer
   HideHint();
 
   TDialog D(Dpy);
@@ -81,7 +81,7 @@ int TX11Backend::RunDialog(const std::string& Text, const std::string& Caption, 
 // A white text area above a grey bar with the buttons at its right, the default first.
 void TX11Backend::LayoutDialog(TDialog& D, const std::string& Text, bool WithCancel) {
   D.Lines = WrapText(Text, Px(MaxTextWidth), [this](const std::string& S) { return TextWidth(S); });
-  D.LineHeight = Font->ascent + Font->descent;
+  D.LineHeight = LineHeight();
   int TextBlockWidth = 0;
   for (const std::string& Line : D.Lines)
     TextBlockWidth = std::max(TextBlockWidth, TextWidth(Line));

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "backends/x11/X11Backend.h"
 #include "backends/posix/PosixPaths.h"
+#include "backends/x11/X11Backend.h"
 
 extern char** environ;
 

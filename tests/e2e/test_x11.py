@@ -745,6 +745,52 @@ def case_wayland(case):
         s.keep(s.grab("wayland-192dpi"), "wayland-192dpi")
 
 
+NO_FONTS = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig><cachedir>%s</cachedir></fontconfig>
+"""
+
+
+def case_no_font(case):
+    """Where Xft finds no font, the boxes show in the X server's font, say so once on standard
+    error, and answer what was pressed: Cancel starts nothing, OK the CE installer; a program
+    that cannot start still gets its box."""
+    with X11Launcher(case, wm=True) as s:
+        config = os.path.join(s.tmp, "fonts.conf")
+        with open(config, "w") as f:
+            f.write(NO_FONTS % os.path.join(s.tmp, "font-cache"))
+        s.env["FONTCONFIG_FILE"] = config
+        driver = os.path.join(s.disc, BUTTONS["BmpBtn2"].program)
+        os.remove(driver)
+        s.start()
+        for answer, starts in [("Cancel", False), ("OK", True)]:
+            s.click_on("BmpBtn5")
+            box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box", 5)
+            wait_for(lambda: s.viewable(box), "the box to show", 5)
+            x, y, w, h = s.geometry(box)
+            s.keep(s.grab("no-font-warning", (x, y, w, h)), "no-font-warning")
+            s.click(x + w - 12 - 75 // 2 - (83 if answer == "OK" else 0), y + h - 12 - 23 // 2)
+            wait_for(lambda: not s.find_window("^Warning$"), f"the box to close on {answer}")
+            if starts:
+                wait_for(lambda: s.started(), "the CE installer on OK")
+            else:
+                time.sleep(0.5)
+            check(bool(s.started()) == starts, f"{answer}: started {s.started()}")
+        check(s.started()[0].startswith("INSTALL.exe cwd=" + s.disc + " "),
+              f"started {s.started()}")
+        said = s.said()
+        check(said == ["veltrix: Xft finds no font 'sans-9'; the texts are drawn in the X "
+                       "server's font 'fixed'"], f"said {said}")
+        s.click_on("BmpBtn2")
+        wait_for(lambda: any(driver in line for line in s.said()), "the refusal", 5)
+        box = wait_for(lambda: error_box(s), "the error box", 5)
+        wait_for(lambda: s.viewable(box), "the error box to show", 5)
+        x, y, w, h = s.geometry(box)
+        s.click(x + w - 12 - 75 // 2, y + h - 12 - 23 // 2)
+        wait_for(lambda: not error_box(s), "the error box to close on OK", 5)
+        check(s.launcher.poll() is None, "the launcher ended")
+
+
 def case_atspi(case):
     """A screen reader finds the launcher on the accessibility bus: a frame named by the caption
     at the window's place, holding the five buttons in screen order as push buttons with their
