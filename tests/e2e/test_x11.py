@@ -353,7 +353,7 @@ def refused(s, reasons, name):
     """Waits until the launcher has said each of reasons on its standard error and shows its
     error box, keeps a grab of it and closes it with OK; fails if anything started."""
     wait_for(lambda: s.started() or all(r in s.said() for r in reasons), "the refusals", 5)
-    box = wait_for(lambda: error_box(s), "the error box", 5)
+    box = wait_for(lambda: s.alive() and error_box(s), "the error box", 5)
     wait_for(lambda: s.viewable(box), "the error box to show", 5)
     s.keep(s.grab("error-" + name), "error-" + name)
     x, y, w, h = s.geometry(box)
@@ -587,11 +587,10 @@ def boxes_under(case, wm):
         check(s.launcher.poll() is None, "the launcher ended after the error box")
         for answer, starts in [("Escape", False), ("click OK", True)]:
             s.click_on("BmpBtn5")
-            box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+            box = wait_for(lambda: s.alive() and s.find_window("^Warning$"), "the Warning box")
             wait_for(lambda: s.viewable(box), "the box to show", 5)
-            wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus on the box",
-                     5)
-            check(s.launcher.poll() is None, "the launcher ended with the box open")
+            wait_for(lambda: s.alive() and s.x("xdotool", "getwindowfocus").strip() == box,
+                     "focus on the box", 5)
             s.keep(s.grab("warning-" + answer), "warning-" + answer)
             if answer == "Escape":
                 s.x("xdotool", "key", "Escape")
@@ -765,7 +764,7 @@ def case_no_font(case):
         s.start()
         for answer, starts in [("Cancel", False), ("OK", True)]:
             s.click_on("BmpBtn5")
-            box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box", 5)
+            box = wait_for(lambda: s.alive() and s.find_window("^Warning$"), "the Warning box", 5)
             wait_for(lambda: s.viewable(box), "the box to show", 5)
             x, y, w, h = s.geometry(box)
             s.keep(s.grab("no-font-warning", (x, y, w, h)), "no-font-warning")
