@@ -1,4 +1,5 @@
-// The one font all texts are drawn in, the hint's and the message box's, with its colour.
+// The one font all texts are drawn in, the hint's and the message box's, with its colour. Where
+// Xft finds no font, the X server's own font draws them.
 #pragma once
 
 #include <X11/Xft/Xft.h>
@@ -16,11 +17,12 @@ class TX11Font {
   TX11Font(const TX11Font&) = delete;
   TX11Font& operator=(const TX11Font&) = delete;
 
-  // Opens the font and its colour on first use; false where either cannot be had.
+  // Opens the font and its colour on first use, else the X server's font 'fixed'; false where
+  // neither can be had, and then nothing is drawn and texts have no width. A missing font is
+  // said once on standard error.
   bool Ensure();
-  // These need Ensure() to have succeeded.
   int Width(const std::string& Text) const;
-  int LineHeight() const { return Font->ascent + Font->descent; }
+  int LineHeight() const;
   // Y is the top of the line.
   void Draw(XftDraw* Draw, int X, int Y, const std::string& Text) const;
 
@@ -30,6 +32,8 @@ class TX11Font {
   XftFont* Font = nullptr;
   XftColor Color{};
   bool HaveColor = false;
+  XFontStruct* CoreFont = nullptr;  // where Xft has no font
+  bool Tried = false;               // the fonts were looked for
 };
 
 }  // namespace vcl

@@ -155,7 +155,7 @@ void TBox::CreateWindow() {
   WmHints.input = True;
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, W, &WmHints);
-  SetFixedSize(Dpy, W, X, Y, Width, Height, StaticGravity);
+  SetFixedSize(Dpy, W, X, Y, Width, Height, GravityFor({X, Y}, {Width, Height}, R.Monitors));
   Atom DeleteWindow = R.Atoms.WmDeleteWindow;
   XSetWMProtocols(Dpy, W, &DeleteWindow, 1);
   SetWindowType(Dpy, R.Atoms, W, R.Atoms.NetWmWindowTypeDialog);
@@ -328,8 +328,7 @@ void TBox::DrawButton(const TBoxButton& B, bool Down) {
 // A repaint of the launcher that throws leaves the loop with the box closed and the one around
 // it, if any, open again.
 TX11BoxAnswer RunMessageBox(const TX11BoxRequest& Request) {
-  const int Unanswered = Request.WithCancel ? IDCANCEL : IDOK;
-  if (!Request.Font.Ensure()) return {Unanswered, {}};
+  Request.Font.Ensure();  // without a font the box still shows, and its buttons still answer
   TBox Box(Request);
   Box.Layout();
   Box.CreateWindow();

@@ -63,11 +63,16 @@ class Launcher(Display):
         return self.window
 
     def _launcher_window(self):
+        self.alive()
+        return self.find_window(self.title)
+
+    def alive(self):
+        """True while the launcher runs; fails with what it said once it has ended."""
         if self.launcher.poll() is not None:
             with open(self.trace) as f:
                 raise Failure(f"the launcher ended with {self.launcher.returncode}: "
                               + f.read()[-2000:])
-        return self.find_window(self.title)
+        return True
 
     @property
     def origin(self):
