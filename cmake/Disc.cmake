@@ -13,10 +13,11 @@ if(NOT CMAKE_CROSSCOMPILING)
   set(sample_depends disc-check)
 
   # The disc's launcher must run on other distributions than the build's: the C++ runtime goes
-  # inside it, leaving only the X libraries and the C library to the system. The sanitizers
-  # bring runtimes of their own, so that build keeps the shared one.
+  # inside it, leaving only the X libraries and the C library to the system; of the runtime only
+  # the sections the launcher reaches (--gc-sections), since every byte of it is read from the
+  # disc. The sanitizers bring runtimes of their own, so that build keeps the shared one.
   if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
-    target_link_options(veltrix PRIVATE -static-libstdc++ -static-libgcc)
+    target_link_options(veltrix PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
   endif()
 else()
   add_executable(disc-sample-installer WIN32 ${VELTRIX_DISC_DIR}/sample/installer.cpp)

@@ -1,4 +1,5 @@
-// The per-event path of a button (enter, leave, press, release) allocates nothing, and
+// The per-event path of a button (enter, leave, press, release) allocates nothing once each of
+// its pictures has been drawn (the first draw inflates it), and
 // resampling a picture holds nothing of its size but the result. This test program counts every
 // heap allocation through its own global operator new.
 #include <cstdlib>
@@ -36,6 +37,8 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
   const TPoint Off{400, 100};
   const unsigned Steps[][2] = {{WM_MOUSEMOVE, 1},     {WM_LBUTTONDOWN, 1}, {WM_LBUTTONUP, 1},
                                {WM_LBUTTONDBLCLK, 1}, {WM_LBUTTONUP, 1},   {WM_MOUSEMOVE, 0}};
+  // The first round draws the pointer-over and pressed pictures for the first time, which
+  // inflates each of them once: one allocation for the enter and one for the press.
   for (int Round = 0; Round < 3; ++Round)
     for (const auto& Step : Steps) {
       const TPoint At = Step[1] ? On : Off;
@@ -43,7 +46,9 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
       Backend.Presents.clear();
       const long Before = Allocations;
       App->ProcessMessages();
-      EXPECT_EQ(Allocations - Before, 0) << "message " << std::hex << Step[0];
+      const bool FirstDraw = Round == 0 && (Step[0] == WM_LBUTTONDOWN || &Step == &Steps[0]);
+      EXPECT_EQ(Allocations - Before, FirstDraw ? 1 : 0)
+          << "round " << Round << ", message " << std::hex << Step[0];
     }
   EXPECT_EQ(B.State(), ssNormal);
 

@@ -121,12 +121,18 @@ TEST(Resample, EveryPixelIsTheExactAreaMeanOrBlendRounded) {
   }
 }
 
-// Resources that remember what was looked up, to tell which pictures were read.
+// Resources that remember what was looked up, to tell which pictures were read whole (and
+// inflated: the program holds them deflated) and whose headers alone were read.
 class TWatchedResources : public TResourceSource {
  public:
   TBytes Find(const std::string& Name) const override {
     Asked.insert(Name);
+    Read.insert(Name);
     return EmbeddedResources().Find(Name);
+  }
+  THead FindHead(const std::string& Name) const override {
+    Asked.insert(Name);
+    return EmbeddedResources().FindHead(Name);
   }
   bool Lasting() const override { return true; }
   bool AskedForDoubleSize() const {
@@ -134,7 +140,14 @@ class TWatchedResources : public TResourceSource {
       if (Name.find("/2x/") != std::string::npos) return true;
     return false;
   }
-  mutable std::set<std::string> Asked;
+  // The pictures read whole.
+  std::set<std::string> ReadPictures() const {
+    std::set<std::string> Pictures;
+    for (const std::string& Name : Read)
+      if (Name.ends_with(".bmp")) Pictures.insert(Name);
+    return Pictures;
+  }
+  mutable std::set<std::string> Asked, Read;
 };
 
 class ScaledLauncher : public ::testing::Test {
@@ -261,6 +274,24 @@ TEST_F(ScaledLauncher, AtTheDesignScaleTheDoubleSizePicturesAreNeverRead) {
   App->ProcessMessages();
   EXPECT_FALSE(Resources.AskedForDoubleSize());
   EXPECT_EQ(Backend.Window.ClientWidth, 641);
+}
+
+// A picture is read whole, which inflates it, when it is first drawn: the first frame reads the
+// seven it shows, of the set for the scale, and the pointer over a button its pointer-over one.
+TEST_F(ScaledLauncher, OnlyThePicturesDrawnAreReadAndWhenFirstDrawn) {
+  for (const int Dpi : {96, 144, 192}) {
+    Resources.Read.clear();
+    Show(Dpi);
+    const std::string Set = Dpi == 96 ? "pictures/" : "pictures/2x/";
+    std::set<std::string> Drawn{Set + "backdrop.bmp", Set + "heading.bmp"};
+    for (int N = 1; N <= 5; ++N) Drawn.insert(Set + "BmpBtn" + std::to_string(N) + "-normal.bmp");
+    EXPECT_EQ(Resources.ReadPictures(), Drawn) << Dpi << " dpi";
+    const TRect D = Button(3).DeviceBounds();
+    MoveTo({(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2});
+    Drawn.insert(Set + "BmpBtn3-moveon.bmp");
+    EXPECT_EQ(Resources.ReadPictures(), Drawn) << Dpi << " dpi";
+    App.reset();
+  }
 }
 
 TEST_F(ScaledLauncher, AChangeOfScaleResizesTheWindowAndRedrawsIt) {

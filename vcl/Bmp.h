@@ -23,6 +23,8 @@ struct TBmpLayout {
 // Checks a 24-bit uncompressed BMP, bottom-up or top-down, and says where its pixels are;
 // raises EInvalidGraphic with the reason for anything else.
 TBmpLayout ParseBmp(TBytes Data);
+// The same from the first bytes of a file of FileSize bytes: at least its headers.
+TBmpLayout ParseBmpHeader(TBytes Head, std::size_t FileSize);
 
 struct TDecodedBmp {
   int Width = 0;

@@ -20,6 +20,8 @@ void TBitmap::Assign(const TBitmap* Source) {
   FHeight = Source->FHeight;
   FRowStep = Source->FRowStep;
   FOwned = Source->FOwned;
+  FUnread = Source->FUnread;
+  FUnreadName = Source->FUnreadName;
   FDoubleResources = Source->FDoubleResources;
   FDoubleName = Source->FDoubleName;
   FDoubleSize = Source->FDoubleSize;
@@ -39,6 +41,7 @@ void TBitmap::SetSize(int Width, int Height) {
   FRowStep = static_cast<std::ptrdiff_t>(Width) * 3;
   FOwned.assign(static_cast<size_t>(Width) * Height * 3, 0);
   FTopRow = FOwned.data();
+  FUnread = nullptr;
   ForgetOtherSizes();
 }
 
@@ -62,7 +65,35 @@ void TBitmap::Load(TBytes Data, bool Borrow) {
   const auto Stride = static_cast<std::ptrdiff_t>(L.Stride);
   FTopRow = L.TopDown ? Rows : Rows + (L.Height - 1) * Stride;
   FRowStep = L.TopDown ? Stride : -Stride;
+  FUnread = nullptr;
   ForgetOtherSizes();
+}
+
+void TBitmap::LoadFromResource(const TResourceSource& Resources, const std::string& Name) {
+  const TResourceSource::THead Head = Resources.FindHead(Name);
+  if (!Head.Head.data()) throw EReadError("Resource " + Name + " not found");
+  const TBmpLayout L = ParseBmpHeader(Head.Head, Head.Size);
+  FOwned.clear();
+  FOwned.shrink_to_fit();
+  FWidth = L.Width;
+  FHeight = L.Height;
+  FTopRow = nullptr;
+  FRowStep = 0;
+  ForgetOtherSizes();
+  FUnread = &Resources;
+  FUnreadName = Name;
+}
+
+void TBitmap::FindRows() const {
+  const TBytes Data = FUnread->Find(FUnreadName);
+  const TBmpLayout L = ParseBmp(Data);
+  if (L.Width != FWidth || L.Height != FHeight)
+    throw EReadError("Resource " + FUnreadName + " is damaged");
+  const auto Stride = static_cast<std::ptrdiff_t>(L.Stride);
+  const std::uint8_t* Rows = Data.data() + L.Offset;
+  FTopRow = L.TopDown ? Rows : Rows + (L.Height - 1) * Stride;
+  FRowStep = L.TopDown ? Stride : -Stride;
+  FUnread = nullptr;
 }
 
 void TBitmap::ForgetOtherSizes() {
@@ -82,13 +113,12 @@ void TBitmap::SetDoubleSizeSource(const TResourceSource* Resources, std::string 
 const TBitmap& TBitmap::ForDevice(int Width, int Height) const {
   if ((Width == FWidth && Height == FHeight) || Empty()) return *this;
   if (!FDoubleSize && FDoubleResources) {
-    const TBytes Data = FDoubleResources->Find(FDoubleName);
-    if (Data.data()) {
+    if (FDoubleResources->FindHead(FDoubleName).Head.data()) {
       auto Double = std::make_shared<TBitmap>();
       if (FDoubleResources->Lasting())
-        Double->LoadFromLastingBytes(Data);
+        Double->LoadFromResource(*FDoubleResources, FDoubleName);
       else
-        Double->LoadFromBytes(Data);
+        Double->LoadFromBytes(FDoubleResources->Find(FDoubleName));
       FDoubleSize = std::move(Double);
     }
     FDoubleResources = nullptr;  // looked for once, found or not
@@ -237,6 +267,7 @@ TBitmap Resample(const TBitmap& Source, int Width, int Height) {
 
 std::uint8_t* TBitmap::Row(int Y) {
   ForgetOtherSizes();
+  if (FUnread) FindRows();
   if (FOwned.empty() && FTopRow) TakeCopy();
   return const_cast<std::uint8_t*>(FTopRow) + Y * FRowStep;  // in FOwned now
 }
