@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 #include "backends/x11/X11Backend.h"
 
@@ -25,16 +24,19 @@ constexpr TColor ButtonFaceDown = RGB(204, 228, 247);
 constexpr TColor ButtonEdge = RGB(173, 173, 173);
 constexpr TColor DefaultButtonEdge = RGB(0, 120, 215);
 
-// Lines no wider than MaxWidth where the words allow; explicit line breaks are kept.
+// Lines no wider than MaxWidth where the words allow; explicit line breaks are kept. Split by
+// hand: string streams would bring the C++ locales, a sixth of the program, into it.
 template <class Measure>
 std::vector<std::string> WrapText(const std::string& Text, int MaxWidth, Measure Width) {
+  static const char Blanks[] = " \t\v\f\r";
   std::vector<std::string> Lines;
-  std::istringstream Paragraphs(Text);
-  std::string Paragraph;
-  while (std::getline(Paragraphs, Paragraph)) {
-    std::istringstream Words(Paragraph);
-    std::string Word, Line;
-    while (Words >> Word) {
+  for (std::size_t Start = 0; Start < Text.size();) {
+    const std::size_t End = std::min(Text.find('\n', Start), Text.size());
+    std::string Line;
+    for (std::size_t At = Text.find_first_not_of(Blanks, Start); At < End;
+         At = Text.find_first_not_of(Blanks, At)) {
+      const std::size_t WordEnd = std::min(Text.find_first_of(Blanks, At), End);
+      const std::string Word = Text.substr(At, WordEnd - At);
       std::string Longer = Line.empty() ? Word : Line + " " + Word;
       if (!Line.empty() && Width(Longer) > MaxWidth) {
         Lines.push_back(Line);
@@ -42,8 +44,10 @@ std::vector<std::string> WrapText(const std::string& Text, int MaxWidth, Measure
       } else {
         Line = Longer;
       }
+      At = WordEnd;
     }
     Lines.push_back(Line);
+    Start = End + 1;
   }
   return Lines;
 }
