@@ -22,10 +22,14 @@ void* operator new(std::size_t Size) {
   if (void* P = std::malloc(Size ? Size : 1)) return P;
   throw std::bad_alloc();
 }
+// Arrays through the same count: the sanitizers' runtime would otherwise serve them unseen.
+void* operator new[](std::size_t Size) { return operator new(Size); }
 // Out of line: where GCC inlines them next to the operator new above, it takes their free for
 // a mismatch.
 [[gnu::noinline]] void operator delete(void* P) noexcept { std::free(P); }
 [[gnu::noinline]] void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete[](void* P) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
 
 using namespace vcl;
 using testing_support::LauncherTest;
