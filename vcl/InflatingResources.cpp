@@ -28,7 +28,7 @@ TBytes TInflatingResourceTable::Find(const std::string& Name) const {
   if (!E->Packed) return {E->Data, E->Size};
   std::unique_ptr<std::uint8_t[]>& Kept = Inflated[static_cast<std::size_t>(E - Entries)];
   if (!Kept) {
-    auto Bytes = std::make_unique<std::uint8_t[]>(E->Size);
+    auto Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(E->Size);  // inflate fills it
     z_stream Stream{};
     // 16 + MAX_WBITS: a gzip stream, header and trailer checked.
     bool Whole = inflateInit2(&Stream, 16 + MAX_WBITS) == Z_OK;
