@@ -14,9 +14,8 @@
 # the runs of pages they came in and the file's size.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
-preview=$1 dpis=$2
+. "$here/screen.sh"
 shift 2
-rounds=${ROUNDS:-3}
 readahead=${READAHEAD_KB:-128}
 out=$(mktemp -d /tmp/bytes-read.XXXXXX)
 device=
@@ -28,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 gcc -O2 -o "$out/observe" "$here/observe.c" -lX11 -lXtst
 for dpi in $dpis; do
-  "$preview" "$out/frame-$dpi.bmp" --scale "$(awk -v d="$dpi" 'BEGIN { printf "%.6g", d / 96 }')" >/dev/null
+  "$preview" "$out/frame-$dpi.bmp" --scale "$(scale_of "$dpi")" >/dev/null
 done
 mkdir "$out/disc"
 truncate -s 256M "$out/disc.img"
@@ -47,12 +46,7 @@ for bin in "$@"; do
   strip --strip-all -o "$out/disc/${#bins[@]}/veltrix" "$bin"
   bins+=("$bin")
 done
-n=$(( $$ % 300 + 700 ))
-for _ in $(seq 300); do [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break; n=$(( (n - 699) % 300 + 700 )); done
-Xvfb ":$n" -screen 0 2560x1600x24 -nolisten tcp -noreset >/dev/null 2>&1 & xpid=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-kill -0 $xpid || { echo "Xvfb :$n did not start" >&2; exit 1; }
-export DISPLAY=:$n
+start_xvfb
 for round in $(seq "$rounds"); do
   for dpi in $dpis; do
     echo "Xft.dpi: $dpi" | xrdb -override
@@ -61,10 +55,7 @@ for round in $(seq "$rounds"); do
     done
   done
 done | tee "$out/lines"
-awk '
-function median(list,   v, n, i, j, x) { n = split(list, v, ","); if (!n) return 0
-  for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j > 0 && v[j] + 0 > x + 0; j--) v[j + 1] = v[j]; v[j + 1] = x }
-  return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+awk "$MEDIAN_AWK"'
 { key = $1 SUBSEP $2; if (!(key in seen)) { seen[key] = 1; order[++k] = key }
   for (i = 3; i <= NF; i++) if (split($i, kv, "=") == 2) v[key, kv[1]] = v[key, kv[1]] (v[key, kv[1]] == "" ? "" : ",") kv[2] }
 END { printf "%-5s %-40s %12s %8s %10s %12s\n", "dpi", "program", "read kB", "runs", "file kB", "cold ms"

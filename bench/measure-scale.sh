@@ -12,27 +12,20 @@
 # first and later hover and their ratio. Needs libx11-dev, libxtst-dev, xvfb, x11-xserver-utils.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
-preview=$1 dpis=$2
+. "$here/screen.sh"
 shift 2
-rounds=${ROUNDS:-3}
 out=$(mktemp -d /tmp/measure-scale.XXXXXX)
 gcc -O2 -o "$out/observe" "$here/observe.c" -lX11 -lXtst
 gcc -O2 -o "$out/floor" "$here/floor.c" -lX11
 buttons="BmpBtn1 BmpBtn5 BmpBtn2 BmpBtn3 BmpBtn4"
 for dpi in $dpis; do
-  scale=$(awk -v d="$dpi" 'BEGIN { printf "%.6g", d / 96 }')
+  scale=$(scale_of "$dpi")
   mkdir -p "$out/$dpi"
   "$preview" "$out/$dpi/frame.bmp" --scale "$scale" >/dev/null
   for b in $buttons; do "$preview" "$out/$dpi/over-$b.bmp" --scale "$scale" --hover "$b" >/dev/null; done
 done
-# A display of its own in :700-:999, one that no other server holds.
-n=$(( $$ % 300 + 700 ))
-for _ in $(seq 300); do [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break; n=$(( (n - 699) % 300 + 700 )); done
-Xvfb ":$n" -screen 0 2560x1600x24 -nolisten tcp -noreset >/dev/null 2>&1 & xpid=$!
-trap 'kill $xpid 2>/dev/null; rm -rf "$out"' EXIT
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-kill -0 $xpid || { echo "Xvfb :$n did not start" >&2; exit 1; }
-export DISPLAY=:$n
+trap 'kill ${xpid:-} 2>/dev/null; rm -rf "$out"' EXIT
+start_xvfb
 for round in $(seq "$rounds"); do
   for dpi in $dpis; do
     echo "Xft.dpi: $dpi" | xrdb -override
@@ -44,10 +37,7 @@ for round in $(seq "$rounds"); do
     done
   done
 done | tee "$out/lines"
-awk '
-function median(list,   v, n, i, j, x) { n = split(list, v, ","); if (!n) return 0
-  for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j > 0 && v[j] + 0 > x + 0; j--) v[j + 1] = v[j]; v[j + 1] = x }
-  return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+awk "$MEDIAN_AWK"'
 { key = $1 SUBSEP $2; if (!(key in seen)) { seen[key] = 1; order[++k] = key }
   for (i = 3; i < NF; i++) if ($i ~ /^(start|hover_first|hover_later)$/ && $(i + 1) ~ /^all=/) {
     x = substr($(i + 1), 5); s[key, $i] = s[key, $i] (s[key, $i] == "" ? "" : ",") x } }
