@@ -246,8 +246,8 @@ TX11Backend::TX11Backend(Display* Dpy, Visual* Vis, int Depth)
 
 TX11Backend::~TX11Backend() {
   CloseWindow();
-  if (HaveTextColor) XftColorFree(Dpy, Vis, Cmap, &TextColor);
-  if (Font) XftFontClose(Dpy, Font);
+  if (HaveTextColor) Xft.XftColorFree(Dpy, Vis, Cmap, &TextColor);
+  if (Font) Xft.XftFontClose(Dpy, Font);
   if (Cmap != DefaultColormap(Dpy, ScreenNo)) XFreeColormap(Dpy, Cmap);
   XCloseDisplay(Dpy);
 }
@@ -346,7 +346,7 @@ void TX11Backend::SetDialogDecorations(Window W) {
 
 void TX11Backend::CloseWindow() {
   HideHint();
-  if (HintDraw) XftDrawDestroy(HintDraw);
+  if (HintDraw) Xft.XftDrawDestroy(HintDraw);
   if (Hint) XDestroyWindow(Dpy, Hint);
   HintDraw = nullptr;
   Hint = 0;

@@ -2,7 +2,6 @@
 // message box texts, posix_spawn for starting programs.
 #pragma once
 
-#include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -13,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "backends/x11/X11Accessible.h"
+#include "backends/x11/X11Text.h"
 #include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"
-#include "backends/x11/X11Accessible.h"
 
 namespace vcl {
 
@@ -113,7 +113,7 @@ class TX11Backend : public TBackend {
   struct TDialog {
     explicit TDialog(Display* Dpy) : Dpy(Dpy) {}
     ~TDialog() {
-      if (Draw) XftDrawDestroy(Draw);
+      if (Draw) Xft.XftDrawDestroy(Draw);
       if (Gc) XFreeGC(Dpy, Gc);
       if (W) XDestroyWindow(Dpy, W);
       XFlush(Dpy);

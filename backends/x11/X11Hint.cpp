@@ -25,7 +25,7 @@ void TX11Backend::CreateHintWindow() {
       CWOverrideRedirect | CWSaveUnder | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
       &Attrs);
   SetWindowType(Hint, Atoms.NetWmWindowTypeTooltip);
-  HintDraw = XftDrawCreate(Dpy, Hint, Vis, Cmap);
+  HintDraw = Xft.XftDrawCreate(Dpy, Hint, Vis, Cmap);
 }
 
 void TX11Backend::ShowHint(const std::string& Text, TPoint ScreenPos) {

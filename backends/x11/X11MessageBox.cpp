@@ -143,7 +143,7 @@ void TX11Backend::CreateDialogWindow(TDialog& D, const std::string& Caption) {
   if (Main) XSetTransientForHint(Dpy, D.W, Main);
 
   D.Gc = XCreateGC(Dpy, D.W, 0, nullptr);
-  D.Draw = XftDrawCreate(Dpy, D.W, Vis, Cmap);
+  D.Draw = Xft.XftDrawCreate(Dpy, D.W, Vis, Cmap);
   XMapRaised(Dpy, D.W);
   XFlush(Dpy);
 }

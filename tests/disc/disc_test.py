@@ -366,10 +366,10 @@ def check_payload_faults():
             print(f"{action}: {result.stderr.strip().splitlines()[0]}")
 
 
-# What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft) and the
-# C library, no newer than the README states.
-SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libXrandr|libXinerama|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
-GLIBC_FLOOR = (2, 36)
+# What every Linux desktop has: the X libraries and the C library, no newer than the README
+# states. Xft (with fontconfig and freetype) is loaded when the first text is drawn, not linked.
+SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXext|libXrandr|libXinerama|libc|libm|ld-linux[-\w]*)\.so\.\d+$")
+GLIBC_FLOOR = (2, 35)
 
 
 def check_linux_launcher():

@@ -171,14 +171,20 @@ def case_pointer(case):
 
 def case_hint(case):
     """A tooltip opens on a resting pointer, 20 px below it, pale yellow, and stays on the
-    screen; it goes when the pointer moves to another control."""
+    screen; it goes when the pointer moves to another control. The text libraries are loaded
+    with the first tooltip, not before."""
     for screen, button, other in [("1024x768x24", "BmpBtn1", "BmpBtn5"),
                                   ("700x520x24", "BmpBtn4", "BmpBtn3")]:
         with X11Launcher(case, screen=screen) as s:
             s.start()
+            s.move_to(other)
+            s.expect_button(other, "moveon")
+            check(not s.text_libraries(), f"{screen}: loaded before any text: {s.text_libraries()}")
             px, py = s.at(button, dy=50)
             s.move(px, py)
             hint = wait_for(s.tooltips, "a tooltip", 5)[0]
+            check(any("libXft" in path for path in s.text_libraries()),
+                  f"{screen}: a tooltip shows, yet Xft is not loaded: {s.text_libraries()}")
             x, y, w, h = hint
             sw, sh = s.screen_size
             check(x == px and 0 <= y and y + h <= sh and x + w <= sw,
