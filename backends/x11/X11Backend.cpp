@@ -125,7 +125,7 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
 
 void TX11Backend::CloseWindow() {
   HideHint();
-  if (HintDraw) XftDrawDestroy(HintDraw);
+  Font.FreeDrawing(HintDraw);
   if (Hint) XDestroyWindow(Dpy, Hint);
   HintDraw = nullptr;
   Hint = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "backends/x11/X11Library.h"
 #include "backends/x11/X11Visual.h"
 #include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"
@@ -12,6 +13,7 @@ namespace vcl {
 
 namespace {
 
+constexpr const char* XftSoname = "libXft.so.2";
 constexpr const char* TextFontName = "sans-9";
 constexpr const char* CoreFontName = "fixed";  // an alias every X server's font path has
 constexpr int NoFontLineHeight = 13;           // in 96-dpi units, where no font can be had
@@ -38,11 +40,41 @@ std::vector<XChar2b> CoreCodes(const std::string& Text) {
   return Codes;
 }
 
+// Every Xft function is called through this table.
+// clang-format off
+#define VELTRIX_XFT_FUNCTIONS(F) \
+  F(XftFontOpenName) \
+  F(XftFontClose) \
+  F(XftColorAllocValue) \
+  F(XftColorFree) \
+  F(XftTextExtentsUtf8) \
+  F(XftDrawCreate) \
+  F(XftDrawDestroy) \
+  F(XftDrawStringUtf8)
+// clang-format on
+VELTRIX_LIBRARY_TABLE(TXftLibrary, VELTRIX_XFT_FUNCTIONS)
+
+// One per process; its functions are null until LoadXft has succeeded.
+TXftLibrary Xft;
+
+// Loads Xft once; what went wrong where it cannot be loaded, else null. Kept loaded to the end,
+// as fontconfig keeps its caches for the life of the process.
+const char* LoadXft() {
+  static const std::string Failure = []() -> std::string {
+    void* Library = dlopen(XftSoname, RTLD_NOW | RTLD_LOCAL);
+    if (!Library) return dlerror();
+    if (Xft.Load(Library)) return {};
+    Xft = {};
+    return "a function is missing";
+  }();
+  return Failure.empty() ? nullptr : Failure.c_str();
+}
+
 }  // namespace
 
 TX11Font::~TX11Font() {
-  if (HaveColor) XftColorFree(Visual.Dpy, Visual.Vis, Visual.Cmap, &Color);
-  if (Font) XftFontClose(Visual.Dpy, Font);
+  if (HaveColor) Xft.XftColorFree(Visual.Dpy, Visual.Vis, Visual.Cmap, &Color);
+  if (Font) Xft.XftFontClose(Visual.Dpy, Font);
   if (CoreFont) XFreeFont(Visual.Dpy, CoreFont);
 }
 
@@ -51,13 +83,20 @@ TX11Font::~TX11Font() {
 bool TX11Font::Ensure() {
   if (!Tried) {
     Tried = true;
-    const std::string Name = std::string(TextFontName) + ":dpi=" + std::to_string(Dpi);
-    Font = XftFontOpenName(Visual.Dpy, Visual.ScreenNo, Name.c_str());
+    const char* NotLoaded = LoadXft();
+    if (!NotLoaded) {
+      const std::string Name = std::string(TextFontName) + ":dpi=" + std::to_string(Dpi);
+      Font = Xft.XftFontOpenName(Visual.Dpy, Visual.ScreenNo, Name.c_str());
+    }
     if (!Font) {
       CoreFont = XLoadQueryFont(Visual.Dpy, CoreFontName);
-      std::fprintf(stderr, "veltrix: Xft finds no font '%s'; %s\n", TextFontName,
-                   CoreFont ? "the texts are drawn in the X server's font 'fixed'"
-                            : "the X server has no font 'fixed' either: the boxes show no texts");
+      const char* Then = CoreFont
+                             ? "the texts are drawn in the X server's font 'fixed'"
+                             : "the X server has no font 'fixed' either: the boxes show no texts";
+      if (NotLoaded)
+        std::fprintf(stderr, "veltrix: cannot load %s (%s); %s\n", XftSoname, NotLoaded, Then);
+      else
+        std::fprintf(stderr, "veltrix: Xft finds no font '%s'; %s\n", TextFontName, Then);
     }
   }
   if (Font && !HaveColor) {
@@ -65,7 +104,7 @@ bool TX11Font::Ensure() {
     XRenderColor Value{static_cast<unsigned short>(GetRValue(Text) * 0x101),
                        static_cast<unsigned short>(GetGValue(Text) * 0x101),
                        static_cast<unsigned short>(GetBValue(Text) * 0x101), 0xFFFF};
-    HaveColor = XftColorAllocValue(Visual.Dpy, Visual.Vis, Visual.Cmap, &Value, &Color);
+    HaveColor = Xft.XftColorAllocValue(Visual.Dpy, Visual.Vis, Visual.Cmap, &Value, &Color);
   }
   return (Font && HaveColor) || CoreFont;
 }
@@ -77,8 +116,8 @@ int TX11Font::Width(const std::string& Text) const {
   }
   if (!Font) return 0;
   XGlyphInfo Extents{};
-  XftTextExtentsUtf8(Visual.Dpy, Font, reinterpret_cast<const FcChar8*>(Text.data()),
-                     static_cast<int>(Text.size()), &Extents);
+  Xft.XftTextExtentsUtf8(Visual.Dpy, Font, reinterpret_cast<const FcChar8*>(Text.data()),
+                         static_cast<int>(Text.size()), &Extents);
   return Extents.xOff;
 }
 
@@ -88,22 +127,30 @@ int TX11Font::LineHeight() const {
   return ScaleForDpi(Dpi).ToDevice(NoFontLineHeight);
 }
 
-void TX11Font::Draw(XftDraw* Draw, int X, int Y, const std::string& Text) const {
+XftDraw* TX11Font::NewDrawing(Window W) const {
+  return Font ? Xft.XftDrawCreate(Visual.Dpy, W, Visual.Vis, Visual.Cmap) : nullptr;
+}
+
+void TX11Font::FreeDrawing(XftDraw* Drawing) const {
+  if (Drawing) Xft.XftDrawDestroy(Drawing);
+}
+
+void TX11Font::Draw(Window W, XftDraw* Drawing, int X, int Y, const std::string& Text) const {
   if (CoreFont) {
-    const Drawable Target = XftDrawDrawable(Draw);
     XGCValues Values{};
     Values.font = CoreFont->fid;
     Values.foreground = Visual.PixelOf(DefaultSysColor(COLOR_INFOTEXT));
-    GC TextGc = XCreateGC(Visual.Dpy, Target, GCFont | GCForeground, &Values);
+    GC TextGc = XCreateGC(Visual.Dpy, W, GCFont | GCForeground, &Values);
     const std::vector<XChar2b> Codes = CoreCodes(Text);
-    XDrawString16(Visual.Dpy, Target, TextGc, X, Y + CoreFont->ascent, Codes.data(),
+    XDrawString16(Visual.Dpy, W, TextGc, X, Y + CoreFont->ascent, Codes.data(),
                   static_cast<int>(Codes.size()));
     XFreeGC(Visual.Dpy, TextGc);
     return;
   }
-  if (!Font || !HaveColor) return;
-  XftDrawStringUtf8(Draw, &Color, Font, X, Y + Font->ascent,
-                    reinterpret_cast<const FcChar8*>(Text.data()), static_cast<int>(Text.size()));
+  if (!Font || !HaveColor || !Drawing) return;
+  Xft.XftDrawStringUtf8(Drawing, &Color, Font, X, Y + Font->ascent,
+                        reinterpret_cast<const FcChar8*>(Text.data()),
+                        static_cast<int>(Text.size()));
 }
 
 }  // namespace vcl

@@ -175,14 +175,19 @@ def case_pointer(case):
 def case_hint(case):
     """A tooltip opens on a resting pointer, 20 px below it (above it where there is no room
     below), pale yellow, and stays on the screen; it goes when the pointer moves to another
-    control."""
+    control. The text libraries are loaded with the first tooltip, not before."""
     for screen, button, other in [("1024x768x24", "BmpBtn1", "BmpBtn5"),
                                   ("700x520x24", "BmpBtn4", "BmpBtn3")]:
         with X11Launcher(case, screen=screen) as s:
             s.start()
+            s.move_to(other)
+            s.expect_button(other, "moveon")
+            check(not s.text_libraries(), f"{screen}: loaded before any text: {s.text_libraries()}")
             px, py = s.at(button, dy=50)
             s.move(px, py)
             hint = wait_for(s.tooltips, "a tooltip", 5)[0]
+            check(any("libXft" in path for path in s.text_libraries()),
+                  f"{screen}: a tooltip shows, yet Xft is not loaded: {s.text_libraries()}")
             x, y, w, h = hint
             sw, sh = s.screen_size
             check(x == px and 0 <= y and y + h <= sh and x + w <= sw,
@@ -753,45 +758,68 @@ NO_FONTS = """<?xml version="1.0"?>
 """
 
 
-def case_no_font(case):
-    """Where Xft finds no font, the boxes show in the X server's font, say so once on standard
-    error, and answer what was pressed: Cancel starts nothing, OK the CE installer; a program
-    that cannot start still gets its box."""
-    with X11Launcher(case, wm=True) as s:
-        config = os.path.join(s.tmp, "fonts.conf")
-        with open(config, "w") as f:
-            f.write(NO_FONTS % os.path.join(s.tmp, "font-cache"))
-        s.env["FONTCONFIG_FILE"] = config
-        driver = os.path.join(s.disc, BUTTONS["BmpBtn2"].program)
-        os.remove(driver)
-        s.start()
-        for answer, starts in [("Cancel", False), ("OK", True)]:
-            s.click_on("BmpBtn5")
-            box = wait_for(lambda: s.alive() and s.find_window("^Warning$"), "the Warning box", 5)
-            wait_for(lambda: s.viewable(box), "the box to show", 5)
-            x, y, w, h = s.geometry(box)
-            s.keep(s.grab("no-font-warning", (x, y, w, h)), "no-font-warning")
-            s.click(x + w - 12 - 75 // 2 - (83 if answer == "OK" else 0), y + h - 12 - 23 // 2)
-            wait_for(lambda: not s.find_window("^Warning$"), f"the box to close on {answer}")
-            if starts:
-                wait_for(lambda: s.started(), "the CE installer on OK")
-            else:
-                time.sleep(0.5)
-            check(bool(s.started()) == starts, f"{answer}: started {s.started()}")
-        check(s.started()[0].startswith("INSTALL.exe cwd=" + s.disc + " "),
-              f"started {s.started()}")
-        said = s.said()
-        check(said == ["veltrix: Xft finds no font 'sans-9'; the texts are drawn in the X "
-                       "server's font 'fixed'"], f"said {said}")
-        s.click_on("BmpBtn2")
-        wait_for(lambda: any(driver in line for line in s.said()), "the refusal", 5)
-        box = wait_for(lambda: error_box(s), "the error box", 5)
-        wait_for(lambda: s.viewable(box), "the error box to show", 5)
-        x, y, w, h = s.geometry(box)
-        s.click(x + w - 12 - 75 // 2, y + h - 12 - 23 // 2)
-        wait_for(lambda: not error_box(s), "the error box to close on OK", 5)
-        check(s.launcher.poll() is None, "the launcher ended")
+def no_fonts(s):
+    """A fontconfig that lists no fonts, for the launcher alone."""
+    config = os.path.join(s.tmp, "fonts.conf")
+    with open(config, "w") as f:
+        f.write(NO_FONTS % os.path.join(s.tmp, "font-cache"))
+    return {"FONTCONFIG_FILE": config}
 
+
+def no_xft(s):
+    """A libXft.so.2 found first that is no library, for the launcher alone."""
+    folder = s.case.folder("libs-")
+    with open(os.path.join(folder, "libXft.so.2"), "w") as f:
+        f.write("not a library\n")
+    return {"LD_LIBRARY_PATH": folder}
+
+
+def case_no_font(case):
+    """Where Xft finds no font, or cannot be loaded, the boxes show in the X server's font, say
+    so once on standard error, and answer what was pressed: Cancel starts nothing, OK the CE
+    installer; a program that cannot start still gets its box."""
+    for how, setting, said_first in [
+            ("no-font", no_fonts, "veltrix: Xft finds no font 'sans-9'; the texts are drawn in "
+                                  "the X server's font 'fixed'"),
+            ("no-xft", no_xft, "veltrix: cannot load libXft.so.2 (")]:
+        with X11Launcher(case, wm=True) as s:
+            changes = setting(s)
+            s.env.update(changes)
+            driver = os.path.join(s.disc, BUTTONS["BmpBtn2"].program)
+            os.remove(driver)
+            s.start()
+            for name in changes:  # the launcher's alone, not the tools'
+                del s.env[name]
+            for answer, starts in [("Cancel", False), ("OK", True)]:
+                s.click_on("BmpBtn5")
+                box = wait_for(lambda: s.alive() and s.find_window("^Warning$"),
+                               f"{how}: the Warning box", 5)
+                wait_for(lambda: s.viewable(box), "the box to show", 5)
+                x, y, w, h = s.geometry(box)
+                s.keep(s.grab(how + "-warning", (x, y, w, h)), how + "-warning")
+                s.click(x + w - 12 - 75 // 2 - (83 if answer == "OK" else 0),
+                        y + h - 12 - 23 // 2)
+                wait_for(lambda: not s.find_window("^Warning$"),
+                         f"{how}: the box to close on {answer}")
+                if starts:
+                    wait_for(lambda: s.started(), f"{how}: the CE installer on OK")
+                else:
+                    time.sleep(0.5)
+                check(bool(s.started()) == starts, f"{how}, {answer}: started {s.started()}")
+            check(s.started()[0].startswith("INSTALL.exe cwd=" + s.disc + " "),
+                  f"{how}: started {s.started()}")
+            said = s.said()
+            check(len(said) == 1 and said[0].startswith(said_first) and
+                  said[0].endswith("; the texts are drawn in the X server's font 'fixed'"),
+                  f"{how}: said {said}")
+            s.click_on("BmpBtn2")
+            wait_for(lambda: any(driver in line for line in s.said()), f"{how}: the refusal", 5)
+            box = wait_for(lambda: error_box(s), f"{how}: the error box", 5)
+            wait_for(lambda: s.viewable(box), "the error box to show", 5)
+            x, y, w, h = s.geometry(box)
+            s.click(x + w - 12 - 75 // 2, y + h - 12 - 23 // 2)
+            wait_for(lambda: not error_box(s), f"{how}: the error box to close on OK", 5)
+            check(s.launcher.poll() is None, f"{how}: the launcher ended")
 
 def case_atspi(case):
     """A screen reader finds the launcher on the accessibility bus, listed once as an application

@@ -95,6 +95,12 @@ class Launcher(Display):
         return [pid for pid in os.listdir("/proc")
                 if pid.isdigit() and _is_zombie_child(pid, self.launcher.pid)]
 
+    def text_libraries(self):
+        """The text libraries (Xft, fontconfig, freetype) the launcher has loaded: their files."""
+        with open(f"/proc/{self.launcher.pid}/maps") as f:
+            return sorted({line.split()[-1] for line in f
+                           if re.search(r"/lib(Xft|fontconfig|freetype)\.so", line)})
+
     def rss_kib(self):
         """The launcher's resident memory now, in KiB."""
         with open(f"/proc/{self.launcher.pid}/status") as f:
