@@ -62,7 +62,10 @@ TXftLibrary Xft;
 const char* LoadXft() {
   static const std::string Failure = []() -> std::string {
     void* Library = dlopen(XftSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!Library) return dlerror();
+    if (!Library) {
+      const char* Why = dlerror();
+      return Why ? Why : "not found";
+    }
     if (Xft.Load(Library)) return {};
     Xft = {};
     return "a function is missing";
