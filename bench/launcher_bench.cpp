@@ -60,6 +60,17 @@ void PointerOnAndOff(benchmark::State& State) {
 }
 BENCHMARK(PointerOnAndOff);
 
+// The double-size backdrop made into the device size of a scale between one and three, as the
+// first frame at 120, 144 or 168 dpi (and at 288) makes it.
+void ResampleBackdrop(benchmark::State& State) {
+  TBitmap Backdrop;
+  Backdrop.LoadFromLastingBytes(EmbeddedResources().Find("pictures/2x/backdrop.bmp"));
+  const TScale Scale{static_cast<int>(State.range(0))};
+  const int Width = Scale.ToDevice(640), Height = Scale.ToDevice(480);
+  for (auto _ : State) benchmark::DoNotOptimize(Resample(Backdrop, Width, Height).Row(0));
+}
+BENCHMARK(ResampleBackdrop)->Arg(120)->Arg(144)->Arg(168)->Arg(288)->Unit(benchmark::kMillisecond);
+
 // An expose of the whole window.
 void Repaint(benchmark::State& State) {
   TLauncher Launcher(static_cast<int>(State.range(0)));

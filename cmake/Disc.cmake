@@ -35,7 +35,8 @@ endif()
 # therefore names. The sanitizers bring runtimes of their own, so that build keeps the shared one.
 if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
   target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/backends/posix/GlibcFloor.cpp)
-  set(newer_calls __libc_start_main stat pow dlopen dlsym pthread_once __libc_single_threaded)
+  set(newer_calls __libc_start_main stat pow dlopen dlsym dlerror pthread_once
+      __libc_single_threaded)
   list(TRANSFORM newer_calls PREPEND "LINKER:--wrap=")
   target_link_options(veltrix PRIVATE -static-libstdc++ LINKER:--gc-sections ${newer_calls}
     LINKER:--push-state,--no-as-needed -l:libdl.so.2 -l:libpthread.so.0 LINKER:--pop-state)

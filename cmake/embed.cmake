@@ -1,8 +1,13 @@
 # cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON] -P embed.cmake
-# Writes a C++ source holding each file's bytes, named by its path relative to BASE. With
-# COMPRESS, each picture (.bmp) and the icon (.ico) is held as a gzip stream, which the program
-# inflates on first use.
+# Writes a C++ source holding each file's bytes, named by its path relative to BASE, in one array
+# in the order of FILES: a compiler keeps that order within an array, and the program reads
+# from the disc only the parts it uses (the layout and the pictures of one scale) and the pages
+# the kernel reads ahead around them. With COMPRESS, each picture (.bmp) and the icon (.ico) is
+# held as a gzip stream, which the program inflates on first use, and each picture's headers as
+# they are, all of them at the array's end, for reading the pictures' sizes without inflating
+# them.
 set(body "")
+set(body_size 0)
 if(COMPRESS)
   set(TABLE TInflatingResourceTable)
   set(HEADER vcl/InflatingResources.h)
@@ -11,13 +16,34 @@ else()
   set(HEADER vcl/Resources.h)
 endif()
 set(table "")
-set(index 0)
+set(heads "")
+set(heads_size 0)
 foreach(file IN LISTS FILES)
   file(RELATIVE_PATH name ${BASE} ${file})
   file(SIZE ${file} size)
   set(packed 0)
+  set(head "nullptr, 0")
   if(COMPRESS AND file MATCHES "\\.(bmp|ico)$")
-    set(gz ${OUT}.${index}.gz)
+    if(file MATCHES "\\.bmp$")
+      # The headers end where the pixels begin: at the offset in bytes 10 to 13, at least 54 (the
+      # smallest there is) and at most the file.
+      file(READ ${file} start LIMIT 14 HEX)
+      string(SUBSTRING "${start}" 20 8 offset)
+      string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" offset "${offset}")
+      math(EXPR head_size "0x0${offset}")
+      if(head_size LESS 54)
+        set(head_size 54)
+      endif()
+      if(head_size GREATER size)
+        set(head_size ${size})
+      endif()
+      file(READ ${file} head_hex LIMIT ${head_size} HEX)
+      string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," head_bytes "${head_hex}")
+      string(APPEND heads "${head_bytes}\n")
+      set(head "kData + kHeads + ${heads_size}, ${head_size}")
+      math(EXPR heads_size "${heads_size} + ${head_size}")
+    endif()
+    set(gz ${OUT}.${body_size}.gz)
     file(ARCHIVE_CREATE OUTPUT ${gz} PATHS ${file} FORMAT raw COMPRESSION GZip
          COMPRESSION_LEVEL 9)
     file(SIZE ${gz} packed)
@@ -26,17 +52,24 @@ foreach(file IN LISTS FILES)
   else()
     file(READ ${file} hex HEX)
   endif()
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  # Each one padded to a multiple of four bytes, so that each begins at a word.
+  string(LENGTH "${hex}" digits)
+  math(EXPR stored "${digits} / 2")
+  math(EXPR padding "(4 - ${stored} % 4) % 4")
+  string(REPEAT "00" ${padding} pad)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}${pad}")
   string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
-  string(APPEND body "alignas(4) const unsigned char kData${index}[] = {\n${bytes}0};\n")
-  string(APPEND table "    {\"${name}\", kData${index}, ${size}, ${packed}},\n")
-  math(EXPR index "${index} + 1")
+  string(APPEND body "// ${name}\n${bytes}\n")
+  string(APPEND table "    {\"${name}\", kData + ${body_size}, ${size}, ${packed}, ${head}},\n")
+  math(EXPR body_size "${body_size} + ${stored} + ${padding}")
 endforeach()
 file(WRITE ${OUT}.tmp "// Generated from resources/ by cmake/embed.cmake. Do not edit.
 #include \"${HEADER}\"
 
 namespace {
-${body}
+constexpr unsigned kHeads = ${body_size};
+alignas(4) const unsigned char kData[] = {
+${body}${heads}0};
 const vcl::TResource kResources[] = {
 ${table}};
 }  // namespace

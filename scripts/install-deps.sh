@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [linux|windows|arm64|fuzz|disc|a11y|all]
+# Usage: scripts/install-deps.sh [linux|windows|arm64|fuzz|disc|a11y|desktops|all]
 set -euo pipefail
 
 what=${1:-all}
@@ -26,6 +26,9 @@ fuzz=(cmake make clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 # built to offer its tree, the accessibility bus, pyatspi, and Orca with speech-dispatcher,
 # whose speech the tests write to a file. `make run` needs none of them.
 a11y=(pkg-config libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus orca speech-dispatcher)
+# The desktops the e2e cases try the launcher on (make test) besides openbox and fluxbox (in
+# linux): other window managers, and a Wayland compositor that runs X programs through Xwayland.
+desktops=(icewm i3-wm weston xwayland)
 # make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs,
 # `make arm64` what the arm64 launcher needs).
 disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev zlib1g-dev libxrandr-dev
@@ -38,8 +41,9 @@ case $what in
   fuzz) wanted=("${fuzz[@]}") ;;
   disc) wanted=("${disc[@]}") ;;
   a11y) wanted=("${a11y[@]}") ;;
-  all) wanted=("${linux[@]}" "${a11y[@]}" "${windows[@]}" "${arm64[@]}" "${fuzz[@]}") ;;
-  *) echo "usage: $0 [linux|windows|arm64|fuzz|disc|a11y|all]" >&2; exit 2 ;;
+  desktops) wanted=("${desktops[@]}") ;;
+  all) wanted=("${linux[@]}" "${a11y[@]}" "${desktops[@]}" "${windows[@]}" "${arm64[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 [linux|windows|arm64|fuzz|disc|a11y|desktops|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,6 +1,8 @@
-// The per-event path of a button (enter, leave, press, release) allocates nothing, and memory
-// that runs out is told as what could not be done. This test program counts every heap
-// allocation through its own global operator new, which can also refuse large ones.
+// The per-event path of a button (enter, leave, press, release) allocates nothing once each of
+// its pictures has been drawn (the first draw inflates it), resampling a picture holds nothing
+// of its size but the result, and memory that runs out is told as what could not be done. This
+// test program counts every heap allocation through its own global operator new, which can also
+// refuse large ones.
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -10,17 +12,29 @@
 
 namespace {
 long Allocations = 0;
+// While Recording, the size of each allocation, up to the first kKept of them.
+constexpr int kKept = 4096;
+bool Recording = false;
+std::size_t Kept[kKept];
+int KeptCount = 0;
 std::size_t Largest = SIZE_MAX;  // the largest allocation that may succeed
 }  // namespace
 
 void* operator new(std::size_t Size) {
   ++Allocations;
+  if (Recording && KeptCount < kKept) Kept[KeptCount++] = Size;
   if (Size > Largest) throw std::bad_alloc();
   if (void* P = std::malloc(Size ? Size : 1)) return P;
   throw std::bad_alloc();
 }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+// Arrays through the same count: the sanitizers' runtime would otherwise serve them unseen.
+void* operator new[](std::size_t Size) { return operator new(Size); }
+// Out of line: where GCC inlines them next to the operator new above, it takes their free for
+// a mismatch.
+[[gnu::noinline]] void operator delete(void* P) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete[](void* P) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
 
 using namespace vcl;
 using testing_support::LauncherTest;
@@ -32,6 +46,8 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
   const TPoint Off{400, 100};
   const unsigned Steps[][2] = {{WM_MOUSEMOVE, 1},     {WM_LBUTTONDOWN, 1}, {WM_LBUTTONUP, 1},
                                {WM_LBUTTONDBLCLK, 1}, {WM_LBUTTONUP, 1},   {WM_MOUSEMOVE, 0}};
+  // The first round draws the pointer-over and pressed pictures for the first time, which
+  // inflates each of them once: one allocation for the enter and one for the press.
   for (int Round = 0; Round < 3; ++Round)
     for (const auto& Step : Steps) {
       const TPoint At = Step[1] ? On : Off;
@@ -39,7 +55,9 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
       Backend.Presents.clear();
       const long Before = Allocations;
       App->ProcessMessages();
-      EXPECT_EQ(Allocations - Before, 0) << "message " << std::hex << Step[0];
+      const bool FirstDraw = Round == 0 && (Step[0] == WM_LBUTTONDOWN || &Step == &Steps[0]);
+      EXPECT_EQ(Allocations - Before, FirstDraw ? 1 : 0)
+          << "round " << Round << ", message " << std::hex << Step[0];
     }
   EXPECT_EQ(B.State(), ssNormal);
 
@@ -50,6 +68,28 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
   const long Before = Allocations;
   App->ProcessMessages();
   EXPECT_GT(Allocations, Before);
+}
+
+// Down to a scale between one and two and up to three: the result is the one allocation of more
+// than a few rows of the picture.
+TEST(ResampleMemory, NoTemporaryOfThePicturesSize) {
+  const TBitmap Backdrop = testing_support::Picture("2x/backdrop.bmp");
+  const int RowBytes = Backdrop.Width() * 3;
+  for (const TScale Scale : {TScale{72}, TScale{144}}) {  // of the double size: 1.5 and 3
+    const int Width = Scale.ToDevice(Backdrop.Width()), Height = Scale.ToDevice(Backdrop.Height());
+    KeptCount = 0;
+    Recording = true;
+    const TBitmap Made = Resample(Backdrop, Width, Height);
+    Recording = false;
+    ASSERT_LT(KeptCount, kKept);
+    int Large = 0;
+    for (int I = 0; I < KeptCount; ++I)
+      if (const std::size_t Size = Kept[I]; Size > static_cast<std::size_t>(8 * RowBytes)) {
+        ++Large;
+        EXPECT_EQ(Size, static_cast<std::size_t>(Width) * Height * 3);
+      }
+    EXPECT_EQ(Large, 1) << Width << " x " << Height;
+  }
 }
 
 // At 960 dpi the frame alone is 6410 x 4810 pixels, 123 MB: where the machine cannot give that,

@@ -86,3 +86,26 @@ TEST(InflatingResourceTable, RefusesADamagedResourceByName) {
     }
   }
 }
+
+// A picture's size comes from its header, which the table holds as it is; its rows are inflated
+// when first read. A damaged stream shows which: the size is there, the pixels are refused.
+TEST(InflatingResourceTable, APicturesSizeIsReadWithoutInflatingIt) {
+  const auto Picture = ReadFile(std::string(VELTRIX_RESOURCES) + "/pictures/heading.bmp");
+  auto Packed = Gzip(Picture);
+  Packed[Packed.size() / 2] ^= 0xFF;
+  const TResource Entries[] = {
+      {"heading.bmp", Packed.data(), Picture.size(), Packed.size(), Picture.data(), 54}};
+  const TInflatingResourceTable Table(Entries, 1);
+  const TResourceSource::THead Head = Table.FindHead("heading.bmp");
+  EXPECT_EQ(Head.Head.data(), Picture.data());
+  EXPECT_EQ(Head.Size, Picture.size());
+  EXPECT_EQ(Table.FindHead("nothing").Head.data(), nullptr);
+
+  TBitmap Heading;
+  Heading.LoadFromResource(Table, "heading.bmp");
+  EXPECT_EQ(Heading.Width(), 237);
+  EXPECT_EQ(Heading.Height(), 178);
+  const TBitmap Copy = Heading;
+  EXPECT_THROW(Copy.Pixel(0, 0), EReadError);
+  EXPECT_THROW(Heading.LoadFromResource(Table, "nothing"), EReadError);
+}

@@ -2,6 +2,8 @@
 // double-size pictures, and the window following a change of scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -61,12 +63,76 @@ TEST(Resample, AveragesTheAreaDownAndBlendsUp) {
   EXPECT_EQ(Half.Row(1)[2], 150);
 }
 
-// Resources that remember what was looked up, to tell which pictures were read.
+// Each target pixel as the exact mean of the source area it covers (or the exact blend of its
+// neighbours), worked out plainly in double precision, pixel by pixel.
+double ExactValue(const TBitmap& Source, int Width, int Height, int X, int Y, int Channel) {
+  auto Shares = [](int From, int To, int I) {
+    std::vector<std::pair<int, double>> Out;
+    const double Ratio = static_cast<double>(From) / To;
+    if (Ratio >= 1) {
+      for (int J = static_cast<int>(I * Ratio); J < From && J < (I + 1) * Ratio; ++J) {
+        const double Covered = std::min(J + 1.0, (I + 1) * Ratio) - std::max<double>(J, I * Ratio);
+        if (Covered > 0) Out.push_back({J, Covered / Ratio});
+      }
+    } else {
+      const double Centre = std::clamp((I + 0.5) * Ratio - 0.5, 0.0, From - 1.0);
+      const int Left = static_cast<int>(Centre);
+      Out.push_back({Left, 1 - (Centre - Left)});
+      if (Left + 1 < From) Out.push_back({Left + 1, Centre - Left});
+    }
+    return Out;
+  };
+  double Sum = 0;
+  for (const auto& [SourceY, Down] : Shares(Source.Height(), Height, Y))
+    for (const auto& [SourceX, Across] : Shares(Source.Width(), Width, X))
+      Sum += Down * Across * Source.Row(SourceY)[SourceX * 3 + Channel];
+  return Sum;
+}
+
+// The double-size pictures at the sizes of the scales between one and three, and the design
+// ones below one: every channel is the exact value rounded, but where it is within a hair of a
+// half (fixed point and floating point round those either way).
+TEST(Resample, EveryPixelIsTheExactAreaMeanOrBlendRounded) {
+  struct TCase {
+    const char* Picture;
+    int Dpi;
+  };
+  const TCase Cases[] = {{"2x/BmpBtn2-normal.bmp", 120}, {"2x/BmpBtn2-normal.bmp", 144},
+                         {"2x/heading.bmp", 144},        {"2x/BmpBtn5-moveon.bmp", 168},
+                         {"2x/BmpBtn1-press.bmp", 240},  {"2x/BmpBtn2-normal.bmp", 288},
+                         {"BmpBtn3-normal.bmp", 24},     {"heading.bmp", 72}};
+  for (const TCase& C : Cases) {
+    const TBitmap Source = Picture(C.Picture);
+    const bool Double = std::string(C.Picture).starts_with("2x/");
+    const TScale Scale{Double ? C.Dpi / 2 : C.Dpi};
+    const int Width = Scale.ToDevice(Source.Width()), Height = Scale.ToDevice(Source.Height());
+    const TBitmap Made = Resample(Source, Width, Height);
+    ASSERT_EQ(Made.Width(), Width);
+    ASSERT_EQ(Made.Height(), Height);
+    int Wrong = 0;
+    for (int Y = 0; Y < Height; ++Y)
+      for (int X = 0; X < Width; ++X)
+        for (int Channel = 0; Channel < 3; ++Channel) {
+          const double Exact = ExactValue(Source, Width, Height, X, Y, Channel);
+          const double Off = std::abs(Made.Row(Y)[X * 3 + Channel] - Exact);
+          if (Off > 0.5 + 0.01) ++Wrong;
+        }
+    EXPECT_EQ(Wrong, 0) << C.Picture << " at " << C.Dpi << " dpi";
+  }
+}
+
+// Resources that remember what was looked up, to tell which pictures were read whole (and
+// inflated: the program holds them deflated) and whose headers alone were read.
 class TWatchedResources : public TResourceSource {
  public:
   TBytes Find(const std::string& Name) const override {
     Asked.insert(Name);
+    Read.insert(Name);
     return EmbeddedResources().Find(Name);
+  }
+  THead FindHead(const std::string& Name) const override {
+    Asked.insert(Name);
+    return EmbeddedResources().FindHead(Name);
   }
   bool Lasting() const override { return true; }
   bool AskedForDoubleSize() const {
@@ -74,7 +140,14 @@ class TWatchedResources : public TResourceSource {
       if (Name.find("/2x/") != std::string::npos) return true;
     return false;
   }
-  mutable std::set<std::string> Asked;
+  // The pictures read whole.
+  std::set<std::string> ReadPictures() const {
+    std::set<std::string> Pictures;
+    for (const std::string& Name : Read)
+      if (Name.ends_with(".bmp")) Pictures.insert(Name);
+    return Pictures;
+  }
+  mutable std::set<std::string> Asked, Read;
 };
 
 class ScaledLauncher : public ::testing::Test {
@@ -202,6 +275,24 @@ TEST_F(ScaledLauncher, AtTheDesignScaleTheDoubleSizePicturesAreNeverRead) {
   App->ProcessMessages();
   EXPECT_FALSE(Resources.AskedForDoubleSize());
   EXPECT_EQ(Backend.Window.ClientWidth, 641);
+}
+
+// A picture is read whole, which inflates it, when it is first drawn: the first frame reads the
+// seven it shows, of the set for the scale, and the pointer over a button its pointer-over one.
+TEST_F(ScaledLauncher, OnlyThePicturesDrawnAreReadAndWhenFirstDrawn) {
+  for (const int Dpi : {96, 144, 192}) {
+    Resources.Read.clear();
+    Show(Dpi);
+    const std::string Set = Dpi == 96 ? "pictures/" : "pictures/2x/";
+    std::set<std::string> Drawn{Set + "backdrop.bmp", Set + "heading.bmp"};
+    for (int N = 1; N <= 5; ++N) Drawn.insert(Set + "BmpBtn" + std::to_string(N) + "-normal.bmp");
+    EXPECT_EQ(Resources.ReadPictures(), Drawn) << Dpi << " dpi";
+    const TRect D = Button(3).DeviceBounds();
+    MoveTo({(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2});
+    Drawn.insert(Set + "BmpBtn3-moveon.bmp");
+    EXPECT_EQ(Resources.ReadPictures(), Drawn) << Dpi << " dpi";
+    App.reset();
+  }
 }
 
 TEST_F(ScaledLauncher, AChangeOfScaleResizesTheWindowAndRedrawsIt) {

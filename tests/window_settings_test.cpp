@@ -1,5 +1,5 @@
 // Where windows go on the monitors a backend reports: the launcher on the primary monitor's work
-// area, a box over the launcher on the launcher's monitor.
+// area, a box over the launcher on the launcher's monitor, each kept inside that work area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,9 @@ using namespace vcl;
 namespace vcl {
 // So that a failure shows the point, not its bytes.
 void PrintTo(const TPoint& P, std::ostream* Out) { *Out << "(" << P.X << ", " << P.Y << ")"; }
+void PrintTo(const TRect& R, std::ostream* Out) {
+  *Out << "(" << R.Left << ", " << R.Top << ", " << R.Right << ", " << R.Bottom << ")";
+}
 }  // namespace vcl
 
 namespace {
@@ -58,6 +61,113 @@ TEST(PlaceWindowTest, ACentredWindowGoesToTheMiddleOfThePrimaryMonitorsWorkArea)
   EXPECT_EQ(PlaceWindow(Settings, Cases[2].Monitors, kLauncher), (TPoint{226, 181}));
 }
 
+// However small the monitor, the window's top-left corner (its title bar and heading) is on it,
+// and a window that fits lies wholly inside the work area.
+TEST(PlaceWindowTest, AWindowStaysInsideTheWorkAreaOfTheMonitorItOpensOn) {
+  struct TCase {
+    const char* What;
+    std::vector<TMonitor> Monitors;
+    bool Centred;
+    TPoint Position;  // where it asks to be when not centred
+    TSize Size;
+    TPoint Expected;
+    bool Fits;
+  };
+  const std::vector<TMonitor> Small = {Monitor({0, 0, 400, 300}, true),
+                                       Monitor({400, 0, 1424, 768})};
+  const std::vector<TMonitor> Screen = {Monitor({0, 0, 1024, 768}, true)};
+  const TCase Cases[] = {
+      {"a primary smaller than the window", Small, true, {}, kLauncher, {0, 0}, false},
+      {"at 192 dpi on 1024 x 768", Screen, true, {}, {1282, 962}, {0, 0}, false},
+      {"too tall for the work area only: centred across, at its top",
+       {{{0, 0, 1024, 768}, {0, 40, 1024, 768}, true}},
+       true,
+       {},
+       {641, 800},
+       {191, 40},
+       false},
+      {"too big for a primary right of the origin",
+       {Monitor({0, 0, 1024, 768}), Monitor({1024, 100, 1424, 400}, true)},
+       true,
+       {},
+       kLauncher,
+       {1024, 100},
+       false},
+      {"just fits", {Monitor({0, 0, 641, 481}, true)}, true, {}, kLauncher, {0, 0}, true},
+      {"its own place, partly off the monitor: moved back on",
+       Screen,
+       false,
+       {900, 700},
+       kLauncher,
+       {383, 287},
+       true},
+      {"its own place on no monitor: onto the primary",
+       Screen,
+       false,
+       {5000, -5000},
+       kLauncher,
+       {383, 0},
+       true},
+      {"its own place on a monitor too small for it",
+       Small,
+       false,
+       {100, 100},
+       kLauncher,
+       {0, 0},
+       false},
+  };
+  for (const TCase& C : Cases) {
+    TWindowSettings Settings;
+    Settings.Centred = C.Centred;
+    Settings.Position = C.Position;
+    const TPoint At = PlaceWindow(Settings, C.Monitors, C.Size);
+    EXPECT_EQ(At, C.Expected) << C.What;
+    EXPECT_EQ(FitsOnMonitor(At, C.Size, C.Monitors), C.Fits) << C.What;
+  }
+}
+
+// What a window system reports is cut to the screen: a monitor outside it or of no size is
+// passed over, the primary one too, for another.
+TEST(ReachableMonitorsTest, MonitorsBeyondTheScreenOrOfNoSizeAreLeftOut) {
+  const TRect Screen{0, 0, 1024, 768};
+  struct TCase {
+    const char* What;
+    std::vector<TMonitor> Found;
+    std::vector<TRect> Expected;  // the work areas left, the primary first
+    TPoint Centred;               // where the launcher then opens
+  };
+  const TCase Cases[] = {
+      {"a primary outside the root window",
+       {Monitor({2000, 0, 2800, 600}, true), Monitor({0, 0, 1024, 768})},
+       {{0, 0, 1024, 768}},
+       {191, 143}},
+      {"a primary of no size",
+       {Monitor({0, 0, 0, 0}, true), Monitor({0, 0, 1024, 768})},
+       {{0, 0, 1024, 768}},
+       {191, 143}},
+      {"a primary partly outside: the part on the screen",
+       {Monitor({0, 0, 1024, 768}), Monitor({600, 0, 1624, 768}, true)},
+       {{600, 0, 1024, 768}, {0, 0, 1024, 768}},
+       {600, 143}},
+      {"none on the screen: the screen",
+       {Monitor({-900, 0, -100, 600}, true)},
+       {Screen},
+       {191, 143}},
+      {"none reported: the screen", {}, {Screen}, {191, 143}},
+  };
+  TWindowSettings Settings;
+  Settings.Centred = true;
+  for (const TCase& C : Cases) {
+    const std::vector<TMonitor> Left = ReachableMonitors(C.Found, Screen);
+    std::vector<TRect> Areas;
+    Areas.push_back(PrimaryMonitor(Left).WorkArea);
+    for (const TMonitor& M : Left)
+      if (&M != &PrimaryMonitor(Left)) Areas.push_back(M.WorkArea);
+    EXPECT_EQ(Areas, C.Expected) << C.What;
+    EXPECT_EQ(PlaceWindow(Settings, Left, kLauncher), C.Centred) << C.What;
+  }
+}
+
 TEST(PlaceOverTest, ABoxIsCentredOverItsOwnerAndStaysOnTheOwnersMonitor) {
   const std::vector<TMonitor> Two = {Monitor({0, 0, 1024, 768}, true),
                                      {{1024, 0, 2048, 768}, {1024, 0, 2048, 728}, false}};
@@ -79,6 +189,10 @@ TEST(PlaceOverTest, ABoxIsCentredOverItsOwnerAndStaysOnTheOwnersMonitor) {
        {1215, 143, 1856, 624},
        {1200, 900},
        {1024, 0}},
+      {"taller than the second's work area: its top on it",
+       {1215, 143, 1856, 624},
+       {420, 750},
+       {1325, 0}},
   };
   for (const TCase& C : Cases) EXPECT_EQ(PlaceOver(C.Owner, C.Box, Two), C.Expected) << C.What;
 }

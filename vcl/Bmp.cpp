@@ -38,7 +38,9 @@ void Put32(std::vector<std::uint8_t>& O, std::uint32_t V) {
 
 }  // namespace
 
-TBmpLayout ParseBmp(TBytes D) {
+TBmpLayout ParseBmp(TBytes D) { return ParseBmpHeader(D, D.size()); }
+
+TBmpLayout ParseBmpHeader(TBytes D, std::size_t FileSize) {
   if (D.size() < 14 + 40) Invalid("too short for a BMP header");
   if (D[0] != 'B' || D[1] != 'M') Invalid("not a BMP file");
   const std::uint32_t Offset = U32(D, 10);
@@ -68,7 +70,7 @@ TBmpLayout ParseBmp(TBytes D) {
   if (Offset < HeadersEnd)
     Invalid("pixel data at byte " + std::to_string(Offset) +
             " is inside the headers, which end at byte " + std::to_string(HeadersEnd));
-  if (Offset > D.size() || D.size() - Offset < Stride * Height) Invalid("pixel data is truncated");
+  if (Offset > FileSize || FileSize - Offset < Stride * Height) Invalid("pixel data is truncated");
   return {Width, Height, Offset, Stride, TopDown};
 }
 

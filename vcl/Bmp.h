@@ -24,6 +24,8 @@ struct TBmpLayout {
 // Checks a 24-bit uncompressed BMP, bottom-up or top-down, and says where its pixels are;
 // raises EInvalidGraphic with the reason for anything else.
 TBmpLayout ParseBmp(TBytes Data);
+// The same from the first bytes of a file of FileSize bytes: at least its headers.
+TBmpLayout ParseBmpHeader(TBytes Head, std::size_t FileSize);
 
 // Writes a 24-bit bottom-up BMP at 2834 pixels per metre from rows top-down, Stride bytes apart,
 // of pixels PixelBytes long that begin blue, green, red (3: no more; 4: one byte unused).

@@ -20,6 +20,8 @@ void TBitmap::Assign(const TBitmap* Source) {
   FHeight = Source->FHeight;
   FRowStep = Source->FRowStep;
   FOwned = Source->FOwned;
+  FUnread = Source->FUnread;
+  FUnreadName = Source->FUnreadName;
   FDoubleResources = Source->FDoubleResources;
   FDoubleName = Source->FDoubleName;
   FDoubleSize = Source->FDoubleSize;
@@ -39,6 +41,7 @@ void TBitmap::SetSize(int Width, int Height) {
   FRowStep = static_cast<std::ptrdiff_t>(Width) * 3;
   FOwned.assign(static_cast<size_t>(Width) * Height * 3, 0);
   FTopRow = FOwned.data();
+  FUnread = nullptr;
   ForgetOtherSizes();
 }
 
@@ -62,7 +65,35 @@ void TBitmap::Load(TBytes Data, bool Borrow) {
   const auto Stride = static_cast<std::ptrdiff_t>(L.Stride);
   FTopRow = L.TopDown ? Rows : Rows + (L.Height - 1) * Stride;
   FRowStep = L.TopDown ? Stride : -Stride;
+  FUnread = nullptr;
   ForgetOtherSizes();
+}
+
+void TBitmap::LoadFromResource(const TResourceSource& Resources, const std::string& Name) {
+  const TResourceSource::THead Head = Resources.FindHead(Name);
+  if (!Head.Head.data()) throw EReadError("Resource " + Name + " not found");
+  const TBmpLayout L = ParseBmpHeader(Head.Head, Head.Size);
+  FOwned.clear();
+  FOwned.shrink_to_fit();
+  FWidth = L.Width;
+  FHeight = L.Height;
+  FTopRow = nullptr;
+  FRowStep = 0;
+  ForgetOtherSizes();
+  FUnread = &Resources;
+  FUnreadName = Name;
+}
+
+void TBitmap::FindRows() const {
+  const TBytes Data = FUnread->Find(FUnreadName);
+  const TBmpLayout L = ParseBmp(Data);
+  if (L.Width != FWidth || L.Height != FHeight)
+    throw EReadError("Resource " + FUnreadName + " is damaged");
+  const auto Stride = static_cast<std::ptrdiff_t>(L.Stride);
+  const std::uint8_t* Rows = Data.data() + L.Offset;
+  FTopRow = L.TopDown ? Rows : Rows + (L.Height - 1) * Stride;
+  FRowStep = L.TopDown ? Stride : -Stride;
+  FUnread = nullptr;
 }
 
 void TBitmap::ForgetOtherSizes() {
@@ -82,13 +113,12 @@ void TBitmap::SetDoubleSizeSource(const TResourceSource* Resources, std::string 
 const TBitmap& TBitmap::ForDevice(int Width, int Height) const {
   if ((Width == FWidth && Height == FHeight) || Empty()) return *this;
   if (!FDoubleSize && FDoubleResources) {
-    const TBytes Data = FDoubleResources->Find(FDoubleName);
-    if (Data.data()) {
+    if (FDoubleResources->FindHead(FDoubleName).Head.data()) {
       auto Double = std::make_shared<TBitmap>();
       if (FDoubleResources->Lasting())
-        Double->LoadFromLastingBytes(Data);
+        Double->LoadFromResource(*FDoubleResources, FDoubleName);
       else
-        Double->LoadFromBytes(Data);
+        Double->LoadFromBytes(FDoubleResources->Find(FDoubleName));
       FDoubleSize = std::move(Double);
     }
     FDoubleResources = nullptr;  // looked for once, found or not
@@ -102,35 +132,117 @@ const TBitmap& TBitmap::ForDevice(int Width, int Height) const {
 
 namespace {
 
-// One target pixel's share of the source along one axis: the first source pixel and the
-// weight of each from there on.
-struct TTaps {
-  int First = 0;
-  std::vector<float> Weights;
+// Resampling in fixed point. Weights are fractions of kOne, and a target pixel's weights along an
+// axis add up to exactly kOne, so a flat area keeps exactly its colour. A row resampled across
+// is held with kFraction bits below the point, which leaves the sums down a column in 32 bits.
+constexpr int kWeightBits = 16;
+constexpr std::uint32_t kOne = 1u << kWeightBits;
+constexpr int kFraction = 8;
+
+// Each target pixel's share of the source along one axis: Taps weights (the same number for
+// every pixel, zeros where it takes from fewer) from source pixel First on.
+struct TAxis {
+  int Taps = 0;
+  std::vector<int> First;
+  std::vector<std::uint32_t> Weights;  // Taps per target pixel
 };
 
 // Area-averaging where Target < Source (each target pixel is the mean of the source span it
 // covers), linear interpolation between pixel centres where it grows.
-std::vector<TTaps> AxisTaps(int Source, int Target) {
-  std::vector<TTaps> Taps(static_cast<size_t>(Target));
+TAxis AxisTaps(int Source, int Target) {
   const double Ratio = static_cast<double>(Source) / Target;
-  for (int I = 0; I < Target; ++I) {
-    TTaps& T = Taps[static_cast<size_t>(I)];
+  // Target pixel I's first source pixel and the shares of it and those after it.
+  std::vector<double> Shares;
+  auto SharesOf = [&](int I) {
+    Shares.clear();
     if (Ratio >= 1) {
       const double Start = I * Ratio, End = (I + 1) * Ratio;
-      T.First = static_cast<int>(Start);
-      for (int J = T.First; J < Source && J < End; ++J)
-        T.Weights.push_back(static_cast<float>(
-            (std::min<double>(J + 1, End) - std::max<double>(J, Start)) / Ratio));
-    } else {
-      const double Centre = std::clamp((I + 0.5) * Ratio - 0.5, 0.0, Source - 1.0);
-      T.First = std::min(static_cast<int>(Centre), Source - 1);
-      const auto Fraction = static_cast<float>(Centre - T.First);
-      T.Weights = {1 - Fraction};
-      if (T.First + 1 < Source) T.Weights.push_back(Fraction);
+      for (int J = static_cast<int>(Start); J < Source && J < End; ++J)
+        Shares.push_back((std::min<double>(J + 1, End) - std::max<double>(J, Start)) / Ratio);
+      return static_cast<int>(Start);
     }
+    const double Centre = std::clamp((I + 0.5) * Ratio - 0.5, 0.0, Source - 1.0);
+    const int First = std::min(static_cast<int>(Centre), Source - 1);
+    Shares.push_back(1 - (Centre - First));
+    if (First + 1 < Source) Shares.push_back(Centre - First);
+    return First;
+  };
+  TAxis Axis;
+  for (int I = 0; I < Target; ++I) {
+    SharesOf(I);
+    Axis.Taps = std::max(Axis.Taps, static_cast<int>(Shares.size()));
   }
-  return Taps;
+  Axis.Taps = std::min(Axis.Taps, Source);
+  Axis.First.resize(static_cast<size_t>(Target));
+  Axis.Weights.assign(static_cast<size_t>(Target) * Axis.Taps, 0);
+  for (int I = 0; I < Target; ++I) {
+    int First = SharesOf(I);
+    // Where it takes from fewer, it starts early enough to keep its taps inside the source.
+    const int Early = std::max(0, First + Axis.Taps - Source);
+    First -= Early;
+    Axis.First[static_cast<size_t>(I)] = First;
+    std::uint32_t* W = Axis.Weights.data() + static_cast<size_t>(I) * Axis.Taps + Early;
+    // Rounded to fixed point; what rounding left over goes to the largest share.
+    std::uint32_t Sum = 0;
+    std::size_t Largest = 0;
+    for (std::size_t K = 0; K < Shares.size(); ++K) {
+      W[K] = static_cast<std::uint32_t>(Shares[K] * kOne + 0.5);
+      Sum += W[K];
+      if (Shares[K] > Shares[Largest]) Largest = K;
+    }
+    W[Largest] += kOne - Sum;
+  }
+  return Axis;
+}
+
+// One target row from the source rows it takes from: first down, into a row of the source's
+// width held with kFraction bits below the point, then across. Products of weights and values
+// stay below 1 << 32 either way. Down and Across are their axes' numbers of taps (0: any), so
+// that the loops of the usual numbers are unrolled.
+template <int Down, int Across>
+void ResampleRow(const TBitmap& Source, const TAxis& DownAxis, const TAxis& AcrossAxis, int Y,
+                 std::uint16_t* Column, std::uint8_t* Out) {
+  const int DownTaps = Down ? Down : DownAxis.Taps;
+  const int AcrossTaps = Across ? Across : AcrossAxis.Taps;
+  const std::uint32_t* W = DownAxis.Weights.data() + static_cast<size_t>(Y) * DownTaps;
+  const int First = DownAxis.First[static_cast<size_t>(Y)];
+  const int Values = Source.Width() * 3;
+  constexpr int DownShift = kWeightBits - kFraction;
+  constexpr std::uint32_t HalfDown = 1u << (DownShift - 1);
+  if (Down == 2 || (Down == 3 && W[2] == 0)) {
+    const std::uint8_t *A = Source.Row(First), *B = Source.Row(First + 1);
+    for (int X = 0; X < Values; ++X)
+      Column[X] = static_cast<std::uint16_t>((W[0] * A[X] + W[1] * B[X] + HalfDown) >> DownShift);
+  } else if (Down == 3) {
+    const std::uint8_t *A = Source.Row(First), *B = Source.Row(First + 1),
+                       *C = Source.Row(First + 2);
+    for (int X = 0; X < Values; ++X)
+      Column[X] = static_cast<std::uint16_t>((W[0] * A[X] + W[1] * B[X] + W[2] * C[X] + HalfDown) >>
+                                             DownShift);
+  } else {
+    std::vector<std::uint32_t> Sums(static_cast<size_t>(Values), HalfDown);
+    for (int K = 0; K < DownTaps; ++K) {
+      const std::uint8_t* In = Source.Row(First + K);
+      for (int X = 0; X < Values; ++X) Sums[X] += W[K] * In[X];
+    }
+    for (int X = 0; X < Values; ++X) Column[X] = static_cast<std::uint16_t>(Sums[X] >> DownShift);
+  }
+  constexpr int Shift = kWeightBits + kFraction;
+  constexpr std::uint32_t Half = 1u << (Shift - 1);
+  const std::uint32_t* V = AcrossAxis.Weights.data();
+  for (const int From : AcrossAxis.First) {
+    const std::uint16_t* P = Column + From * 3;
+    std::uint32_t B = Half, G = Half, R = Half;
+    for (int K = 0; K < AcrossTaps; ++K, P += 3) {
+      B += V[K] * P[0];
+      G += V[K] * P[1];
+      R += V[K] * P[2];
+    }
+    V += AcrossTaps;
+    *Out++ = static_cast<std::uint8_t>(B >> Shift);
+    *Out++ = static_cast<std::uint8_t>(G >> Shift);
+    *Out++ = static_cast<std::uint8_t>(R >> Shift);
+  }
 }
 
 }  // namespace
@@ -139,35 +251,23 @@ TBitmap Resample(const TBitmap& Source, int Width, int Height) {
   TBitmap Result;
   Result.SetSize(Width, Height);
   if (Source.Empty() || Result.Empty()) return Result;
-  const std::vector<TTaps> Across = AxisTaps(Source.Width(), Width);
-  const std::vector<TTaps> Down = AxisTaps(Source.Height(), Height);
-  // Rows across first, into floats, then down.
-  std::vector<float> Wide(static_cast<size_t>(Width) * Source.Height() * 3);
-  for (int Y = 0; Y < Source.Height(); ++Y) {
-    const std::uint8_t* In = Source.Row(Y);
-    float* Out = Wide.data() + static_cast<size_t>(Y) * Width * 3;
-    for (int X = 0; X < Width; ++X) {
-      const TTaps& T = Across[static_cast<size_t>(X)];
-      for (size_t K = 0; K < T.Weights.size(); ++K)
-        for (int C = 0; C < 3; ++C)
-          Out[X * 3 + C] += T.Weights[K] * In[(T.First + static_cast<int>(K)) * 3 + C];
-    }
-  }
-  for (int Y = 0; Y < Height; ++Y) {
-    const TTaps& T = Down[static_cast<size_t>(Y)];
-    std::uint8_t* Out = Result.Row(Y);
-    for (int X = 0; X < Width * 3; ++X) {
-      float Sum = 0;
-      for (size_t K = 0; K < T.Weights.size(); ++K)
-        Sum += T.Weights[K] * Wide[(static_cast<size_t>(T.First) + K) * Width * 3 + X];
-      Out[X] = static_cast<std::uint8_t>(std::clamp(Sum + 0.5f, 0.0f, 255.0f));
-    }
-  }
+  const TAxis Across = AxisTaps(Source.Width(), Width);
+  const TAxis Down = AxisTaps(Source.Height(), Height);
+  // Between half and twice the size, two or three taps each way; other sizes take the loops
+  // for any number.
+  using TRowMaker =
+      void (*)(const TBitmap&, const TAxis&, const TAxis&, int, std::uint16_t*, std::uint8_t*);
+  TRowMaker Make = ResampleRow<0, 0>;
+  if (Down.Taps == 2 && Across.Taps == 2) Make = ResampleRow<2, 2>;
+  if (Down.Taps == 3 && Across.Taps == 3) Make = ResampleRow<3, 3>;
+  std::vector<std::uint16_t> Column(static_cast<size_t>(Source.Width()) * 3);
+  for (int Y = 0; Y < Height; ++Y) Make(Source, Down, Across, Y, Column.data(), Result.Row(Y));
   return Result;
 }
 
 std::uint8_t* TBitmap::Row(int Y) {
   ForgetOtherSizes();
+  if (FUnread) FindRows();
   if (FOwned.empty() && FTopRow) TakeCopy();
   return const_cast<std::uint8_t*>(FTopRow) + Y * FRowStep;  // in FOwned now
 }

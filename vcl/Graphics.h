@@ -42,6 +42,11 @@ class TBitmap {
   // The same for data that lasts as long as the program (built into it): the picture keeps no
   // copy, and draws from those bytes.
   void LoadFromLastingBytes(TBytes Data);
+  // The named picture among resources that outlive it (Lasting ones): its size from its BMP
+  // header now, its rows found (inflated, where the resources hold them so) when they are first
+  // read, which is when it is first drawn. A header that is not of a 24-bit uncompressed BMP
+  // raises EInvalidGraphic, and a resource that is not there EReadError.
+  void LoadFromResource(const TResourceSource& Resources, const std::string& Name);
 
   // Where the same picture drawn at twice the size is, among resources that outlive this
   // picture. It is read only when a screen's scale first asks for it.
@@ -54,7 +59,10 @@ class TBitmap {
   // Pixels of row Y from the top: Width triples of blue, green, red. Writing through Row makes
   // a borrowed picture take a copy of its own first, and lets go of its other sizes.
   std::uint8_t* Row(int Y);
-  const std::uint8_t* Row(int Y) const { return FTopRow + Y * FRowStep; }
+  const std::uint8_t* Row(int Y) const {
+    if (FUnread) FindRows();
+    return FTopRow + Y * FRowStep;
+  }
   TColor Pixel(int X, int Y) const {
     const std::uint8_t* P = Row(Y) + X * 3;
     return RGB(P[2], P[1], P[0]);
@@ -62,14 +70,18 @@ class TBitmap {
 
  private:
   void Load(TBytes Data, bool Borrow);
+  void FindRows() const;
   void TakeCopy();
   void ForgetOtherSizes();
 
   int FWidth = 0;
   int FHeight = 0;
-  const std::uint8_t* FTopRow = nullptr;  // the first pixel of the top row
-  std::ptrdiff_t FRowStep = 0;            // from one row to the next one down; < 0 bottom-up
-  std::vector<std::uint8_t> FOwned;       // the rows, when the picture has them as its own
+  // The rows are found on first use where the picture was loaded from a resource.
+  mutable const std::uint8_t* FTopRow = nullptr;  // the first pixel of the top row
+  mutable std::ptrdiff_t FRowStep = 0;  // from one row to the next one down; < 0 bottom-up
+  std::vector<std::uint8_t> FOwned;     // the rows, when the picture has them as its own
+  mutable const TResourceSource* FUnread = nullptr;  // where the rows are until found
+  std::string FUnreadName;
   mutable const TResourceSource* FDoubleResources = nullptr;  // null once looked for
   std::string FDoubleName;
   // Read or made on demand, and shared by copies: neither changes once made.

@@ -18,6 +18,16 @@ class TResourceSource {
   virtual ~TResourceSource() = default;
   // The named resource, or nothing (an empty span with a null data pointer) when there is none.
   virtual TBytes Find(const std::string& Name) const = 0;
+  // Its first bytes, at least its headers, and the size of the whole, without inflating it where
+  // it is held deflated; Head is nothing when there is no such resource.
+  struct THead {
+    TBytes Head;
+    std::size_t Size = 0;
+  };
+  virtual THead FindHead(const std::string& Name) const {
+    const TBytes Whole = Find(Name);
+    return {Whole, Whole.size()};
+  }
   // How a message names the resource: its file where it has one.
   virtual std::string Describe(const std::string& Name) const { return Name; }
   // Whether what Find returns lasts as long as the program, so that a picture may draw from it
@@ -29,8 +39,11 @@ struct TResource {
   const char* Name;
   const unsigned char* Data;
   std::size_t Size;
-  std::size_t Packed =
-      0;  // Data is a gzip stream of this many bytes that inflates to Size; 0: none
+  // Data is a gzip stream of this many bytes that inflates to Size; 0: none. Its first HeadSize
+  // bytes inflated are at Head, so that its headers are read without inflating it.
+  std::size_t Packed = 0;
+  const unsigned char* Head = nullptr;
+  std::size_t HeadSize = 0;
 };
 
 class TResourceTable : public TResourceSource {

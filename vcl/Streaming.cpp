@@ -322,20 +322,24 @@ TColor TReader::Color(const TLayoutValue& Value) {
   Error(Value.Line, "unknown colour '" + Value.Text + "'");
 }
 
-TBytes TReader::Resource(const TLayoutValue& Value) {
+const std::string& TReader::ResourceName(const TLayoutValue& Value) {
   const std::string& Name = String(Value);
-  const TBytes Data = FResources.Find(Name);
-  if (!Data.data()) Error(Value.Line, "picture file " + FResources.Describe(Name) + " not found");
-  return Data;
+  if (!FResources.FindHead(Name).Head.data())
+    Error(Value.Line, "picture file " + FResources.Describe(Name) + " not found");
+  return Name;
 }
 
+TBytes TReader::Resource(const TLayoutValue& Value) { return FResources.Find(ResourceName(Value)); }
+
+// A picture of lasting resources takes its size from its header here and its rows when it is
+// first drawn, so that one never drawn is never inflated.
 void TReader::ReadPicture(TBitmap& Into, const TLayoutValue& Value, const TControl& Owner) {
-  const TBytes Data = Resource(Value);
+  const std::string& Name = ResourceName(Value);
   try {
     if (FResources.Lasting())
-      Into.LoadFromLastingBytes(Data);
+      Into.LoadFromResource(FResources, Name);
     else
-      Into.LoadFromBytes(Data);
+      Into.LoadFromBytes(FResources.Find(Name));
   } catch (const EInvalidGraphic& E) {
     Error(Value.Line, FResources.Describe(Value.Text) + ": " + E.Message());
   }
@@ -357,11 +361,11 @@ std::string TReader::DoubleSizeName(const std::string& Name) {
 
 // A double-size picture is optional, but one that is there must be twice its control's size.
 void TReader::CheckDoubleSize(const std::string& Name, int Line, const TControl& Owner) {
-  const TBytes Data = FResources.Find(Name);
-  if (!Data.data()) return;
+  const TResourceSource::THead Head = FResources.FindHead(Name);
+  if (!Head.Head.data()) return;
   TBmpLayout Layout;
   try {
-    Layout = ParseBmp(Data);
+    Layout = ParseBmpHeader(Head.Head, Head.Size);
   } catch (const EInvalidGraphic& E) {
     Error(Line, FResources.Describe(Name) + ": " + E.Message());
   }

@@ -55,6 +55,8 @@ class TReader final : public TPropertyReader {
   void CheckClientArea(const TForm& Root, int FormLine) const;
   void ReadChild(TWinControl* Container);
   TLayoutValue ReadValue();
+  // The resource a value names (a layout error where there is none), and its bytes.
+  const std::string& ResourceName(const TLayoutValue& Value);
   TBytes Resource(const TLayoutValue& Value);
 
   std::string FFileName;

@@ -51,15 +51,19 @@ inline const TMonitor& PrimaryMonitor(const std::vector<TMonitor>& Monitors) {
   return Monitors.front();
 }
 
-// The one placing rule: where the top-left corner of a window of Size goes. A centred window
-// is centred on the primary monitor's work area, never across the seam between two monitors.
-// Monitors holds at least one.
-inline TPoint PlaceWindow(const TWindowSettings& Settings, const std::vector<TMonitor>& Monitors,
-                          TSize Size) {
-  if (!Settings.Centred) return Settings.Position;
-  const TRect& Area = PrimaryMonitor(Monitors).WorkArea;
-  return {Area.Left + (Area.Width() - Size.Width) / 2,
-          Area.Top + (Area.Height() - Size.Height) / 2};
+// The monitors windows may use, from those a window system reports: each cut to the screen
+// (Screen: the root window, the virtual screen), since nothing beyond it can be seen; one that
+// lies outside it or has no size is left out, and where that was the primary one, the first left
+// takes its place. With none left, the whole screen is the one monitor.
+inline std::vector<TMonitor> ReachableMonitors(const std::vector<TMonitor>& Found,
+                                               const TRect& Screen) {
+  std::vector<TMonitor> Reachable;
+  for (const TMonitor& M : Found) {
+    const TMonitor Cut{M.Bounds.Intersect(Screen), M.WorkArea.Intersect(Screen), M.Primary};
+    if (!Cut.WorkArea.IsEmpty()) Reachable.push_back(Cut);
+  }
+  if (Reachable.empty()) Reachable.push_back({Screen, Screen, true});
+  return Reachable;
 }
 
 // The monitor that holds Point, or the primary one when none does.
@@ -76,15 +80,43 @@ inline int KeepBetween(int Start, int Length, int Low, int High) {
   return Start < Low ? Low : Start;
 }
 
+// Where the top-left corner of a window of Size that wants to be at Wanted goes on Area: moved as
+// little as needed to lie inside it; too big for it, its top-left corner on it, so that its title
+// bar and its heading can still be reached.
+inline TPoint KeepInside(TPoint Wanted, TSize Size, const TRect& Area) {
+  return {KeepBetween(Wanted.X, Size.Width, Area.Left, Area.Right),
+          KeepBetween(Wanted.Y, Size.Height, Area.Top, Area.Bottom)};
+}
+
+// The one placing rule: where the top-left corner of a window of Size goes. A centred window
+// is centred on the primary monitor's work area, never across the seam between two monitors;
+// one at its own position stays where it asked to be. Either is kept inside the work area of
+// the monitor it opens on. Monitors holds at least one.
+inline TPoint PlaceWindow(const TWindowSettings& Settings, const std::vector<TMonitor>& Monitors,
+                          TSize Size) {
+  if (!Settings.Centred)
+    return KeepInside(Settings.Position, Size, MonitorAt(Settings.Position, Monitors).WorkArea);
+  const TRect& Area = PrimaryMonitor(Monitors).WorkArea;
+  return KeepInside(
+      {Area.Left + (Area.Width() - Size.Width) / 2, Area.Top + (Area.Height() - Size.Height) / 2},
+      Size, Area);
+}
+
+// Whether a window of Size placed at At fits on the monitor that holds At. One that does not was
+// put at that monitor's top-left corner: a backend that places the client area where it may get
+// a frame around it then puts the frame there instead, title bar included.
+inline bool FitsOnMonitor(TPoint At, TSize Size, const std::vector<TMonitor>& Monitors) {
+  const TRect& Area = MonitorAt(At, Monitors).WorkArea;
+  return At.X + Size.Width <= Area.Right && At.Y + Size.Height <= Area.Bottom;
+}
+
 // Where the top-left corner of a box of Size goes over its owner window, Owner on the screen:
-// centred over it, then moved as little as needed to stay on the monitor that holds the owner's
-// centre (the primary one when none does); a box larger than that monitor keeps its top-left
-// corner on it.
+// centred over it, then kept inside the work area of the monitor that holds the owner's centre
+// (the primary one when none does), as a window is.
 inline TPoint PlaceOver(const TRect& Owner, TSize Size, const std::vector<TMonitor>& Monitors) {
   const TPoint Centre{Owner.Left + Owner.Width() / 2, Owner.Top + Owner.Height() / 2};
-  const TRect& Area = MonitorAt(Centre, Monitors).WorkArea;
-  return {KeepBetween(Centre.X - Size.Width / 2, Size.Width, Area.Left, Area.Right),
-          KeepBetween(Centre.Y - Size.Height / 2, Size.Height, Area.Top, Area.Bottom)};
+  return KeepInside({Centre.X - Size.Width / 2, Centre.Y - Size.Height / 2}, Size,
+                    MonitorAt(Centre, Monitors).WorkArea);
 }
 
 // The hint's metrics in units, at the screen's scale on every platform: a one-unit black border,

@@ -37,6 +37,8 @@ void* OldestDlopen(const char*, int);
 VELTRIX_OLDEST(OldestDlopen, dlopen);
 void* OldestDlsym(void*, const char*);
 VELTRIX_OLDEST(OldestDlsym, dlsym);
+char* OldestDlerror();
+VELTRIX_OLDEST(OldestDlerror, dlerror);
 int OldestPthreadOnce(int*, void (*)());
 VELTRIX_OLDEST(OldestPthreadOnce, pthread_once);
 
@@ -70,6 +72,7 @@ double __wrap_pow(double Base, double Exponent) { return OldestPow(Base, Exponen
 // Before 2.34 these were in libdl and libpthread, which the program names for such systems.
 void* __wrap_dlopen(const char* File, int Mode) { return OldestDlopen(File, Mode); }
 void* __wrap_dlsym(void* Handle, const char* Name) { return OldestDlsym(Handle, Name); }
+char* __wrap_dlerror() { return OldestDlerror(); }
 int __wrap_pthread_once(int* Once, void (*Routine)()) { return OldestPthreadOnce(Once, Routine); }
 
 // The C++ runtime skips its atomic operations while glibc 2.32 or newer says the process has one

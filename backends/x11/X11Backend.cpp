@@ -67,7 +67,8 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   ClientSize = {Settings.ClientWidth, Settings.ClientHeight};
   // The window manager puts the client area itself at the place asked for (static gravity),
   // so that is what is placed, frame or no frame.
-  const auto [X, Y] = PlaceWindow(Settings, Monitors(), ClientSize);
+  const std::vector<TMonitor> Screens = Monitors();
+  const auto [X, Y] = PlaceWindow(Settings, Screens, ClientSize);
 
   XSetWindowAttributes Attrs{};
   Attrs.colormap = Visual.Cmap;
@@ -101,7 +102,8 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   WmHints.input = True;
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, Main, &WmHints);
-  SetFixedSize(Dpy, Main, X, Y, Settings.ClientWidth, Settings.ClientHeight, StaticGravity);
+  SetFixedSize(Dpy, Main, X, Y, Settings.ClientWidth, Settings.ClientHeight,
+               GravityFor({X, Y}, ClientSize, Screens));
   SetWindowDecorations(Dpy, Atoms, Main, Settings);
   Atom DeleteWindow = Atoms.WmDeleteWindow;
   XSetWMProtocols(Dpy, Main, &DeleteWindow, 1);
@@ -123,7 +125,7 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
 
 void TX11Backend::CloseWindow() {
   HideHint();
-  if (HintDraw) XftDrawDestroy(HintDraw);
+  Font.FreeDrawing(HintDraw);
   if (Hint) XDestroyWindow(Dpy, Hint);
   HintDraw = nullptr;
   Hint = 0;

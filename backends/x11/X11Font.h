@@ -1,4 +1,8 @@
-// The one font all texts are drawn in, the hint's and the message box's, with its colour.
+// The one font all texts are drawn in, the hint's and the message box's, with its colour. Xft,
+// which draws it, is loaded with it, when the first text is drawn: the program links neither Xft
+// nor fontconfig and freetype, which Xft brings, so that a start loads and relocates none of them
+// before the first frame. Where Xft cannot be loaded or finds no font, the X server's own font
+// draws the texts.
 #pragma once
 
 #include <X11/Xft/Xft.h>
@@ -16,13 +20,19 @@ class TX11Font {
   TX11Font(const TX11Font&) = delete;
   TX11Font& operator=(const TX11Font&) = delete;
 
-  // Opens the font and its colour on first use; false where either cannot be had.
+  // Opens the font and its colour on first use, else the X server's font 'fixed'; false where
+  // neither can be had, and then nothing is drawn and texts have no width. A missing library or
+  // font is said once on standard error.
   bool Ensure();
-  // These need Ensure() to have succeeded.
   int Width(const std::string& Text) const;
-  int LineHeight() const { return Font->ascent + Font->descent; }
-  // Y is the top of the line.
-  void Draw(XftDraw* Draw, int X, int Y, const std::string& Text) const;
+  int LineHeight() const;
+
+  // What a window's texts are drawn through, made after Ensure(): Xft's drawing of the window
+  // where the font is Xft's, else nothing (null), which Draw takes too.
+  XftDraw* NewDrawing(Window W) const;
+  void FreeDrawing(XftDraw* Drawing) const;
+  // On W, through its drawing. Y is the top of the line.
+  void Draw(Window W, XftDraw* Drawing, int X, int Y, const std::string& Text) const;
 
  private:
   const TX11Visual& Visual;
@@ -30,6 +40,8 @@ class TX11Font {
   XftFont* Font = nullptr;
   XftColor Color{};
   bool HaveColor = false;
+  XFontStruct* CoreFont = nullptr;  // where Xft has no font
+  bool Tried = false;               // the fonts were looked for
 };
 
 }  // namespace vcl

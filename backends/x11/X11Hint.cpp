@@ -16,7 +16,7 @@ void TX11Backend::CreateHintWindow() {
       CWOverrideRedirect | CWSaveUnder | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
       &Attrs);
   SetWindowType(Dpy, Atoms, Hint, Atoms.NetWmWindowTypeTooltip);
-  HintDraw = XftDrawCreate(Dpy, Hint, Visual.Vis, Visual.Cmap);
+  HintDraw = Font.NewDrawing(Hint);
 }
 
 TSize TX11Backend::HintTextSize(const std::string& Text) {
@@ -45,7 +45,7 @@ void TX11Backend::ShowHint(const std::string& Text, const THintPlace& Place) {
 
 void TX11Backend::DrawHint() {
   XClearWindow(Dpy, Hint);
-  Font.Draw(HintDraw, HintTextAt.X, HintTextAt.Y, HintText);
+  Font.Draw(Hint, HintDraw, HintTextAt.X, HintTextAt.Y, HintText);
 }
 
 void TX11Backend::HideHint() {

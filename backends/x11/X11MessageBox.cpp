@@ -2,11 +2,9 @@
 #include "backends/x11/X11MessageBox.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xft/Xft.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "backends/x11/X11ErrorTrap.h"
 #include "backends/x11/X11Font.h"
@@ -31,16 +29,19 @@ constexpr TColor ButtonFaceDown = RGB(204, 228, 247);
 constexpr TColor ButtonEdge = RGB(173, 173, 173);
 constexpr TColor DefaultButtonEdge = RGB(0, 120, 215);
 
-// Lines no wider than MaxWidth where the words allow; explicit line breaks are kept.
+// Lines no wider than MaxWidth where the words allow; explicit line breaks are kept. Split by
+// hand: string streams would bring the C++ locales, a sixth of the program, into it.
 template <class Measure>
 std::vector<std::string> WrapText(const std::string& Text, int MaxWidth, Measure Width) {
+  static const char Blanks[] = " \t\v\f\r";
   std::vector<std::string> Lines;
-  std::istringstream Paragraphs(Text);
-  std::string Paragraph;
-  while (std::getline(Paragraphs, Paragraph)) {
-    std::istringstream Words(Paragraph);
-    std::string Word, Line;
-    while (Words >> Word) {
+  for (std::size_t Start = 0; Start < Text.size();) {
+    const std::size_t End = std::min(Text.find('\n', Start), Text.size());
+    std::string Line;
+    for (std::size_t At = Text.find_first_not_of(Blanks, Start); At < End;
+         At = Text.find_first_not_of(Blanks, At)) {
+      const std::size_t WordEnd = std::min(Text.find_first_of(Blanks, At), End);
+      const std::string Word = Text.substr(At, WordEnd - At);
       std::string Longer = Line.empty() ? Word : Line + " " + Word;
       if (!Line.empty() && Width(Longer) > MaxWidth) {
         Lines.push_back(Line);
@@ -48,8 +49,10 @@ std::vector<std::string> WrapText(const std::string& Text, int MaxWidth, Measure
       } else {
         Line = Longer;
       }
+      At = WordEnd;
     }
     Lines.push_back(Line);
+    Start = End + 1;
   }
   return Lines;
 }
@@ -67,7 +70,7 @@ class TBox final : public TX11OpenBox {
   explicit TBox(const TX11BoxRequest& Request)
       : R(Request), Dpy(Request.Visual.Dpy), CancelAnswer(Request.WithCancel ? IDCANCEL : IDOK) {}
   ~TBox() {
-    if (Draw) XftDrawDestroy(Draw);
+    R.Font.FreeDrawing(Draw);
     if (Gc) XFreeGC(Dpy, Gc);
     if (W) XDestroyWindow(Dpy, W);
     XFlush(Dpy);
@@ -167,7 +170,7 @@ void TBox::CreateWindow() {
   WmHints.input = True;
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, W, &WmHints);
-  SetFixedSize(Dpy, W, X, Y, Width, Height, StaticGravity);
+  SetFixedSize(Dpy, W, X, Y, Width, Height, GravityFor({X, Y}, {Width, Height}, R.Monitors));
   Atom DeleteWindow = R.Atoms.WmDeleteWindow;
   XSetWMProtocols(Dpy, W, &DeleteWindow, 1);
   SetWindowType(Dpy, R.Atoms, W, R.Atoms.NetWmWindowTypeDialog);
@@ -178,7 +181,7 @@ void TBox::CreateWindow() {
   if (R.Owner) XSetTransientForHint(Dpy, W, R.Owner);
 
   Gc = XCreateGC(Dpy, W, 0, nullptr);
-  Draw = XftDrawCreate(Dpy, W, V.Vis, V.Cmap);
+  Draw = R.Font.NewDrawing(W);
   XMapRaised(Dpy, W);
   XFlush(Dpy);
 }
@@ -324,7 +327,7 @@ void TBox::DrawAll() {
   XFillRectangle(Dpy, W, Gc, 0, TextAreaHeight, Width, (Height - TextAreaHeight));
   int Y = Px(Margin);
   for (const std::string& Line : Lines) {
-    R.Font.Draw(Draw, Px(Margin), Y, Line);
+    R.Font.Draw(W, Draw, Px(Margin), Y, Line);
     Y += LineHeight;
   }
   for (const TBoxButton& B : Buttons) DrawButton(B, false);
@@ -344,7 +347,7 @@ void TBox::DrawButton(const TBoxButton& B, bool Down) {
   for (int I = 0; I < Edge; ++I)
     XDrawRectangle(Dpy, W, Gc, B.X + I, B.Y + I, B.Width - 1 - 2 * I, B.Height - 1 - 2 * I);
   const std::string Label = B.Label;
-  R.Font.Draw(Draw, B.X + (B.Width - R.Font.Width(Label)) / 2, B.Y + (B.Height - LineHeight) / 2,
+  R.Font.Draw(W, Draw, B.X + (B.Width - R.Font.Width(Label)) / 2, B.Y + (B.Height - LineHeight) / 2,
               Label);
   if (IsDefault) {
     XSetForeground(Dpy, Gc, V.PixelOf(clBlack));
@@ -364,8 +367,7 @@ void TBox::DrawButton(const TBoxButton& B, bool Down) {
 // A repaint of the launcher that throws leaves the loop with the box closed and the one around
 // it, if any, open again.
 TX11BoxAnswer RunMessageBox(const TX11BoxRequest& Request) {
-  const int Unanswered = Request.WithCancel ? IDCANCEL : IDOK;
-  if (!Request.Font.Ensure()) return {Unanswered, {}};
+  Request.Font.Ensure();  // without a font the box still shows, and its buttons still answer
   TBox Box(Request);
   Box.Layout();
   Box.CreateWindow();

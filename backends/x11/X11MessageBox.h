@@ -64,7 +64,7 @@ struct TX11BoxAnswer {
 };
 
 // Shows the box and returns its answer: Cancel, or OK where it has no Cancel, for Escape and
-// its close button, and where its font cannot be opened.
+// its close button. Where no font can be opened it shows without its texts.
 TX11BoxAnswer RunMessageBox(const TX11BoxRequest& Request);
 
 }  // namespace vcl

@@ -82,6 +82,10 @@ void SetFixedSize(Display* Dpy, Window W, int X, int Y, int Width, int Height, i
   XFree(Hints);
 }
 
+int GravityFor(TPoint At, TSize Size, const std::vector<TMonitor>& Monitors) {
+  return FitsOnMonitor(At, Size, Monitors) ? StaticGravity : NorthWestGravity;
+}
+
 void SetWindowType(Display* Dpy, const TX11Atoms& Atoms, Window W, Atom Type) {
   XChangeProperty(Dpy, W, Atoms.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&Type), 1);

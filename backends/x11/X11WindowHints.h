@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <vector>
 
 #include "vcl/WindowSettings.h"
 
@@ -21,6 +22,10 @@ struct TX11Atoms {
 void SetTitle(Display* Dpy, const TX11Atoms& Atoms, Window W, const std::string& Title);
 // A size the user cannot change, at X, Y as Gravity places it.
 void SetFixedSize(Display* Dpy, Window W, int X, int Y, int Width, int Height, int Gravity);
+// The client area goes where the core put it (StaticGravity), its frame around it. A window too
+// big for its monitor was put at the monitor's corner: there the frame's corner goes instead
+// (NorthWestGravity), so that the title bar is on the monitor too.
+int GravityFor(TPoint At, TSize Size, const std::vector<TMonitor>& Monitors);
 void SetWindowType(Display* Dpy, const TX11Atoms& Atoms, Window W, Atom Type);
 // The launcher window's frame as its settings ask; its size is fixed, so no frame offers
 // resizing.

@@ -526,11 +526,11 @@ def case_payload_sizes(case):
     check("warning" not in result.stderr, "a warning for a small image")
 
 
-# What every Linux desktop has: the X libraries (fontconfig and freetype come with Xft), zlib
-# (which freetype needs), the C library, no newer than the README states, and the GCC runtime the
-# C library itself uses.
-SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXft|libXext|libXrandr|libXinerama|libz|libc|libm|libdl|"
-                              r"libpthread|libgcc_s|ld-linux[-\w]*)\.so\.\d+$")
+# What every Linux desktop has: the X libraries, the C library, no newer than the README states,
+# and the GCC runtime the C library itself uses. Xft (with fontconfig and freetype) is loaded when
+# the first text is drawn, not linked; zlib is inside the program.
+SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXext|libXrandr|libXinerama|libc|libm|libdl|libpthread|"
+                              r"libgcc_s|ld-linux[-\w]*)\.so\.\d+$")
 GLIBC_FLOOR = (2, 17)
 
 
@@ -550,7 +550,7 @@ def case_linux_launcher(case):
 
 # The oldest Debian that debootstrap fetches from the Debian archive: 11 (glibc 2.31). Older ones
 # have moved to archive.debian.org, which package mirrors do not carry. Its minimal system with
-# the X libraries the launcher names (fontconfig and a font come with Xft).
+# the X libraries the launcher uses (fontconfig and a font come with Xft, which it loads).
 OLD_SUITE = "bullseye"
 OLD_PACKAGES = "libx11-6,libxft2,libxext6,libxrandr2,libxinerama1,fonts-dejavu-core"
 

@@ -195,14 +195,19 @@ def case_pointer(case):
 def case_hint(case):
     """A tooltip opens on a resting pointer, 20 px below it (above it where there is no room
     below), pale yellow, and stays on the screen; it goes when the pointer moves to another
-    control."""
+    control. The text libraries are loaded with the first tooltip, not before."""
     for screen, button, other in [("1024x768x24", "BmpBtn1", "BmpBtn5"),
                                   ("700x520x24", "BmpBtn4", "BmpBtn3")]:
         with X11Launcher(case, screen=screen) as s:
             s.start()
+            s.move_to(other)
+            s.expect_button(other, "moveon")
+            check(not s.text_libraries(), f"{screen}: loaded before any text: {s.text_libraries()}")
             px, py = s.at(button, dy=50)
             s.move(px, py)
             hint = wait_for(s.tooltips, "a tooltip", 5)[0]
+            check(any("libXft" in path for path in s.text_libraries()),
+                  f"{screen}: a tooltip shows, yet Xft is not loaded: {s.text_libraries()}")
             x, y, w, h = hint
             sw, sh = s.screen_size
             check(x == px and 0 <= y and y + h <= sh and x + w <= sw,
@@ -376,7 +381,7 @@ def refused(s, reasons, name):
     """Waits until the launcher has said each of reasons on its standard error and shows its
     error box, keeps a grab of it and closes it with OK; fails if anything started."""
     wait_for(lambda: s.started() or all(r in s.said() for r in reasons), "the refusals", 5)
-    box = wait_for(lambda: error_box(s), "the error box", 5)
+    box = wait_for(lambda: s.alive() and error_box(s), "the error box", 5)
     wait_for(lambda: s.viewable(box), "the error box to show", 5)
     s.keep(s.grab("error-" + name), "error-" + name)
     x, y, w, h = s.geometry(box)
@@ -676,23 +681,243 @@ def case_warning_box_frame(case):
         check(not s.started(), f"Escape started {s.started()}")
 
 
-def case_warning_box_fluxbox(case):
-    """Under a window manager that reports the box mapped before its frame is (fluxbox), the
-    launcher stays, the box gets the keyboard's focus, and Escape answers it."""
-    with X11Launcher(case, wm="fluxbox") as s:
-        # Fluxbox asks for the first frame in two exposes, not one whole: wait for the pictures.
-        s.x("xdotool", "mousemove", "0", "0")
-        s.spawn([os.path.join(s.disc, "veltrix")], timeout=30, env=s.env)
-        wait_for(lambda: s.client_shows("first"), "the first frame")
+def boxes_under(case, wm):
+    """The start-failure box and the Warning box under a window manager (None: none): each
+    takes the keyboard's focus, is answered, and the launcher lives on to end with Exit."""
+    with X11Launcher(case, wm=wm) as s:
+        driver = os.path.join(s.disc, BUTTONS["BmpBtn2"].program)
+        os.remove(driver)
+        s.start()
+        s.click_on("BmpBtn2")
+        refused(s, [f"veltrix: cannot start {driver}: No such file or directory"], "missing")
+        check(s.launcher.poll() is None, "the launcher ended after the error box")
+        for answer, starts in [("Escape", False), ("click OK", True)]:
+            s.click_on("BmpBtn5")
+            box = wait_for(lambda: s.alive() and s.find_window("^Warning$"), "the Warning box")
+            wait_for(lambda: s.viewable(box), "the box to show", 5)
+            wait_for(lambda: s.alive() and s.x("xdotool", "getwindowfocus").strip() == box,
+                     "focus on the box", 5)
+            s.keep(s.grab("warning-" + answer), "warning-" + answer)
+            if answer == "Escape":
+                s.x("xdotool", "key", "Escape")
+            else:
+                x, y, w, h = s.geometry(box)
+                s.click(x + w - 12 - 75 // 2 - 83, y + h - 12 - 23 // 2)
+            wait_for(lambda: not s.find_window("^Warning$"), f"the box to close on {answer}")
+            if starts:
+                wait_for(lambda: s.started(), f"the CE installer on {answer}")
+                check(s.started()[-1].startswith("INSTALL.exe cwd=" + s.disc + " "),
+                      f"started {s.started()}")
+            else:
+                time.sleep(0.5)
+                check(not s.started(), f"{answer} started {s.started()}")
+        s.click_on("BmpBtn4")
+        status = s.wait_exit()
+        check(status == 0, f"Exit: exit status {status}")
+
+
+def case_boxes_no_wm(case):
+    """With no window manager the boxes take the focus themselves and answer."""
+    boxes_under(case, None)
+
+
+def case_boxes_openbox(case):
+    """Under openbox the start-failure and Warning boxes work and the launcher lives on."""
+    boxes_under(case, "openbox")
+
+
+def case_boxes_fluxbox(case):
+    """Under fluxbox, which reports a box mapped before its frame is, the boxes take the focus
+    once they can; the launcher lives on (it ended with BadMatch on X_SetInputFocus)."""
+    boxes_under(case, "fluxbox")
+
+
+def case_boxes_icewm(case):
+    """Under icewm the start-failure and Warning boxes work and the launcher lives on."""
+    boxes_under(case, "icewm")
+
+
+def case_boxes_i3(case):
+    """Under i3, a tiling window manager that floats fixed-size windows and dialogs, the boxes
+    work and the launcher lives on."""
+    boxes_under(case, "i3")
+
+
+def frame_extents(s, window):
+    """The window manager's frame around a window: (left, right, top, bottom); None until it
+    says, and no frame where none runs."""
+    if not s.wm:
+        return 0, 0, 0, 0
+    extents = s.x("xprop", "-id", window, "_NET_FRAME_EXTENTS", check_rc=False).partition("=")[2]
+    return tuple(map(int, re.findall(r"\d+", extents))) or None
+
+
+def case_reachable(case):
+    """The window is never out of reach. On a primary monitor smaller than the window, its
+    top-left corner is the monitor's and the Warning box's top-left corner is on that monitor
+    too; a primary monitor outside the root window is passed over for the one on it; at 192 dpi
+    on 1024 x 768 the frame's corner, title bar included, is the screen's under window managers
+    that take the window's place as asked."""
+    with X11Launcher(case) as s:
+        s.x("xrandr", "--setmonitor", "*SMALL", "400/100x300/75+0+0", "none")
+        s.x("xrandr", "--setmonitor", "REST", "624/156x768/192+400+0", "none")
+        s.start()
+        check(s.origin == (0, 0), f"on a small primary the client area is at {s.origin}")
         s.click_on("BmpBtn5")
-        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
-        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus on the box", 5)
-        check(s.launcher.poll() is None, "the launcher ended")
+        box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        wait_for(lambda: s.viewable(box), "the box to show", 5)
+        x, y, w, h = s.geometry(box)
+        s.keep(s.grab("small-primary"), "small-primary")
+        check(0 <= x < 400 and 0 <= y < 300 and (x == 0 or x + w <= 400) and y + h <= 300,
+              f"the box at {(x, y, w, h)} is not kept on the small primary")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus on the box", 5)
         s.x("xdotool", "key", "Escape")
         wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
-        check(s.launcher.poll() is None, "the launcher ended")
-        check(not s.started(), f"Escape started {s.started()}")
 
+    with X11Launcher(case) as s:
+        s.x("xrandr", "--setmonitor", "*AWAY", "800/200x600/150+2000+0", "none")
+        s.x("xrandr", "--setmonitor", "HERE", "1024/270x768/203+0+0", "none")
+        s.start()
+        centred = ((1024 - WIDTH) // 2, (768 - HEIGHT) // 2)
+        check(s.origin == centred, f"with the primary outside the root window the client area "
+                                   f"is at {s.origin}, not {centred}")
+        s.keep(s.grab("primary-away"), "primary-away")
+
+    # The title bar on the screen: the client area at most the frame's width from the corner
+    # (a window manager may leave the border of a window larger than the screen off it).
+    for wm in [None, "openbox", "fluxbox", "icewm"]:
+        with X11Launcher(case, dpi=192, wm=wm) as s:
+            s.start()
+            left, _, top, _ = wait_for(lambda: frame_extents(s, s.window), "the window's frame")
+            x, y = s.origin
+            s.keep(s.grab(f"192dpi-{wm}"), f"192dpi-{wm}")
+            check(0 <= x <= left and 0 <= y <= top and (y > 0 or not top),
+                  f"192 dpi on 1024 x 768 under {wm}: the client area is at {(x, y)}, its "
+                  f"frame {left} wide at the left and {top} at the top")
+
+
+def pointer_area(s):
+    """Where the pointer's picture may be on the screen: (x, y, w, h)."""
+    found = re.search(r"x:(\d+) y:(\d+)", s.user("xdotool", "getmouselocation"))
+    x, y = map(int, found.groups())
+    return x - 4, y - 4, 40, 40
+
+
+def case_wayland(case):
+    """In a Wayland session, through Xwayland (weston on the X server's screen): the window opens
+    where the compositor puts it and the screen shows its pictures, a click starts a program,
+    the Warning box takes the focus and answers by key and by click, Exit ends with 0. With
+    Xft.dpi 192 in the session's resources the window is drawn at twice the size."""
+    with X11Launcher(case, wayland=True) as s:
+        s.start()
+        x, y, w, h = s.geometry(s.window)
+        print(f"the compositor placed the client area at {(x, y)}, {w} x {h}")
+        check((w, h) == (WIDTH, HEIGHT), f"the client area is {w} x {h}")
+        s.expect_client("first-wayland")
+        s.keep(s.grab("wayland-desktop"), "wayland-desktop")
+        click_and_wait(s, "BmpBtn1", 1)
+        check(s.started()[-1].startswith("Tovarin-Nav.exe cwd=" + s.disc + " "),
+              f"started {s.started()}")
+        for answer, count in [("Escape", 1), ("click Cancel", 1), ("Return", 2)]:
+            s.click_on("BmpBtn5")
+            box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+            wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus on the box",
+                     5)
+            check(s.launcher.poll() is None, "the launcher ended with the box open")
+            if answer == "click Cancel":
+                s.keep(s.grab("wayland-warning"), "wayland-warning")
+                bx, by, bw, bh = s.geometry(box)
+                s.click(bx + bw - 12 - 75 // 2, by + bh - 12 - 23 // 2)
+            else:
+                s.user("xdotool", "key", answer)
+            wait_for(lambda: not s.find_window("^Warning$"), f"the box to close on {answer}")
+            # The compositor's screen without the box, before the next click; the compositor
+            # draws the pointer into it.
+            s.expect_client("after-" + answer.split()[-1],
+                            {} if answer == "click Cancel" else {"BmpBtn5": "moveon"},
+                            hidden=lambda: [pointer_area(s)])
+            wait_for(lambda: len(s.started()) == count, f"{count} starts after {answer}")
+        check(s.started()[-1].startswith("INSTALL.exe cwd=" + s.disc + " "),
+              f"started {s.started()}")
+        s.click_on("BmpBtn4")
+        status = s.wait_exit()
+        check(status == 0, f"Exit: exit status {status}")
+
+    with X11Launcher(case, wayland=True, dpi=192, screen="1600x1200x24") as s:
+        s.start()
+        check(s.geometry(s.window)[2:] == (1282, 962),
+              f"Xft.dpi 192: the client area is {s.geometry(s.window)}")
+        s.keep(s.grab("wayland-192dpi"), "wayland-192dpi")
+
+
+NO_FONTS = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig><cachedir>%s</cachedir></fontconfig>
+"""
+
+
+def no_fonts(s):
+    """A fontconfig that lists no fonts, for the launcher alone."""
+    config = os.path.join(s.tmp, "fonts.conf")
+    with open(config, "w") as f:
+        f.write(NO_FONTS % os.path.join(s.tmp, "font-cache"))
+    return {"FONTCONFIG_FILE": config}
+
+
+def no_xft(s):
+    """A libXft.so.2 found first that is no library, for the launcher alone."""
+    folder = s.case.folder("libs-")
+    with open(os.path.join(folder, "libXft.so.2"), "w") as f:
+        f.write("not a library\n")
+    return {"LD_LIBRARY_PATH": folder}
+
+
+def case_no_font(case):
+    """Where Xft finds no font, or cannot be loaded, the boxes show in the X server's font, say
+    so once on standard error, and answer what was pressed: Cancel starts nothing, OK the CE
+    installer; a program that cannot start still gets its box."""
+    for how, setting, said_first in [
+            ("no-font", no_fonts, "veltrix: Xft finds no font 'sans-9'; the texts are drawn in "
+                                  "the X server's font 'fixed'"),
+            ("no-xft", no_xft, "veltrix: cannot load libXft.so.2 (")]:
+        with X11Launcher(case, wm=True) as s:
+            changes = setting(s)
+            s.env.update(changes)
+            driver = os.path.join(s.disc, BUTTONS["BmpBtn2"].program)
+            os.remove(driver)
+            s.start()
+            for name in changes:  # the launcher's alone, not the tools'
+                del s.env[name]
+            for answer, starts in [("Cancel", False), ("OK", True)]:
+                s.click_on("BmpBtn5")
+                box = wait_for(lambda: s.alive() and s.find_window("^Warning$"),
+                               f"{how}: the Warning box", 5)
+                wait_for(lambda: s.viewable(box), "the box to show", 5)
+                x, y, w, h = s.geometry(box)
+                s.keep(s.grab(how + "-warning", (x, y, w, h)), how + "-warning")
+                s.click(x + w - 12 - 75 // 2 - (83 if answer == "OK" else 0),
+                        y + h - 12 - 23 // 2)
+                wait_for(lambda: not s.find_window("^Warning$"),
+                         f"{how}: the box to close on {answer}")
+                if starts:
+                    wait_for(lambda: s.started(), f"{how}: the CE installer on OK")
+                else:
+                    time.sleep(0.5)
+                check(bool(s.started()) == starts, f"{how}, {answer}: started {s.started()}")
+            check(s.started()[0].startswith("INSTALL.exe cwd=" + s.disc + " "),
+                  f"{how}: started {s.started()}")
+            said = s.said()
+            check(len(said) == 1 and said[0].startswith(said_first) and
+                  said[0].endswith("; the texts are drawn in the X server's font 'fixed'"),
+                  f"{how}: said {said}")
+            s.click_on("BmpBtn2")
+            wait_for(lambda: any(driver in line for line in s.said()), f"{how}: the refusal", 5)
+            box = wait_for(lambda: error_box(s), f"{how}: the error box", 5)
+            wait_for(lambda: s.viewable(box), "the error box to show", 5)
+            x, y, w, h = s.geometry(box)
+            s.click(x + w - 12 - 75 // 2, y + h - 12 - 23 // 2)
+            wait_for(lambda: not error_box(s), f"{how}: the error box to close on OK", 5)
+            check(s.launcher.poll() is None, f"{how}: the launcher ended")
 
 def case_atspi(case):
     """A screen reader finds the launcher on the accessibility bus, listed once as an application

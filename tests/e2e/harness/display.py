@@ -3,6 +3,7 @@
 import os
 import re
 import select
+import shutil
 import subprocess
 import time
 
@@ -46,43 +47,123 @@ def stop(proc):
             proc.wait()
 
 
+# How much larger than a Wayland session's screen the X server that shows it is.
+WAYLAND_MARGIN = 16
+
+# The window managers a case can run, each started with a home of its own.
+WINDOW_MANAGERS = ("openbox", "fluxbox", "icewm", "i3")
+
+# i3 with no bar and no key bindings; without a configuration it would start its wizard.
+I3_CONFIG = """# i3 config file (v4)
+font pango:DejaVu Sans 8
+"""
+
+
 class Display:
     """Xvfb on a free display number, and a window manager on it where one is wanted: openbox
-    (wm=True), or fluxbox (wm="fluxbox").
+    (wm=True), or any of WINDOW_MANAGERS by name.
 
     tmp is a folder of its own inside the case's: the grabs go there, and the case keeps those
     it is asked to."""
 
-    def __init__(self, case, screen="1024x768x24", server_args=(), wm=False):
+    def __init__(self, case, screen="1024x768x24", server_args=(), wm=False, wayland=False):
         self.case = case
         self.tmp = case.folder("session-")
         self.procs = []
         case.on_end(self.close)
         self.screen_size = tuple(map(int, screen.split("x")[:2]))
+        if wayland:
+            # Room beside the compositor's window for the pointer to enter it from: it takes
+            # the pointer's moves only after it has come in.
+            width, height, depth = screen.split("x")
+            screen = f"{int(width) + WAYLAND_MARGIN}x{int(height) + WAYLAND_MARGIN}x{depth}"
         self.name = self._start_xvfb(screen, server_args)
         self.env = dict(os.environ, DISPLAY=self.name)
-        if wm is True or wm == "openbox":
+        # Where the user's pointer, keys and eyes are: this display, or in a Wayland session the
+        # compositor's window on it, at its top-left corner.
+        self.screen_env = self.env
+        if wayland:
+            self.screen_env = dict(self.env)
+            self.user("xdotool", "mousemove", width, height)
+            self.name = self._start_weston()
+            self.env = dict(self.env, DISPLAY=self.name)
+        self.wm = "openbox" if wm is True else wm
+        if self.wm:
+            self._start_wm(self.wm)
+
+    def _start_wm(self, wm):
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home)
+        env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        if wm == "openbox":
             # Openbox runs the --startup command once it manages windows.
             ready = os.path.join(self.tmp, "wm-ready")
             self.procs.append(subprocess.Popen(
-                ["openbox", "--sm-disable", "--startup", "touch " + ready], env=self.env,
+                ["openbox", "--sm-disable", "--startup", "touch " + ready], env=env,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for(lambda: os.path.exists(ready), "openbox")
-        elif wm:
-            # A home of its own, where fluxbox sets no wallpaper: that would open an error box
-            # over the screen (xmessage) where no wallpaper tool is installed.
-            config = os.path.join(self.tmp, ".fluxbox")
-            os.makedirs(config, exist_ok=True)
+            return
+        if not shutil.which(wm):
+            raise Failure(f"{wm} is not installed (scripts/install-deps.sh desktops)")
+        command = [wm]
+        if wm == "fluxbox":
+            # No wallpaper: where no wallpaper tool is installed, fluxbox says so in a window
+            # over the screen.
+            config = os.path.join(home, ".fluxbox")
+            os.makedirs(config)
             with open(os.path.join(config, "overlay"), "w") as f:
                 f.write("background: none\n")
             with open(os.path.join(config, "init"), "w") as f:
                 f.write(f"session.styleOverlay: {config}/overlay\n")
-            # A window manager says it manages the screen by the root's _NET_SUPPORTING_WM_CHECK.
-            self.procs.append(subprocess.Popen(
-                [wm], env=dict(self.env, HOME=self.tmp), stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL))
-            wait_for(lambda: "window id" in self.x(
-                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False), wm)
+        elif wm == "i3":
+            config = os.path.join(home, "i3-config")
+            with open(config, "w") as f:
+                f.write(I3_CONFIG)
+            command += ["-c", config]
+        elif wm != "icewm":
+            raise Failure(f"no window manager {wm!r}; the harness knows {WINDOW_MANAGERS}")
+        log = open(os.path.join(self.tmp, wm + ".log"), "w")
+        self.procs.append(subprocess.Popen(command, env=env, stdout=log, stderr=log))
+        log.close()
+        # A window manager says it manages the screen by the root's _NET_SUPPORTING_WM_CHECK.
+        wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                               check_rc=False), wm)
+
+    def _start_weston(self):
+        """A Wayland session on this display: weston in a window of it (its X11 backend, which
+        gives it a pointer and a keyboard; its headless one has none, and Xwayland ends on the
+        first faked pointer motion), with Xwayland for X programs. Returns Xwayland's display.
+        Its own runtime folder and socket; placing windows is the compositor's."""
+        runtime = self.case.folder("runtime-")  # private, as a session's is
+        socket = "wayland-" + os.path.basename(runtime)
+        log = os.path.join(self.tmp, "weston.log")
+        width, height = self.screen_size
+        # No animations: a closing window's fading picture takes the clicks meant for what is
+        # under it until it has gone.
+        config = os.path.join(self.tmp, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n"
+                    "focus-animation=none\n")
+        self.env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=socket)
+        weston = subprocess.Popen(
+            ["weston", "--config=" + config, "--backend=x11-backend.so", "--use-pixman",
+             "--xwayland", "--socket=" + socket, f"--width={width}", f"--height={height}",
+             "--idle-time=0", "--log=" + log], env=self.env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.procs.append(weston)
+
+        def display():
+            if weston.poll() is not None:
+                raise Failure("weston ended: " + read_tail(log))
+            found = re.search(r"xserver listening on display (:\d+)", read_tail(log, None))
+            return found and found.group(1)
+        name = wait_for(display, "weston's Xwayland display", 20)
+        # Xwayland ends when its last client leaves, and its resources with it; a session's
+        # settings daemon stays connected, and so does this.
+        self.procs.append(subprocess.Popen(["xprop", "-root", "-spy"], env=dict(
+            self.env, DISPLAY=name), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for(lambda: "created wm" in read_tail(log, None), "weston's X window manager", 20)
+        return name
 
     def _start_xvfb(self, screen, server_args):
         read_end, write_end = os.pipe()
@@ -140,10 +221,15 @@ class Display:
         return "IsViewable" in self.x("xwininfo", "-id", window, check_rc=False)
 
     def move(self, x, y):
-        self.x("xdotool", "mousemove", str(x), str(y))
+        self.user("xdotool", "mousemove", str(x), str(y))
 
     def click(self, x, y, button=1):
-        self.x("xdotool", "mousemove", str(x), str(y), "click", str(button))
+        self.user("xdotool", "mousemove", str(x), str(y), "click", str(button))
+
+    def user(self, *cmd):
+        """Runs an X client where the user's input and eyes are: on this display, or in a
+        Wayland session on the compositor's screen."""
+        return run(*cmd, env=self.screen_env)
 
     # What is on the screen -----------------------------------------------------------------
 
@@ -153,12 +239,13 @@ class Display:
         A plain grab of the root window: the server's composed screen, as the user sees it,
         with whatever window lies on top."""
         path = os.path.join(self.tmp, name + ".png")
-        self.x("import", "-silent", "-window", "root", *(crop(rect) if rect else []), path)
+        self.user("import", "-silent", "-window", "root", *(crop(rect) if rect else []), path)
         return path
 
     def pixels(self, rect):
         """The colours of a screen rectangle, by position inside it: {(x, y): (r, g, b)}."""
-        text = self.x("import", "-silent", "-window", "root", *crop(rect), "-depth", "8", "txt:-")
+        text = self.user("import", "-silent", "-window", "root", *crop(rect), "-depth", "8",
+                         "txt:-")
         return {(int(x), int(y)): tuple(map(int, c)) for x, y, *c in
                 re.findall(r"^(\d+),(\d+): \((\d+),(\d+),(\d+)", text, re.MULTILINE)}
 
@@ -174,6 +261,15 @@ class Display:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def read_tail(path, limit=4000):
+    """The end of a log (all of it with no limit), or nothing where it is not there yet."""
+    try:
+        with open(path) as f:
+            return f.read()[-limit if limit else 0:]
+    except FileNotFoundError:
+        return ""
 
 
 # Pictures --------------------------------------------------------------------------------

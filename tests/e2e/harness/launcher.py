@@ -63,11 +63,16 @@ class Launcher(Display):
         return self.window
 
     def _launcher_window(self):
+        self.alive()
+        return self.find_window(self.title)
+
+    def alive(self):
+        """True while the launcher runs; fails with what it said once it has ended."""
         if self.launcher.poll() is not None:
             with open(self.trace) as f:
                 raise Failure(f"the launcher ended with {self.launcher.returncode}: "
                               + f.read()[-2000:])
-        return self.find_window(self.title)
+        return True
 
     @property
     def origin(self):
@@ -89,6 +94,12 @@ class Launcher(Display):
         """The launcher's children that ended and were never reaped: their process ids."""
         return [pid for pid in os.listdir("/proc")
                 if pid.isdigit() and _is_zombie_child(pid, self.launcher.pid)]
+
+    def text_libraries(self):
+        """The text libraries (Xft, fontconfig, freetype) the launcher has loaded: their files."""
+        with open(f"/proc/{self.launcher.pid}/maps") as f:
+            return sorted({line.split()[-1] for line in f
+                           if re.search(r"/lib(Xft|fontconfig|freetype)\.so", line)})
 
     def rss_kib(self):
         """The launcher's resident memory now, in KiB."""

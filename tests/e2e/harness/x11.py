@@ -10,7 +10,6 @@ import signal
 import socket
 import subprocess
 
-from .buttons import HEIGHT, WIDTH, device_rect
 from .launcher import Launcher
 from .display import Failure, run, wait_for
 
@@ -97,10 +96,21 @@ class X11Launcher(Launcher):
         self.x("xdotool", "mousemove", "0", "0")
         env = self.env if path is None else dict(self.env, PATH=path)
         self.spawn([os.path.join(self.disc, "veltrix"), *args], timeout=30, env=env)
-        # One whole frame: the one the first expose asks for, drawn on opening.
-        whole = device_rect((0, 0, WIDTH, HEIGHT), self.dpi)
-        wait_for(lambda: self.presents().count(whole) >= 1, "the first frame")
+        # The first frame: what the first exposes ask for, drawn on opening, of the part on the
+        # screen; one whole rectangle, or in parts under some window managers (fluxbox).
+        wait_for(lambda: covers(self.presents(), self._visible_part()), "the first frame")
         return self.window
+
+    def _visible_part(self):
+        """The part of the client area that can be seen, in client coordinates (x, y, w, h): on
+        the screen, and inside the work area where the window manager keeps panels."""
+        x, y, w, h = self.geometry(self.window)
+        work = self.x("xprop", "-root", "_NET_WORKAREA", check_rc=False).partition("=")[2]
+        ax, ay, aw, ah = (list(map(int, re.findall(r"\d+", work)))[:4] or
+                          [0, 0, *self.screen_size])
+        left, top = max(0, ax - x), max(0, ay - y)
+        right, bottom = min(w, ax + aw - x), min(h, ay + ah - y)
+        return left, top, right - left, bottom - top
 
     def presents(self):
         """The rectangles the launcher copied to the screen so far: (x, y, w, h)."""
@@ -268,6 +278,20 @@ class X11Launcher(Launcher):
         self.procs.append(events)
         wait_for(lambda: "ready" in read(log).splitlines(), "the event listener")
         return events
+
+
+def covers(rects, area):
+    """Whether the rectangles (x, y, w, h) together cover the area, row by row."""
+    ax, ay, aw, ah = area
+    for row in range(ay, ay + ah):
+        reach = ax
+        for x, y, w, h in sorted(r for r in rects if r[1] <= row < r[1] + r[3]):
+            if x > reach:
+                break
+            reach = max(reach, x + w)
+        if reach < ax + aw:
+            return False
+    return True
 
 
 def read(path):
