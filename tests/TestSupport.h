@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/HeadlessBackend.h"
 #include "launcher/Main.h"
 #include "vcl/Application.h"
-#include "backends/headless/HeadlessBackend.h"
 
 namespace testing_support {
 

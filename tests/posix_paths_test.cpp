@@ -112,4 +112,3 @@ TEST(Descriptors, FromTheFirstOnAllAreClosedOnExec) {
   close(Pipe[0]);
   close(Pipe[1]);
 }
-

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "LayoutFiles.h"
+#include "backends/headless/HeadlessBackend.h"
 #include "launcher/Main.h"
 #include "vcl/Application.h"
-#include "backends/headless/HeadlessBackend.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
