@@ -33,13 +33,16 @@ endif()
 # libgcc_s, whose unwinder (unlike the static one) asks nothing new of the C library. On
 # systems before glibc 2.34 some of these calls are in libdl and libpthread, which the launcher
 # therefore names. The sanitizers bring runtimes of their own, so that build keeps the shared one.
+# cmake/disc-layout.ld places what a start does not read apart from what it reads.
 if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
   target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/backends/posix/GlibcFloor.cpp)
   set(newer_calls __libc_start_main stat pow dlopen dlsym dlerror pthread_once
       __libc_single_threaded)
   list(TRANSFORM newer_calls PREPEND "LINKER:--wrap=")
   target_link_options(veltrix PRIVATE -static-libstdc++ LINKER:--gc-sections ${newer_calls}
+    LINKER:-T,${PROJECT_SOURCE_DIR}/cmake/disc-layout.ld
     LINKER:--push-state,--no-as-needed -l:libdl.so.2 -l:libpthread.so.0 LINKER:--pop-state)
+  set_property(TARGET veltrix APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/disc-layout.ld)
 endif()
 
 add_custom_command(OUTPUT ${VELTRIX_SAMPLE_PAYLOAD}.stamp

@@ -1,11 +1,14 @@
-# veltrix_embed_resources(TARGET LAYOUT file FILES files... [COMPRESSED])
+# veltrix_embed_resources(TARGET LAYOUT file FILES files... [COMPRESSED]
+#                         [LATER_SECTION name LATER files...])
 #
 # Builds a static library that holds FILES (named by their path relative to the layout's folder)
 # and defines vcl::EmbeddedResources(). Where the build has the layout checker (VELTRIX_LAYOUT_CHECK),
 # the layout and its pictures are checked first, so a bad layout fails the build with its file and line.
 # COMPRESSED holds the pictures deflated (zlib), for a program that is read from a slow disc.
+# LATER_SECTION puts the files of LATER, which a start does not read, in that section (see
+# cmake/embed.cmake).
 function(veltrix_embed_resources TARGET)
-  cmake_parse_arguments(ARG "COMPRESSED" "LAYOUT" "FILES" ${ARGN})
+  cmake_parse_arguments(ARG "COMPRESSED" "LAYOUT;LATER_SECTION" "FILES;LATER" ${ARGN})
   get_filename_component(base ${ARG_LAYOUT} DIRECTORY)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.cpp)
   set(depends ${ARG_FILES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake)
@@ -23,7 +26,8 @@ function(veltrix_embed_resources TARGET)
 
   add_custom_command(OUTPUT ${generated}
     COMMAND ${CMAKE_COMMAND} -DOUT=${generated} -DBASE=${base} "-DFILES=${ARG_FILES}"
-            -DCOMPRESS=${ARG_COMPRESSED}
+            -DCOMPRESS=${ARG_COMPRESSED} -DLATER_SECTION=${ARG_LATER_SECTION}
+            "-DLATER=${ARG_LATER}"
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake
     DEPENDS ${depends}
     COMMENT "Embedding the layout and its pictures"

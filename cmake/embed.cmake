@@ -1,13 +1,17 @@
-# cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON] -P embed.cmake
+# cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON]
+#       [-DLATER_SECTION=name -DLATER=a;b] -P embed.cmake
 # Writes a C++ source holding each file's bytes, named by its path relative to BASE, in one array
 # in the order of FILES: a compiler keeps that order within an array, and the program reads
 # from the disc only the parts it uses (the layout and the pictures of one scale) and the pages
 # the kernel reads ahead around them. With COMPRESS, each picture (.bmp) and the icon (.ico) is
 # held as a gzip stream, which the program inflates on first use, and each picture's headers as
 # they are, all of them at the array's end, for reading the pictures' sizes without inflating
-# them.
+# them. With LATER_SECTION, the files of LATER (what a start at scale 1 does not read) are in an
+# array of their own in that section, which the disc's launcher places away from the rest.
 set(body "")
 set(body_size 0)
+set(later "")
+set(later_size 0)
 if(COMPRESS)
   set(TABLE TInflatingResourceTable)
   set(HEADER vcl/InflatingResources.h)
@@ -59,10 +63,25 @@ foreach(file IN LISTS FILES)
   string(REPEAT "00" ${padding} pad)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}${pad}")
   string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
-  string(APPEND body "// ${name}\n${bytes}\n")
-  string(APPEND table "    {\"${name}\", kData + ${body_size}, ${size}, ${packed}, ${head}},\n")
-  math(EXPR body_size "${body_size} + ${stored} + ${padding}")
+  # Into kData, or into kLater in its own section.
+  list(FIND LATER ${file} later_index)
+  if(LATER_SECTION AND later_index GREATER -1)
+    set(part later)
+    set(array kLater)
+  else()
+    set(part body)
+    set(array kData)
+  endif()
+  string(APPEND ${part} "// ${name}\n${bytes}\n")
+  string(APPEND table "    {\"${name}\", ${array} + ${${part}_size}, ${size}, ${packed}, ${head}},\n")
+  math(EXPR ${part}_size "${${part}_size} + ${stored} + ${padding}")
 endforeach()
+set(later_array "")
+if(later_size)
+  set(later_array "__attribute__((section(\"${LATER_SECTION}\"))) alignas(4) const unsigned char kLater[] = {
+${later}0};
+")
+endif()
 file(WRITE ${OUT}.tmp "// Generated from resources/ by cmake/embed.cmake. Do not edit.
 #include \"${HEADER}\"
 
@@ -70,7 +89,7 @@ namespace {
 constexpr unsigned kHeads = ${body_size};
 alignas(4) const unsigned char kData[] = {
 ${body}${heads}0};
-const vcl::TResource kResources[] = {
+${later_array}const vcl::TResource kResources[] = {
 ${table}};
 }  // namespace
 
