@@ -1,20 +1,20 @@
-# cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON]
+# cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON -DLZ4=lz4]
 #       [-DLATER_SECTION=name -DLATER=a;b] -P embed.cmake
 # Writes a C++ source holding each file's bytes, named by its path relative to BASE, in one array
 # in the order of FILES: a compiler keeps that order within an array, and the program reads
 # from the disc only the parts it uses (the layout and the pictures of one scale) and the pages
 # the kernel reads ahead around them. With COMPRESS, each picture (.bmp) and the icon (.ico) is
-# held as a gzip stream, which the program inflates on first use, and each picture's headers as
-# they are, all of them at the array's end, for reading the pictures' sizes without inflating
-# them. With LATER_SECTION, the files of LATER (what a start at scale 1 does not read) are in an
+# held as LZ4 blocks made by the lz4 program (-DLZ4=path), which the program unpacks on first
+# use, and each picture's headers as they are, all of them at the array's end, for reading the
+# pictures' sizes without unpacking them. With LATER_SECTION, the files of LATER (what a start at scale 1 does not read) are in an
 # array of their own in that section, which the disc's launcher places away from the rest.
 set(body "")
 set(body_size 0)
 set(later "")
 set(later_size 0)
 if(COMPRESS)
-  set(TABLE TInflatingResourceTable)
-  set(HEADER vcl/InflatingResources.h)
+  set(TABLE TPackedResourceTable)
+  set(HEADER vcl/PackedResources.h)
 else()
   set(TABLE TResourceTable)
   set(HEADER vcl/Resources.h)
@@ -47,12 +47,24 @@ foreach(file IN LISTS FILES)
       set(head "kData + kHeads + ${heads_size}, ${head_size}")
       math(EXPR heads_size "${heads_size} + ${head_size}")
     endif()
-    set(gz ${OUT}.${body_size}.gz)
-    file(ARCHIVE_CREATE OUTPUT ${gz} PATHS ${file} FORMAT raw COMPRESSION GZip
-         COMPRESSION_LEVEL 9)
-    file(SIZE ${gz} packed)
-    file(READ ${gz} hex HEX)
-    file(REMOVE ${gz})
+    # The lz4 program's frame, at its best ratio, without checksums: its 7-byte header (magic,
+    # flags, block size, header check; neither the content's size nor a dictionary, which
+    # would make it longer) dropped, its blocks and their end mark kept (see UnpackBlocks).
+    set(frame ${OUT}.${body_size}.lz4)
+    execute_process(COMMAND ${LZ4} -q -f -12 --no-frame-crc ${file} ${frame}
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${LZ4} could not pack ${file}")
+    endif()
+    file(READ ${frame} hex HEX)
+    file(REMOVE ${frame})
+    string(SUBSTRING "${hex}" 0 10 start)
+    if(NOT start MATCHES "^04224d18[46]0$")
+      message(FATAL_ERROR "${LZ4} wrote ${file} in a frame this build does not read (${start})")
+    endif()
+    string(SUBSTRING "${hex}" 14 -1 hex)
+    string(LENGTH "${hex}" digits)
+    math(EXPR packed "${digits} / 2")
   else()
     file(READ ${file} hex HEX)
   endif()
