@@ -33,10 +33,11 @@ function(veltrix_embed_resources TARGET)
   endif()
   add_custom_command(OUTPUT ${generated}
     COMMAND ${CMAKE_COMMAND} -DOUT=${generated} -DBASE=${base} "-DFILES=${ARG_FILES}"
-            -DCOMPRESS=${ARG_COMPRESSED} -DLZ4=${VELTRIX_LZ4} -DLATER_SECTION=${ARG_LATER_SECTION}
+            -DCOMPRESS=${ARG_COMPRESSED} -DLZ4=${VELTRIX_LZ4}
+            -DPICTURE_DELTA=${VELTRIX_PICTURE_DELTA} -DLATER_SECTION=${ARG_LATER_SECTION}
             "-DLATER=${ARG_LATER}"
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake
-    DEPENDS ${depends}
+    DEPENDS ${depends} ${VELTRIX_PICTURE_DELTA_TARGET}
     COMMENT "Embedding the layout and its pictures"
     VERBATIM)
   add_library(${TARGET} STATIC ${generated})

@@ -140,6 +140,23 @@ TEST(PackedResourceTable, UnpacksEachResourceOnceToTheBytesEmbedded) {
   EXPECT_EQ(Table.Find("nothing").data(), nullptr);
 }
 
+// Rows held as differences between neighbouring pixels come back as they were: here two rows of
+// two pixels, each padded by two bytes, after a header of 3 bytes.
+TEST(PackedResourceTable, AddsUpRowsHeldAsDifferences) {
+  const TData Picture{'h', 'd', 'r', 10, 20, 30,  15, 10,  40, 'p',
+                      'p', 250, 1,   2,  4,  255, 2,  'q', 'q'};
+  TData Differences = Picture;
+  for (std::size_t Row = 3; Row < Picture.size(); Row += 8)
+    for (std::size_t X = 3; X < 6; ++X)
+      Differences[Row + X] = static_cast<std::uint8_t>(Picture[Row + X] - Picture[Row + X - 3]);
+  const TData Packed = Blocks({Sequence(Differences)});
+  const TResource Entries[] = {
+      {"rows.bmp", Packed.data(), Picture.size(), Packed.size(), Picture.data(), 3, 8, 6}};
+  const TPackedResourceTable Table(Entries, 1);
+  const TBytes Found = Table.Find("rows.bmp");
+  EXPECT_EQ(TData(Found.begin(), Found.end()), Picture);
+}
+
 // What the build packed (every picture and the icon) unpacks to the files it was made from.
 TEST(PackedResourceTable, TheProgramsResourcesUnpackToTheirFiles) {
   const std::filesystem::path Base(VELTRIX_RESOURCES);

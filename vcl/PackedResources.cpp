@@ -68,6 +68,20 @@ bool UnpackBlock(TBlockReader In, std::uint8_t* Start, std::uint8_t*& Out, std::
   return true;
 }
 
+// Adds the differences of a picture's rows back up (see TResource::DeltaStride), each channel
+// summed in a register of its own.
+void AddUpRows(std::uint8_t* Rows, std::size_t Size, std::size_t Stride, std::size_t RowBytes) {
+  for (std::uint8_t* Row = Rows; Stride && Size >= Stride; Row += Stride, Size -= Stride) {
+    if (RowBytes < 3) continue;
+    std::uint8_t B = Row[0], G = Row[1], R = Row[2];
+    for (std::size_t X = 3; X + 3 <= RowBytes; X += 3) {
+      Row[X] = B = static_cast<std::uint8_t>(B + Row[X]);
+      Row[X + 1] = G = static_cast<std::uint8_t>(G + Row[X + 1]);
+      Row[X + 2] = R = static_cast<std::uint8_t>(R + Row[X + 2]);
+    }
+  }
+}
+
 }  // namespace
 
 bool UnpackBlocks(TBytes Packed, std::uint8_t* Out, std::size_t Size) {
@@ -117,8 +131,10 @@ TBytes TPackedResourceTable::Find(const std::string& Name) const {
   std::unique_ptr<std::uint8_t[]>& Kept = Unpacked[static_cast<std::size_t>(E - Entries)];
   if (!Kept) {
     auto Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(E->Size);  // unpacking fills it
-    if (!UnpackBlocks({E->Data, E->Packed}, Bytes.get(), E->Size))
+    if (!UnpackBlocks({E->Data, E->Packed}, Bytes.get(), E->Size) || E->HeadSize > E->Size ||
+        E->DeltaRowBytes > E->DeltaStride)
       throw EReadError(std::string("Resource ") + E->Name + " is damaged");
+    AddUpRows(Bytes.get() + E->HeadSize, E->Size - E->HeadSize, E->DeltaStride, E->DeltaRowBytes);
     Kept = std::move(Bytes);
   }
   return {Kept.get(), E->Size};

@@ -44,6 +44,11 @@ struct TResource {
   std::size_t Packed = 0;
   const unsigned char* Head = nullptr;
   std::size_t HeadSize = 0;
+  // Where not 0, the packed bytes after the headers are rows of DeltaStride bytes whose first
+  // DeltaRowBytes are pixels of three bytes, each byte after the first pixel's held as its
+  // difference (modulo 256) from the same byte of the pixel before it.
+  std::size_t DeltaStride = 0;
+  std::size_t DeltaRowBytes = 0;
 };
 
 class TResourceTable : public TResourceSource {
