@@ -4,7 +4,8 @@
 # Builds a static library that holds FILES (named by their path relative to the layout's folder)
 # and defines vcl::EmbeddedResources(). Where the build has the layout checker (VELTRIX_LAYOUT_CHECK),
 # the layout and its pictures are checked first, so a bad layout fails the build with its file and line.
-# COMPRESSED holds the pictures deflated (zlib), for a program that is read from a slow disc.
+# COMPRESSED holds the pictures packed (LZ4, by the lz4 program), for a program that is read from a
+# slow disc.
 # LATER_SECTION puts the files of LATER, which a start does not read, in that section (see
 # cmake/embed.cmake).
 function(veltrix_embed_resources TARGET)
@@ -24,17 +25,24 @@ function(veltrix_embed_resources TARGET)
     list(APPEND depends ${stamp})
   endif()
 
+  if(ARG_COMPRESSED)
+    find_program(VELTRIX_LZ4 lz4)
+    if(NOT VELTRIX_LZ4)
+      message(FATAL_ERROR "The lz4 program packs the pictures: scripts/install-deps.sh installs it")
+    endif()
+  endif()
   add_custom_command(OUTPUT ${generated}
     COMMAND ${CMAKE_COMMAND} -DOUT=${generated} -DBASE=${base} "-DFILES=${ARG_FILES}"
-            -DCOMPRESS=${ARG_COMPRESSED} -DLATER_SECTION=${ARG_LATER_SECTION}
+            -DCOMPRESS=${ARG_COMPRESSED} -DLZ4=${VELTRIX_LZ4}
+            -DPICTURE_DELTA=${VELTRIX_PICTURE_DELTA} -DLATER_SECTION=${ARG_LATER_SECTION}
             "-DLATER=${ARG_LATER}"
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed.cmake
-    DEPENDS ${depends}
+    DEPENDS ${depends} ${VELTRIX_PICTURE_DELTA_TARGET}
     COMMENT "Embedding the layout and its pictures"
     VERBATIM)
   add_library(${TARGET} STATIC ${generated})
   target_link_libraries(${TARGET} PUBLIC veltrix_core)
   if(ARG_COMPRESSED)
-    target_link_libraries(${TARGET} PUBLIC veltrix_inflating_resources)
+    target_link_libraries(${TARGET} PUBLIC veltrix_packed_resources)
   endif()
 endfunction()

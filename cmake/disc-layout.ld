@@ -1,5 +1,6 @@
-/* The resources a start at scale 1 does not read (cmake/embed.cmake) go after the unwinding
-   tables, which a start does not read either: together, apart from the rest of the read-only data
-   and from the writable data after them, which every start reads, so that the disc's readahead
-   around those reads less of them. */
-SECTIONS { .rodata.later : { *(.rodata.later) } } INSERT AFTER .gcc_except_table;
+/* The resources' own section (cmake/embed.cmake) goes after the writable data, at the file's end:
+   first what every start reads (the layout, the icon, the pictures' headers), which the disc's
+   readahead around the writable data, read by every start, reads with it; then what a start at
+   scale 1 does not read (the double-size pictures, the buttons' other pictures), apart from
+   everything else. Before the section, the unwinding tables, which no start reads either. */
+SECTIONS { .rodata.later : { *(.rodata.later) } } INSERT AFTER .bss;

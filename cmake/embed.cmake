@@ -1,23 +1,69 @@
-# cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON]
+# cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON -DLZ4=lz4]
 #       [-DLATER_SECTION=name -DLATER=a;b] -P embed.cmake
 # Writes a C++ source holding each file's bytes, named by its path relative to BASE, in one array
 # in the order of FILES: a compiler keeps that order within an array, and the program reads
 # from the disc only the parts it uses (the layout and the pictures of one scale) and the pages
 # the kernel reads ahead around them. With COMPRESS, each picture (.bmp) and the icon (.ico) is
-# held as a gzip stream, which the program inflates on first use, and each picture's headers as
-# they are, all of them at the array's end, for reading the pictures' sizes without inflating
-# them. With LATER_SECTION, the files of LATER (what a start at scale 1 does not read) are in an
+# held as LZ4 blocks made by the lz4 program (-DLZ4=path), which the program unpacks on first
+# use, and each picture's headers as they are, all of them at the array's end, for reading the
+# pictures' sizes without unpacking them. With LATER_SECTION, the files of LATER (what a start at scale 1 does not read) are in an
 # array of their own in that section, which the disc's launcher places away from the rest.
+# pack(FILE HEX SIZE): FILE as LZ4 blocks, in hex digits, and their size in bytes. The lz4
+# program's frame at its best ratio without checksums: its 7-byte header (magic, flags, block
+# size, header check; neither the content's size nor a dictionary, which would make it longer)
+# dropped, its blocks and their end mark kept (see UnpackBlocks).
+function(pack file hex_var size_var)
+  set(frame ${OUT}.frame.lz4)
+  execute_process(COMMAND ${LZ4} -q -f -12 --no-frame-crc ${file} ${frame} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${LZ4} could not pack ${file}")
+  endif()
+  file(READ ${frame} hex HEX)
+  file(REMOVE ${frame})
+  string(SUBSTRING "${hex}" 0 10 start)
+  if(NOT start MATCHES "^04224d18[46]0$")
+    message(FATAL_ERROR "${LZ4} wrote ${file} in a frame this build does not read (${start})")
+  endif()
+  string(SUBSTRING "${hex}" 14 -1 hex)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  set(${hex_var} "${hex}" PARENT_SCOPE)
+  set(${size_var} ${size} PARENT_SCOPE)
+endfunction()
+
+# little_endian(HEX FIRST COUNT VAR): the number in COUNT bytes from byte FIRST of HEX digits.
+function(little_endian hex first count var)
+  math(EXPR at "${first} * 2")
+  math(EXPR digits "${count} * 2")
+  string(SUBSTRING "${hex}" ${at} ${digits} bytes)
+  string(REGEX MATCHALL ".." each "${bytes}")
+  list(REVERSE each)
+  string(JOIN "" value ${each})
+  math(EXPR value "0x0${value}")
+  set(${var} ${value} PARENT_SCOPE)
+endfunction()
+
 set(body "")
 set(body_size 0)
 set(later "")
 set(later_size 0)
 if(COMPRESS)
-  set(TABLE TInflatingResourceTable)
-  set(HEADER vcl/InflatingResources.h)
+  set(TABLE TPackedResourceTable)
+  set(HEADER vcl/PackedResources.h)
 else()
   set(TABLE TResourceTable)
   set(HEADER vcl/Resources.h)
+endif()
+set(first "")
+set(first_size 0)
+# With LATER_SECTION the layout, the icon and the pictures' headers, which every start reads, go
+# first in that section, and the section goes after the program's writable data (see
+# cmake/disc-layout.ld): the disc's readahead around the data, which every start reads too, reads
+# them with it, instead of reading as much of the double-size pictures.
+if(LATER_SECTION)
+  set(heads_array kLater)
+else()
+  set(heads_array kData)
 endif()
 set(table "")
 set(heads "")
@@ -27,14 +73,14 @@ foreach(file IN LISTS FILES)
   file(SIZE ${file} size)
   set(packed 0)
   set(head "nullptr, 0")
+  set(delta "")
+  set(delta_stride 0)
   if(COMPRESS AND file MATCHES "\\.(bmp|ico)$")
     if(file MATCHES "\\.bmp$")
       # The headers end where the pixels begin: at the offset in bytes 10 to 13, at least 54 (the
       # smallest there is) and at most the file.
       file(READ ${file} start LIMIT 14 HEX)
-      string(SUBSTRING "${start}" 20 8 offset)
-      string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" offset "${offset}")
-      math(EXPR head_size "0x0${offset}")
+      little_endian("${start}" 10 4 head_size)
       if(head_size LESS 54)
         set(head_size 54)
       endif()
@@ -44,15 +90,36 @@ foreach(file IN LISTS FILES)
       file(READ ${file} head_hex LIMIT ${head_size} HEX)
       string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," head_bytes "${head_hex}")
       string(APPEND heads "${head_bytes}\n")
-      set(head "kData + kHeads + ${heads_size}, ${head_size}")
+      set(head "${heads_array} + kHeads + ${heads_size}, ${head_size}")
       math(EXPR heads_size "${heads_size} + ${head_size}")
+      # A 24-bit uncompressed picture's rows: three bytes a pixel, each row padded to a word.
+      little_endian("${head_hex}" 18 4 width)
+      little_endian("${head_hex}" 28 2 bits)
+      little_endian("${head_hex}" 30 4 compression)
+      if(head_size GREATER_EQUAL 54 AND bits EQUAL 24 AND compression EQUAL 0 AND width GREATER 1
+         AND width LESS 65536)
+        math(EXPR delta_row_bytes "${width} * 3")
+        math(EXPR delta_stride "(${delta_row_bytes} + 3) / 4 * 4")
+      endif()
     endif()
-    set(gz ${OUT}.${body_size}.gz)
-    file(ARCHIVE_CREATE OUTPUT ${gz} PATHS ${file} FORMAT raw COMPRESSION GZip
-         COMPRESSION_LEVEL 9)
-    file(SIZE ${gz} packed)
-    file(READ ${gz} hex HEX)
-    file(REMOVE ${gz})
+    pack(${file} hex packed)
+    # Where it packs smaller so, a picture's rows are held as differences between neighbouring
+    # pixels (see TResource::DeltaStride): a smooth backdrop's by a quarter.
+    if(delta_stride AND PICTURE_DELTA)
+      set(differences ${OUT}.${body_size}.delta)
+      execute_process(COMMAND ${PICTURE_DELTA} ${file} ${differences} ${head_size} ${delta_stride}
+                              ${delta_row_bytes} RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "${PICTURE_DELTA} could not read ${file}")
+      endif()
+      pack(${differences} delta_hex delta_packed)
+      file(REMOVE ${differences})
+      if(delta_packed LESS packed)
+        set(hex "${delta_hex}")
+        set(packed ${delta_packed})
+        set(delta ", ${delta_stride}, ${delta_row_bytes}")
+      endif()
+    endif()
   else()
     file(READ ${file} hex HEX)
   endif()
@@ -67,26 +134,35 @@ foreach(file IN LISTS FILES)
   list(FIND LATER ${file} later_index)
   if(LATER_SECTION AND later_index GREATER -1)
     set(part later)
+    set(array "kLater + kFirst")
+  elseif(LATER_SECTION AND NOT file MATCHES "\\.bmp$")
+    set(part first)
     set(array kLater)
   else()
     set(part body)
     set(array kData)
   endif()
   string(APPEND ${part} "// ${name}\n${bytes}\n")
-  string(APPEND table "    {\"${name}\", ${array} + ${${part}_size}, ${size}, ${packed}, ${head}},\n")
+  string(APPEND table "    {\"${name}\", ${array} + ${${part}_size}, ${size}, ${packed}, ${head}${delta}},\n")
   math(EXPR ${part}_size "${${part}_size} + ${stored} + ${padding}")
 endforeach()
 set(later_array "")
-if(later_size)
-  set(later_array "__attribute__((section(\"${LATER_SECTION}\"))) alignas(4) const unsigned char kLater[] = {
-${later}0};
+if(LATER_SECTION)
+  set(heads_at ${first_size})
+  math(EXPR first_size "${first_size} + ${heads_size}")
+  set(later_array "constexpr unsigned kFirst = ${first_size};
+__attribute__((section(\"${LATER_SECTION}\"))) alignas(4) const unsigned char kLater[] = {
+${first}${heads}${later}0};
 ")
+  set(heads "")
+else()
+  set(heads_at ${body_size})
 endif()
 file(WRITE ${OUT}.tmp "// Generated from resources/ by cmake/embed.cmake. Do not edit.
 #include \"${HEADER}\"
 
 namespace {
-constexpr unsigned kHeads = ${body_size};
+constexpr unsigned kHeads = ${heads_at};
 alignas(4) const unsigned char kData[] = {
 ${body}${heads}0};
 ${later_array}const vcl::TResource kResources[] = {

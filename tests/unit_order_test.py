@@ -24,7 +24,7 @@ UNIT_ORDER = [
     "Classes",             # objects, components, the tables of published properties
     "Properties",          # what a property writer reads a value through
     "Resources",           # the embedded files
-    "InflatingResources",  # the deflated ones
+    "PackedResources",     # the packed ones
     "Png",                 # the PNG reader (an icon's large images)
     "Bmp",                 # the BMP and icon readers
     "Graphics",            # bitmaps and the canvas

@@ -201,7 +201,7 @@ TAxis AxisTaps(int Source, int Target) {
 // that the loops of the usual numbers are unrolled.
 template <int Down, int Across>
 void ResampleRow(const TBitmap& Source, const TAxis& DownAxis, const TAxis& AcrossAxis, int Y,
-                 std::uint16_t* Column, std::uint8_t* Out) {
+                 std::uint32_t* Sums, std::uint16_t* Column, std::uint8_t* Out) {
   const int DownTaps = Down ? Down : DownAxis.Taps;
   const int AcrossTaps = Across ? Across : AcrossAxis.Taps;
   const std::uint32_t* W = DownAxis.Weights.data() + static_cast<size_t>(Y) * DownTaps;
@@ -220,7 +220,7 @@ void ResampleRow(const TBitmap& Source, const TAxis& DownAxis, const TAxis& Acro
       Column[X] = static_cast<std::uint16_t>((W[0] * A[X] + W[1] * B[X] + W[2] * C[X] + HalfDown) >>
                                              DownShift);
   } else {
-    std::vector<std::uint32_t> Sums(static_cast<size_t>(Values), HalfDown);
+    for (int X = 0; X < Values; ++X) Sums[X] = HalfDown;
     for (int K = 0; K < DownTaps; ++K) {
       const std::uint8_t* In = Source.Row(First + K);
       for (int X = 0; X < Values; ++X) Sums[X] += W[K] * In[X];
@@ -255,13 +255,18 @@ TBitmap Resample(const TBitmap& Source, int Width, int Height) {
   const TAxis Down = AxisTaps(Source.Height(), Height);
   // Between half and twice the size, two or three taps each way; other sizes take the loops
   // for any number.
-  using TRowMaker =
-      void (*)(const TBitmap&, const TAxis&, const TAxis&, int, std::uint16_t*, std::uint8_t*);
+  using TRowMaker = void (*)(const TBitmap&, const TAxis&, const TAxis&, int, std::uint32_t*,
+                             std::uint16_t*, std::uint8_t*);
   TRowMaker Make = ResampleRow<0, 0>;
   if (Down.Taps == 2 && Across.Taps == 2) Make = ResampleRow<2, 2>;
+  if (Down.Taps == 2 && Across.Taps == 3) Make = ResampleRow<2, 3>;
+  if (Down.Taps == 3 && Across.Taps == 2) Make = ResampleRow<3, 2>;
   if (Down.Taps == 3 && Across.Taps == 3) Make = ResampleRow<3, 3>;
-  std::vector<std::uint16_t> Column(static_cast<size_t>(Source.Width()) * 3);
-  for (int Y = 0; Y < Height; ++Y) Make(Source, Down, Across, Y, Column.data(), Result.Row(Y));
+  const auto Values = static_cast<size_t>(Source.Width()) * 3;
+  std::vector<std::uint32_t> Sums(Values);
+  std::vector<std::uint16_t> Column(Values);
+  for (int Y = 0; Y < Height; ++Y)
+    Make(Source, Down, Across, Y, Sums.data(), Column.data(), Result.Row(Y));
   return Result;
 }
 

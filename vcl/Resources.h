@@ -18,8 +18,8 @@ class TResourceSource {
   virtual ~TResourceSource() = default;
   // The named resource, or nothing (an empty span with a null data pointer) when there is none.
   virtual TBytes Find(const std::string& Name) const = 0;
-  // Its first bytes, at least its headers, and the size of the whole, without inflating it where
-  // it is held deflated; Head is nothing when there is no such resource.
+  // Its first bytes, at least its headers, and the size of the whole, without unpacking it where
+  // it is held packed; Head is nothing when there is no such resource.
   struct THead {
     TBytes Head;
     std::size_t Size = 0;
@@ -39,11 +39,16 @@ struct TResource {
   const char* Name;
   const unsigned char* Data;
   std::size_t Size;
-  // Data is a gzip stream of this many bytes that inflates to Size; 0: none. Its first HeadSize
-  // bytes inflated are at Head, so that its headers are read without inflating it.
+  // Data is this many bytes of LZ4 blocks that unpack to Size (see UnpackBlocks); 0: none. Its
+  // first HeadSize bytes unpacked are at Head, so that its headers are read without unpacking it.
   std::size_t Packed = 0;
   const unsigned char* Head = nullptr;
   std::size_t HeadSize = 0;
+  // Where not 0, the packed bytes after the headers are rows of DeltaStride bytes whose first
+  // DeltaRowBytes are pixels of three bytes, each byte after the first pixel's held as its
+  // difference (modulo 256) from the same byte of the pixel before it.
+  std::size_t DeltaStride = 0;
+  std::size_t DeltaRowBytes = 0;
 };
 
 class TResourceTable : public TResourceSource {

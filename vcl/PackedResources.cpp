@@ -1,0 +1,143 @@
+#include "vcl/PackedResources.h"
+
+#include <cstring>
+
+#include "vcl/Types.h"
+
+namespace vcl {
+
+namespace {
+
+// Reads what the stream is cut short at as a length of its largest: every check then fails.
+class TBlockReader {
+ public:
+  TBlockReader(const std::uint8_t* At, const std::uint8_t* End) : At(At), End(End) {}
+  std::size_t Left() const { return static_cast<std::size_t>(End - At); }
+  std::uint8_t Byte() { return At < End ? *At++ : 0; }
+  const std::uint8_t* Take(std::size_t Count) {
+    const std::uint8_t* Taken = At;
+    At += Count;
+    return Taken;
+  }
+  // A length of 15 in a token goes on in bytes, each adding up to 255, the last one less.
+  bool Length(std::size_t& Length) {
+    if (Length != 15) return true;
+    for (std::uint8_t More = 255; More == 255;) {
+      if (At == End) return false;
+      More = *At++;
+      Length += More;
+    }
+    return true;
+  }
+
+ private:
+  const std::uint8_t* At;
+  const std::uint8_t* End;
+};
+
+// One block's sequences: literals copied, then a match from earlier output, until the block ends
+// with literals.
+bool UnpackBlock(TBlockReader In, std::uint8_t* Start, std::uint8_t*& Out, std::uint8_t* End) {
+  while (In.Left()) {
+    const std::uint8_t Token = In.Byte();
+    std::size_t Literals = Token >> 4;
+    if (!In.Length(Literals) || Literals > In.Left() ||
+        Literals > static_cast<std::size_t>(End - Out))
+      return false;
+    std::memcpy(Out, In.Take(Literals), Literals);
+    Out += Literals;
+    if (!In.Left()) return true;  // the last sequence has no match
+    if (In.Left() < 2) return false;
+    const std::size_t Offset = In.Byte() | static_cast<std::size_t>(In.Byte()) << 8;
+    std::size_t Length = Token & 15;
+    if (!In.Length(Length)) return false;
+    Length += 4;
+    if (Offset == 0 || Offset > static_cast<std::size_t>(Out - Start) ||
+        Length > static_cast<std::size_t>(End - Out))
+      return false;
+    // A match may overlap what it makes (a run repeats its first Offset bytes): copied in pieces
+    // that never overlap, each as long as all made since the match's start.
+    const std::uint8_t* From = Out - Offset;
+    while (Length) {
+      const std::size_t Piece = std::min(Length, static_cast<std::size_t>(Out - From));
+      std::memcpy(Out, From, Piece);
+      Out += Piece;
+      Length -= Piece;
+    }
+  }
+  return true;
+}
+
+// Adds the differences of a picture's rows back up (see TResource::DeltaStride), each channel
+// summed in a register of its own.
+void AddUpRows(std::uint8_t* Rows, std::size_t Size, std::size_t Stride, std::size_t RowBytes) {
+  for (std::uint8_t* Row = Rows; Stride && Size >= Stride; Row += Stride, Size -= Stride) {
+    if (RowBytes < 3) continue;
+    std::uint8_t B = Row[0], G = Row[1], R = Row[2];
+    for (std::size_t X = 3; X + 3 <= RowBytes; X += 3) {
+      Row[X] = B = static_cast<std::uint8_t>(B + Row[X]);
+      Row[X + 1] = G = static_cast<std::uint8_t>(G + Row[X + 1]);
+      Row[X + 2] = R = static_cast<std::uint8_t>(R + Row[X + 2]);
+    }
+  }
+}
+
+}  // namespace
+
+bool UnpackBlocks(TBytes Packed, std::uint8_t* Out, std::size_t Size) {
+  std::uint8_t* const Start = Out;
+  std::uint8_t* const End = Out + Size;
+  const std::uint8_t* In = Packed.data();
+  const std::uint8_t* const InEnd = In + Packed.size();
+  for (;;) {
+    if (InEnd - In < 4) return false;
+    const std::uint32_t Word =
+        In[0] | In[1] << 8 | In[2] << 16 | static_cast<std::uint32_t>(In[3]) << 24;
+    In += 4;
+    if (Word == 0) return In == InEnd && Out == End;
+    const std::size_t Bytes = Word & 0x7FFFFFFFu;
+    if (Bytes > static_cast<std::size_t>(InEnd - In)) return false;
+    if (Word & 0x80000000u) {
+      if (Bytes > static_cast<std::size_t>(End - Out)) return false;
+      std::memcpy(Out, In, Bytes);
+      Out += Bytes;
+    } else if (!UnpackBlock({In, In + Bytes}, Start, Out, End)) {
+      return false;
+    }
+    In += Bytes;
+  }
+}
+
+TPackedResourceTable::TPackedResourceTable(const TResource* Entries, std::size_t Count)
+    : Entries(Entries), Count(Count), Unpacked(Count) {}
+
+const TResource* TPackedResourceTable::Entry(const std::string& Name) const {
+  for (std::size_t I = 0; I < Count; ++I)
+    if (Name == Entries[I].Name) return &Entries[I];
+  return nullptr;
+}
+
+TResourceSource::THead TPackedResourceTable::FindHead(const std::string& Name) const {
+  const TResource* E = Entry(Name);
+  if (!E) return {};
+  if (E->Packed && E->Head) return {{E->Head, E->HeadSize}, E->Size};
+  return {Find(Name), E->Size};
+}
+
+TBytes TPackedResourceTable::Find(const std::string& Name) const {
+  const TResource* E = Entry(Name);
+  if (!E) return {};
+  if (!E->Packed) return {E->Data, E->Size};
+  std::unique_ptr<std::uint8_t[]>& Kept = Unpacked[static_cast<std::size_t>(E - Entries)];
+  if (!Kept) {
+    auto Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(E->Size);  // unpacking fills it
+    if (!UnpackBlocks({E->Data, E->Packed}, Bytes.get(), E->Size) || E->HeadSize > E->Size ||
+        E->DeltaRowBytes > E->DeltaStride)
+      throw EReadError(std::string("Resource ") + E->Name + " is damaged");
+    AddUpRows(Bytes.get() + E->HeadSize, E->Size - E->HeadSize, E->DeltaStride, E->DeltaRowBytes);
+    Kept = std::move(Bytes);
+  }
+  return {Kept.get(), E->Size};
+}
+
+}  // namespace vcl
