@@ -15,6 +15,7 @@
 #include "backends/x11/X11Input.h"
 #include "backends/x11/X11MessageBox.h"
 #include "backends/x11/X11Monitors.h"
+#include "backends/x11/X11Requests.h"
 #include "backends/x11/X11Scale.h"
 
 namespace vcl {
@@ -40,21 +41,30 @@ std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
     XCloseDisplay(Dpy);
     return nullptr;
   }
-  return std::unique_ptr<TX11Backend>(new TX11Backend(Dpy, *Info));
+  // The extensions are asked for with the atoms: their replies come in the atoms' round trip.
+  TX11Batch Batch(Dpy);
+  const int Randr = Batch.QueryExtension("RANDR");
+  const int Xinerama = Batch.QueryExtension("XINERAMA");
+  const int Shm = Batch.QueryExtension("MIT-SHM");
+  const TX11Atoms Atoms = TX11Atoms::Intern(Dpy);
+  const TX11Extensions Extensions{TX11Extension::Of(Batch.Reply(Randr)),
+                                  TX11Extension::Of(Batch.Reply(Xinerama)),
+                                  TX11Extension::Of(Batch.Reply(Shm))};
+  return std::unique_ptr<TX11Backend>(new TX11Backend(Dpy, *Info, Atoms, Extensions));
 }
 
 std::unique_ptr<TBackend> CreateBackend(std::string& Error) { return TX11Backend::Connect(Error); }
 
-TX11Backend::TX11Backend(Display* Dpy, const XVisualInfo& Info)
+TX11Backend::TX11Backend(Display* Dpy, const XVisualInfo& Info, const TX11Atoms& Atoms,
+                         const TX11Extensions& Extensions)
     : Connection{Dpy},
       Dpy(Dpy),
       Visual(Dpy, Info),
-      Atoms(TX11Atoms::Intern(Dpy)),
+      Atoms(Atoms),
+      Extensions(Extensions),
       DeviceScale(ScaleOfDisplay(Dpy)),
       Font(Visual, DeviceScale.Dpi),
-      Screen(Visual) {
-  // A held key then repeats as presses with one release at the end, not as release-press pairs.
-  XkbSetDetectableAutoRepeat(Dpy, True, nullptr);
+      Screen(Visual, Extensions.Shm) {
   const char* Trace = std::getenv("VELTRIX_TRACE_PRESENT");
   TracePresent = Trace && *Trace && *Trace != '0';
 }
@@ -79,14 +89,26 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
                      EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
                      FocusChangeMask | KeymapStateMask | StructureNotifyMask;
   {
+    // The window and the screen image's segment, answered in one round trip.
     TXErrorTrap Trap(Dpy);
     Main = XCreateWindow(Dpy, Visual.Root, X, Y, Settings.ClientWidth, Settings.ClientHeight, 0,
                          Visual.Depth, InputOutput, Visual.Vis,
                          CWColormap | CWBorderPixel | CWBackPixel | CWBitGravity | CWEventMask,
                          &Attrs);
-    if (Trap.Failed()) {
+    const unsigned long Created = NextRequest(Dpy) - 1;
+    const bool Imaged = Screen.Create(Settings.ClientWidth, Settings.ClientHeight);
+    const bool Failed = Trap.Failed(Created);
+    Screen.TakeAttached();
+    if (Failed) {
       Main = 0;
+      Screen.Destroy();
       throw EWindowSystemError("The X server cannot create a window of " +
+                               std::to_string(Settings.ClientWidth) + " x " +
+                               std::to_string(Settings.ClientHeight) + " pixels");
+    }
+    if (!Imaged || !Screen.Exists()) {
+      CloseWindow();
+      throw EWindowSystemError("Cannot make the window's image of " +
                                std::to_string(Settings.ClientWidth) + " x " +
                                std::to_string(Settings.ClientHeight) + " pixels");
     }
@@ -112,12 +134,6 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   XGCValues GcValues{};
   GcValues.graphics_exposures = False;
   Gc = XCreateGC(Dpy, Main, GCGraphicsExposures, &GcValues);
-  if (!Screen.Create(Settings.ClientWidth, Settings.ClientHeight)) {
-    CloseWindow();
-    throw EWindowSystemError("Cannot make the window's image of " +
-                             std::to_string(Settings.ClientWidth) + " x " +
-                             std::to_string(Settings.ClientHeight) + " pixels");
-  }
 
   XMapWindow(Dpy, Main);
   XFlush(Dpy);
@@ -194,7 +210,13 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
     DispatchEvent(Event);
   }
   // Exposed is set as the first expose is painted, so the bridge starts after that frame, and
-  // the icon is set after it.
+  // the icon and the keyboard's repeat are set after it, their round trips with them.
+  if (Exposed && !RepeatSet) {
+    // A held key then repeats as presses with one release at the end, not as release-press
+    // pairs.
+    XkbSetDetectableAutoRepeat(Dpy, True, nullptr);
+    RepeatSet = true;
+  }
   if (Exposed && !PendingIcon.Empty()) SetIcon();
   if (Tree && Exposed && !AccessibleTried) StartAccessible();
 }
@@ -372,7 +394,9 @@ TSize TX11Backend::ScreenSize() {
 }
 
 std::vector<TMonitor> TX11Backend::Monitors() {
-  return QueryMonitors(Dpy, Visual.Root, ScreenSize());
+  return QueryMonitors(
+      Dpy, Visual.Root, ScreenSize(),
+      {Extensions.Randr, Extensions.Xinerama, Atoms.NetWorkarea, Atoms.NetCurrentDesktop});
 }
 
 void TX11Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {

@@ -72,7 +72,13 @@ class TX11Backend : public TBackend {
     ~TConnection() { XCloseDisplay(Dpy); }
   };
 
-  TX11Backend(Display* Dpy, const XVisualInfo& Info);
+  // The extensions the backend uses, asked for as the display opens.
+  struct TX11Extensions {
+    TX11Extension Randr, Xinerama, Shm;
+  };
+
+  TX11Backend(Display* Dpy, const XVisualInfo& Info, const TX11Atoms& Atoms,
+              const TX11Extensions& Extensions);
 
   // Events.
   void DispatchEvent(XEvent& Event);
@@ -105,6 +111,7 @@ class TX11Backend : public TBackend {
   Display* const Dpy;
   const TX11Visual Visual;
   const TX11Atoms Atoms;
+  const TX11Extensions Extensions;
   const TScale DeviceScale;  // from Xft.dpi, as the desktop sets it
   TX11Font Font;
   TPosixPrograms Programs;
@@ -119,6 +126,7 @@ class TX11Backend : public TBackend {
   const TFramebuffer* ShownFrame = nullptr;  // the frame presented last, to put back from
   TRect PendingExpose;                       // the union of an expose series not yet delivered
   TIcon PendingIcon;                         // the window's icon, until the first frame is out
+  bool RepeatSet = false;                    // the keyboard's detectable repeat, after it too
 
   // Double-click detection on the left button, as Windows does it: a press that follows the
   // previous press soon enough and close enough is a double click, and the press after a

@@ -4,6 +4,7 @@
 // other TrueColor visual (15, 16, 30 bits) takes one conversion pass into an image of its format.
 #include "backends/x11/X11ScreenImage.h"
 
+#include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -11,16 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "backends/x11/X11ErrorTrap.h"
 #include "backends/x11/X11Visual.h"
 
 namespace vcl {
 
 bool TX11ScreenImage::Create(int Width, int Height) {
-  if (AttachShared(Width, Height)) {
-    AsIs = Visual.TakesFrameAsIs(*Image);
-    return true;
-  }
+  if (ShmExtension.Opcode && AttachShared(Width, Height)) return true;
+  return CreatePlain(Width, Height);
+}
+
+bool TX11ScreenImage::CreatePlain(int Width, int Height) {
   Image =
       XCreateImage(Visual.Dpy, Visual.Vis, Visual.Depth, ZPixmap, 0, nullptr, Width, Height, 32, 0);
   if (!Image) return false;
@@ -41,57 +42,63 @@ bool TX11ScreenImage::Create(int Width, int Height) {
 
 bool TX11ScreenImage::AttachShared(int Width, int Height) {
   Display* Dpy = Visual.Dpy;
-  if (!XShmQueryExtension(Dpy)) return false;
   XImage* Made =
-      XShmCreateImage(Dpy, Visual.Vis, Visual.Depth, ZPixmap, nullptr, &Shm, Width, Height);
+      XCreateImage(Dpy, Visual.Vis, Visual.Depth, ZPixmap, 0, nullptr, Width, Height, 32, 0);
   if (!Made) return false;
-  Shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(Made->bytes_per_line) * Made->height,
-                     IPC_CREAT | 0600);
-  void* Address = Shm.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(Shm.shmid, nullptr, 0);
+  ShmId = shmget(IPC_PRIVATE, static_cast<size_t>(Made->bytes_per_line) * Made->height,
+                 IPC_CREAT | 0600);
+  void* Address = ShmId < 0 ? reinterpret_cast<void*>(-1) : shmat(ShmId, nullptr, 0);
   if (Address == reinterpret_cast<void*>(-1)) {
-    if (Shm.shmid >= 0) shmctl(Shm.shmid, IPC_RMID, nullptr);
+    if (ShmId >= 0) shmctl(ShmId, IPC_RMID, nullptr);
     XDestroyImage(Made);
-    Shm = {};
+    ShmId = -1;
     return false;
   }
-  Shm.shmaddr = Made->data = static_cast<char*>(Address);
-  Shm.readOnly = True;
-
-  // A server on another host or in another IPC namespace cannot attach the segment. It answers
-  // with an error, ignored here, and the segment then has no second user.
-  {
-    TXErrorTrap Trap(Dpy);
-    XShmAttach(Dpy, &Shm);
-  }
-  shmid_ds Info{};
-  const bool Attached = shmctl(Shm.shmid, IPC_STAT, &Info) == 0 && Info.shm_nattch >= 2;
-  shmctl(Shm.shmid, IPC_RMID, nullptr);  // the segment goes when both sides have let go
-
-  if (!Attached) {
-    shmdt(Address);
-    Made->data = nullptr;
-    XDestroyImage(Made);
-    Shm = {};
-    return false;
-  }
+  Made->data = static_cast<char*>(Address);
+  Segment = ShmAttach(Dpy, ShmExtension.Opcode, ShmId);
   Image = Made;
-  Shared = true;
-  CompletionType = XShmGetEventBase(Dpy) + ShmCompletion;
+  Shared = AttachAsked = true;
+  AsIs = Visual.TakesFrameAsIs(*Image);
   return true;
+}
+
+// A server on another host or in another IPC namespace cannot attach the segment. It answers
+// with an error, which the caller's trap takes, and the segment then has no second user: the
+// image goes unshared.
+void TX11ScreenImage::TakeAttached() {
+  if (!AttachAsked) return;
+  AttachAsked = false;
+  shmid_ds Info{};
+  const bool Attached = shmctl(ShmId, IPC_STAT, &Info) == 0 && Info.shm_nattch >= 2;
+  shmctl(ShmId, IPC_RMID, nullptr);  // the segment goes when both sides have let go
+  if (Attached) {
+    CompletionType = ShmExtension.FirstEvent + ShmCompletion;
+    RegisterShmCompletion(Visual.Dpy, CompletionType);
+    return;
+  }
+  const int Width = Image->width, Height = Image->height;
+  shmdt(Image->data);
+  Image->data = nullptr;
+  XDestroyImage(Image);
+  Image = nullptr;
+  Segment = 0;
+  ShmId = -1;
+  CreatePlain(Width, Height);
 }
 
 void TX11ScreenImage::Destroy() {
   if (!Image) return;
   if (Shared) {
-    XShmDetach(Visual.Dpy, &Shm);
+    ShmDetach(Visual.Dpy, ShmExtension.Opcode, Segment);
     XSync(Visual.Dpy, False);
-    shmdt(Shm.shmaddr);
+    shmdt(Image->data);
   }
   Image->data = nullptr;
   XDestroyImage(Image);
   Image = nullptr;
-  Shm = {};
-  Shared = AsIs = false;
+  Segment = 0;
+  ShmId = -1;
+  Shared = AsIs = AttachAsked = false;
   CompletionType = PendingPuts = 0;
 }
 
@@ -138,7 +145,7 @@ TRect TX11ScreenImage::Put(Window W, GC Gc, const TFramebuffer& Frame, const TRe
   Display* Dpy = Visual.Dpy;
   const int X = Area.Left, Y = Area.Top, Width = Area.Width(), Height = Area.Height();
   if (Shared) {
-    XShmPutImage(Dpy, W, Gc, Image, X, Y, X, Y, Width, Height, True);
+    ShmPutImage(Dpy, ShmExtension.Opcode, W, Gc, *Image, Segment, X, Y, Width, Height);
     ++PendingPuts;
   } else if (AsIs) {
     Image->data = reinterpret_cast<char*>(const_cast<std::uint8_t*>(Frame.Data()));

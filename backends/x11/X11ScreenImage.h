@@ -4,8 +4,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 
+#include "backends/x11/X11Requests.h"
 #include "vcl/Framebuffer.h"
 #include "vcl/backend/Backend.h"
 
@@ -15,13 +15,18 @@ class TX11Visual;
 
 class TX11ScreenImage {
  public:
-  explicit TX11ScreenImage(const TX11Visual& Visual) : Visual(Visual) {}
+  // Shm: the MIT-SHM extension's codes, Opcode 0 where the server has none.
+  TX11ScreenImage(const TX11Visual& Visual, TX11Extension Shm)
+      : Visual(Visual), ShmExtension(Shm) {}
   ~TX11ScreenImage() { Destroy(); }
   TX11ScreenImage(const TX11ScreenImage&) = delete;
   TX11ScreenImage& operator=(const TX11ScreenImage&) = delete;
 
-  // False when no image of that size can be made.
+  // False when no image of that size can be made. Where the server may share it, the segment's
+  // attachment is asked for and not waited for: TakeAttached settles it once the server has
+  // answered the requests so far (an XSync), so that its round trip serves others too.
   bool Create(int Width, int Height);
+  void TakeAttached();
   void Destroy();
   bool Exists() const { return Image != nullptr; }
 
@@ -36,6 +41,8 @@ class TX11ScreenImage {
 
  private:
   bool AttachShared(int Width, int Height);
+  bool CreatePlain(int Width, int Height);
+  void FreeShared();
   static Bool IsCompletion(Display* Dpy, XEvent* Event, XPointer Self);
   void CopyRect(const TFramebuffer& Frame, const TRect& Area);
   void ConvertRect(const TFramebuffer& Frame, const TRect& Area);
@@ -44,8 +51,11 @@ class TX11ScreenImage {
   // An image that takes the frame as it is (AsIs) and is not shared has no pixels of its own:
   // each put sends the core's frame.
   XImage* Image = nullptr;
-  XShmSegmentInfo Shm{};
+  const TX11Extension ShmExtension;
+  XID Segment = 0;  // the server's name for the segment
+  int ShmId = -1;
   bool Shared = false;
+  bool AttachAsked = false;  // Shared, once the server has said whether it attached
   bool AsIs = false;
   int CompletionType = 0;  // the event type of a finished shared put
   int PendingPuts = 0;     // shared puts whose completion has not come yet

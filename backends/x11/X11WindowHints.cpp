@@ -43,7 +43,9 @@ TX11Atoms TX11Atoms::Intern(Display* Dpy) {
                          "_NET_WM_STATE",
                          "_NET_WM_STATE_MODAL",
                          "_MOTIF_WM_HINTS",
-                         "_NET_FRAME_EXTENTS"};
+                         "_NET_FRAME_EXTENTS",
+                         "_NET_WORKAREA",
+                         "_NET_CURRENT_DESKTOP"};
   Atom* Slots[] = {&Atoms.WmProtocols,
                    &Atoms.WmDeleteWindow,
                    &Atoms.Utf8String,
@@ -55,7 +57,9 @@ TX11Atoms TX11Atoms::Intern(Display* Dpy) {
                    &Atoms.NetWmState,
                    &Atoms.NetWmStateModal,
                    &Atoms.MotifWmHints,
-                   &Atoms.NetFrameExtents};
+                   &Atoms.NetFrameExtents,
+                   &Atoms.NetWorkarea,
+                   &Atoms.NetCurrentDesktop};
   constexpr int Count = sizeof(Names) / sizeof(Names[0]);
   Atom Values[Count];
   XInternAtoms(Dpy, const_cast<char**>(Names), Count, False, Values);

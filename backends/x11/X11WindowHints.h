@@ -14,7 +14,7 @@ namespace vcl {
 struct TX11Atoms {
   Atom WmProtocols, WmDeleteWindow, Utf8String, NetWmName, NetWmIcon, NetWmWindowType,
       NetWmWindowTypeTooltip, NetWmWindowTypeDialog, NetWmState, NetWmStateModal, MotifWmHints,
-      NetFrameExtents;
+      NetFrameExtents, NetWorkarea, NetCurrentDesktop;
 
   static TX11Atoms Intern(Display* Dpy);
 };
