@@ -334,6 +334,10 @@ bool TBmpBtn::PrepareMoveOn() {
   // Where Paint draws it, as Draw and DeviceRect place it.
   const TRect Device =
       Scale.ToDevice(TRect{0, 0, FMovBitMap->Width(), FMovBitMap->Height()}.Offset(Left(), Top()));
+  // At its own size a picture's first drawing only finds its rows, and costs what a later one
+  // does; made ready, those never pointed at would only add to what the window holds.
+  if (Device.Width() == FMovBitMap->Width() && Device.Height() == FMovBitMap->Height())
+    return false;
   try {
     // Reading a row finds the rows: inflated, and resampled where the size asks for it.
     (void)FMovBitMap->ForDevice(Device.Width(), Device.Height()).Row(0);

@@ -321,7 +321,7 @@ std::set<std::string> MoveOnPictures(const std::string& Set) {
 // Before the first frame is out no idle turn reads a pointer-over picture; after it, each turn
 // makes one ready at the device size, until all five are, and the first hover then only draws.
 TEST_F(ScaledLauncher, AfterTheFirstFrameIdleTurnsReadyThePointerOverPicturesOneATurn) {
-  for (const int Dpi : {96, 144, 192, 288}) {
+  for (const int Dpi : {120, 144, 192, 288}) {
     Resources.Read.clear();
     Show(Dpi);
     for (int Turn = 0; Turn < 3; ++Turn) App->ProcessMessages();
@@ -333,8 +333,7 @@ TEST_F(ScaledLauncher, AfterTheFirstFrameIdleTurnsReadyThePointerOverPicturesOne
       EXPECT_EQ(Resources.ReadPictures("moveon").size(), Turn) << Dpi << " dpi";
     }
     for (int Turn = 0; Turn < 3; ++Turn) App->ProcessMessages();
-    const std::string Set = Dpi == 96 ? "pictures/" : "pictures/2x/";
-    EXPECT_EQ(Resources.ReadPictures("moveon"), MoveOnPictures(Set)) << Dpi << " dpi";
+    EXPECT_EQ(Resources.ReadPictures("moveon"), MoveOnPictures("pictures/2x/")) << Dpi << " dpi";
     EXPECT_TRUE(Resources.ReadPictures("press").empty()) << Dpi << " dpi";
 
     const std::set<std::string> Before = Resources.Read;
@@ -342,7 +341,7 @@ TEST_F(ScaledLauncher, AfterTheFirstFrameIdleTurnsReadyThePointerOverPicturesOne
     const TRect D = B.DeviceBounds();
     MoveTo({(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2});
     EXPECT_EQ(Resources.Read, Before) << Dpi << " dpi";
-    const TBitmap Source = Picture((Dpi == 96 ? "" : "2x/") + B.Name() + "-moveon.bmp");
+    const TBitmap Source = Picture("2x/" + B.Name() + "-moveon.bmp");
     const TBitmap Shown =
         Source.Width() == D.Width() ? Source : Resample(Source, D.Width(), D.Height());
     EXPECT_EQ(Mismatches(Backend.Screen, Shown, D.Left, D.Top), 0) << Dpi << " dpi";
@@ -350,16 +349,17 @@ TEST_F(ScaledLauncher, AfterTheFirstFrameIdleTurnsReadyThePointerOverPicturesOne
   }
 }
 
-TEST_F(ScaledLauncher, AChangeOfScaleReadiesThePointerOverPicturesAgainForIt) {
+// At the design scale the pictures are drawn as they are, which costs a first hover nothing more
+// than a later one: the idle turns read none, so the peak memory stays as it was. A change of
+// scale has them made ready for the new one.
+TEST_F(ScaledLauncher, AChangeOfScaleReadiesThePointerOverPicturesForIt) {
   Show(96);
   FirstPaint(Backend, *App);
   for (int Turn = 0; Turn < 8; ++Turn) App->ProcessMessages();
-  EXPECT_EQ(Resources.ReadPictures("moveon"), MoveOnPictures("pictures/"));
+  EXPECT_TRUE(Resources.ReadPictures("moveon").empty());
   Backend.PostDpiChange(144);
   for (int Turn = 0; Turn < 8; ++Turn) App->ProcessMessages();
-  std::set<std::string> Both = MoveOnPictures("pictures/");
-  Both.merge(MoveOnPictures("pictures/2x/"));
-  EXPECT_EQ(Resources.ReadPictures("moveon"), Both);
+  EXPECT_EQ(Resources.ReadPictures("moveon"), MoveOnPictures("pictures/2x/"));
 }
 
 // Input that came while a picture was being made is handled, and its paint presented, before the
