@@ -255,6 +255,7 @@ void TForm::Show() {
   const TScale Opening = ScaleForDpi(Backend.ScreenDpi());
   const bool Rescaled = Opening != FScale;
   FScale = Opening;
+  if (Rescaled) FPrepareFrom = 0;
   DrawAtScale(FScale, [&] { Backend.OpenWindow(WindowSettings(), *FEvents); });
   FShowing = true;
   if (!FFrameMade || Rescaled || Backend.ScreenMemory().Pixels) MakeFrame();
