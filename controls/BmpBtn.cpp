@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 
+#include "vcl/Forms.h"
 #include "vcl/Properties.h"
 
 using namespace vcl;
@@ -112,7 +114,10 @@ void TBmpBtn::SetNorBitMap(const TBitmap* Image) {
   PaintNow();
 }
 
-void TBmpBtn::SetMovBitMap(const TBitmap* Image) { FMovBitMap->Assign(Image); }
+void TBmpBtn::SetMovBitMap(const TBitmap* Image) {
+  FMovBitMap->Assign(Image);
+  FMoveOnReadyDpi = 0;
+}
 
 void TBmpBtn::SetPreBitMap(const TBitmap* Image) { FPreBitMap->Assign(Image); }
 
@@ -241,6 +246,9 @@ void TBmpBtn::Dispatch(TMessage& Message) {
     case WM_UPDATEUISTATE:
       CBtnFocus(Message);
       break;
+    case CM_PREPARE:
+      Message.Result = PrepareMoveOn();
+      break;
     default:
       TGraphicControl::Dispatch(Message);
   }
@@ -316,6 +324,27 @@ void TBmpBtn::CBtnFocus(TMessage Message) {
   } else if (Parent() && Parent()->FocusCueVisible()) {
     Invalidate();
   }
+}
+
+bool TBmpBtn::PrepareMoveOn() {
+  if (!Parent() || FMovBitMap->Empty()) return false;
+  const TScale Scale = Parent()->SurfaceScale();
+  if (FMoveOnReadyDpi == Scale.Dpi) return false;
+  FMoveOnReadyDpi = Scale.Dpi;
+  // Where Paint draws it, as Draw and DeviceRect place it.
+  const TRect Device =
+      Scale.ToDevice(TRect{0, 0, FMovBitMap->Width(), FMovBitMap->Height()}.Offset(Left(), Top()));
+  // At its own size a picture's first drawing only finds its rows, and costs what a later one
+  // does; made ready, those never pointed at would only add to what the window holds.
+  if (Device.Width() == FMovBitMap->Width() && Device.Height() == FMovBitMap->Height())
+    return false;
+  try {
+    // Reading a row finds the rows: inflated, and resampled where the size asks for it.
+    (void)FMovBitMap->ForDevice(Device.Width(), Device.Height()).Row(0);
+  } catch (const std::exception&) {
+    // Only a head start: a picture that cannot be made now fails where it is drawn, as before.
+  }
+  return true;
 }
 
 void TBmpBtn::ShowPressedAsKey() {

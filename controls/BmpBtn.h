@@ -81,6 +81,11 @@ class TBmpBtn : public vcl::TGraphicControl {
   void PaintNow();
   // Every drawing of a picture goes here, so that the focus cue stays over whichever shows.
   void DrawPicture(const vcl::TBitmap& Picture);
+  // CM_PREPARE: the pointer-over picture read and made at the size it is drawn at, once for each
+  // scale other than its own, so that the first time the pointer comes onto the button costs
+  // what a later time does. The pressed picture waits for its press: made now, it would add to
+  // what the window holds before anyone has pointed at it. False when there was nothing to make.
+  bool PrepareMoveOn();
   // The press of a key: the pressed picture until Release.
   void ShowPressedAsKey();
   // The end of a key's press, or of any press cut short: the picture for the pointer's place,
@@ -93,7 +98,8 @@ class TBmpBtn : public vcl::TGraphicControl {
   vcl::TBitmap* FNorBitMap;
   vcl::TBitmap* FMovBitMap;
   vcl::TBitmap* FPreBitMap;
-  vcl::TBitmap FCued;  // the picture shown with the focus cue drawn into it
+  vcl::TBitmap FCued;       // the picture shown with the focus cue drawn into it
+  int FMoveOnReadyDpi = 0;  // the scale the pointer-over picture was made ready for; 0: none
   bool FMouseInside = false;
   // What holds the button down: the left mouse button, or a key; never both, so one press
   // starts once.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "TestSupport.h"
@@ -128,6 +129,7 @@ class TWatchedResources : public TResourceSource {
   TBytes Find(const std::string& Name) const override {
     Asked.insert(Name);
     Read.insert(Name);
+    if (OnRead) OnRead(Name);
     return EmbeddedResources().Find(Name);
   }
   THead FindHead(const std::string& Name) const override {
@@ -147,7 +149,15 @@ class TWatchedResources : public TResourceSource {
       if (Name.ends_with(".bmp")) Pictures.insert(Name);
     return Pictures;
   }
+  // The pictures of one kind (moveon, press) read whole.
+  std::set<std::string> ReadPictures(const std::string& Kind) const {
+    std::set<std::string> Pictures;
+    for (const std::string& Name : ReadPictures())
+      if (Name.ends_with("-" + Kind + ".bmp")) Pictures.insert(Name);
+    return Pictures;
+  }
   mutable std::set<std::string> Asked, Read;
+  std::function<void(const std::string&)> OnRead;
 };
 
 class ScaledLauncher : public ::testing::Test {
@@ -293,6 +303,98 @@ TEST_F(ScaledLauncher, OnlyThePicturesDrawnAreReadAndWhenFirstDrawn) {
     EXPECT_EQ(Resources.ReadPictures(), Drawn) << Dpi << " dpi";
     App.reset();
   }
+}
+
+// What the window system does once the window is mapped: it asks for the whole frame, which is
+// then on the screen.
+void FirstPaint(THeadlessBackend& Backend, TApplication& App) {
+  Backend.PostPaint({0, 0, Backend.Window.ClientWidth, Backend.Window.ClientHeight});
+  App.ProcessMessages();
+}
+
+std::set<std::string> MoveOnPictures(const std::string& Set) {
+  std::set<std::string> Names;
+  for (int N = 1; N <= 5; ++N) Names.insert(Set + "BmpBtn" + std::to_string(N) + "-moveon.bmp");
+  return Names;
+}
+
+// Before the first frame is out no idle turn reads a pointer-over picture; after it, each turn
+// makes one ready at the device size, until all five are, and the first hover then only draws.
+TEST_F(ScaledLauncher, AfterTheFirstFrameIdleTurnsReadyThePointerOverPicturesOneATurn) {
+  for (const int Dpi : {120, 144, 192, 288}) {
+    Resources.Read.clear();
+    Show(Dpi);
+    for (int Turn = 0; Turn < 3; ++Turn) App->ProcessMessages();
+    EXPECT_TRUE(Resources.ReadPictures("moveon").empty()) << Dpi << " dpi";
+    FirstPaint(Backend, *App);
+    EXPECT_EQ(Resources.ReadPictures("moveon").size(), 1u) << Dpi << " dpi";
+    for (std::size_t Turn = 2; Turn <= 5; ++Turn) {
+      App->ProcessMessages();
+      EXPECT_EQ(Resources.ReadPictures("moveon").size(), Turn) << Dpi << " dpi";
+    }
+    for (int Turn = 0; Turn < 3; ++Turn) App->ProcessMessages();
+    EXPECT_EQ(Resources.ReadPictures("moveon"), MoveOnPictures("pictures/2x/")) << Dpi << " dpi";
+    EXPECT_TRUE(Resources.ReadPictures("press").empty()) << Dpi << " dpi";
+
+    const std::set<std::string> Before = Resources.Read;
+    TBmpBtn& B = Button(3);
+    const TRect D = B.DeviceBounds();
+    MoveTo({(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2});
+    EXPECT_EQ(Resources.Read, Before) << Dpi << " dpi";
+    const TBitmap Source = Picture("2x/" + B.Name() + "-moveon.bmp");
+    const TBitmap Shown =
+        Source.Width() == D.Width() ? Source : Resample(Source, D.Width(), D.Height());
+    EXPECT_EQ(Mismatches(Backend.Screen, Shown, D.Left, D.Top), 0) << Dpi << " dpi";
+    App.reset();
+  }
+}
+
+// At the design scale the pictures are drawn as they are, which costs a first hover nothing more
+// than a later one: the idle turns read none, so the peak memory stays as it was. A change of
+// scale has them made ready for the new one.
+TEST_F(ScaledLauncher, AChangeOfScaleReadiesThePointerOverPicturesForIt) {
+  Show(96);
+  FirstPaint(Backend, *App);
+  for (int Turn = 0; Turn < 8; ++Turn) App->ProcessMessages();
+  EXPECT_TRUE(Resources.ReadPictures("moveon").empty());
+  Backend.PostDpiChange(144);
+  for (int Turn = 0; Turn < 8; ++Turn) App->ProcessMessages();
+  EXPECT_EQ(Resources.ReadPictures("moveon"), MoveOnPictures("pictures/2x/"));
+}
+
+// Input that came while a picture was being made is handled, and its paint presented, before the
+// next one is begun.
+TEST_F(ScaledLauncher, InputWaitingGoesBeforeTheNextPictureMadeReady) {
+  Show(144);
+  FirstPaint(Backend, *App);  // the first button's
+  TBmpBtn& B = Button(4);
+  const TRect D = B.DeviceBounds();
+  struct TRead {
+    std::string Name;
+    std::size_t PresentsBefore;
+  };
+  std::vector<TRead> Reads;
+  Resources.OnRead = [&](const std::string& Name) {
+    if (Name.ends_with(".bmp")) Reads.push_back({Name, Backend.Presents.size()});
+  };
+  Backend.PostPointerMove({(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2});
+  App->ProcessMessages();
+  Resources.OnRead = nullptr;
+  ASSERT_EQ(Reads.size(), 2u);
+  EXPECT_EQ(Reads[0].Name, "pictures/2x/BmpBtn4-moveon.bmp");
+  EXPECT_EQ(Reads[1].Name, "pictures/2x/BmpBtn2-moveon.bmp");
+  ASSERT_GT(Reads[1].PresentsBefore, Reads[0].PresentsBefore);
+  EXPECT_EQ(Backend.Presents[Reads[1].PresentsBefore - 1], D);
+}
+
+// The loop keeps turning without waiting while a picture is left to make, and then waits for
+// input again, which the headless backend, with none to come, refuses.
+TEST_F(ScaledLauncher, TheLoopTurnsUntilAllAreReadyThenWaitsForInput) {
+  Show(144);
+  Backend.PostPaint({0, 0, Backend.Window.ClientWidth, Backend.Window.ClientHeight});
+  EXPECT_THROW(App->Run(), Exception);
+  EXPECT_EQ(Resources.ReadPictures("moveon"), MoveOnPictures("pictures/2x/"));
+  EXPECT_TRUE(Resources.ReadPictures("press").empty());
 }
 
 TEST_F(ScaledLauncher, AChangeOfScaleResizesTheWindowAndRedrawsIt) {

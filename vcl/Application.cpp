@@ -53,7 +53,7 @@ void TApplication::Run() {
   if (!FMainForm) return;
   FMainForm->Show();
   while (!FTerminated) {
-    FBackend.WaitMessages(NextTimeout());
+    FBackend.WaitMessages(FPreparing ? 0 : NextTimeout());
     Idle();
   }
 }
@@ -123,14 +123,19 @@ void TApplication::SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData) {
   Settle();
 }
 
+// The first frame reaches the screen through the window system's first request for it (until
+// then a present shows nothing): only then may the idle turns begin their work.
 void TApplication::Paint(const TRect& Area) {
-  if (Listening()) FMainForm->Exposed(Area);
+  if (!Listening()) return;
+  FMainForm->Exposed(Area);
+  if (!std::exchange(FFrameShown, true)) FPreparing = true;
 }
 
 void TApplication::DpiChanged(int Dpi) {
   if (!Listening()) return;
   CancelHint();
   FMainForm->SetScale(ScaleForDpi(Dpi));
+  FPreparing = FFrameShown;  // again, for the new scale
 }
 
 void TApplication::CloseRequested() {
@@ -181,6 +186,7 @@ void TApplication::Idle() {
   UpdateMouseControl();
   UpdateHint();
   Settle();
+  if (FPreparing && Listening()) FPreparing = FMainForm->PrepareNext();
 }
 
 void TApplication::Settle() {
@@ -273,7 +279,9 @@ void TApplication::StartProgram(const std::string& CommandLine) {
 }
 
 void TApplication::FormShown(TForm& Form) {
-  if (&Form == FMainForm) FAccessible->Restart(FMouseControl);
+  if (&Form != FMainForm) return;
+  FAccessible->Restart(FMouseControl);
+  FFrameShown = FPreparing = false;  // a window opened again waits for its first frame again
 }
 
 void TApplication::FormClosed(TForm& Form) {

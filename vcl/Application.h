@@ -77,6 +77,8 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   void RouteMouse(unsigned Msg, TPoint At, TShiftState Shift);
   void SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData);
   void TrackCursor(TPoint At);
+  // After the events: the accessible press, the pointer's control, the hint, the paint; then,
+  // once the first frame is on the screen, one thing the main form's controls make ready.
   void Idle();
   // The end of an event, and the moment before a modal box or a program's start: the main
   // form paints what was marked, and screen readers hear what changed.
@@ -101,6 +103,12 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   TShiftState FShift;
   TControl* FMouseControl = nullptr;
   TControl* FPressedControl = nullptr;  // where the left button went down, until its release
+
+  // The window system has asked for the first frame and had it; from then on the idle turns
+  // have the controls make ready what they will draw (FPreparing), one thing a turn, so that
+  // waiting input waits for one thing at most.
+  bool FFrameShown = false;
+  bool FPreparing = false;
 
   enum THintState { hsNone, hsWaiting, hsShowing, hsDone } FHintState = hsNone;
   std::uint64_t FHintDeadline = 0;

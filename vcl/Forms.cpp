@@ -160,6 +160,7 @@ void TForm::MakeFrame() {
 void TForm::SetScale(TScale Value) {
   if (Value == FScale) return;
   FScale = Value;
+  FPrepareFrom = 0;         // what they made ready was for the old scale
   if (!FFrameMade) return;  // it will be made at the scale that holds then
   FFrame = {};
   FFrameMade = FOnScreen = false;
@@ -201,6 +202,7 @@ void TForm::ControlBoundsChanged(TControl&) {
 
 void TForm::ControlRemoved(TControl& Control) {
   if (FActiveControl == &Control) FActiveControl = nullptr;
+  FPrepareFrom = 0;  // those after it moved down a place
   if (FHost) FHost->ControlRemoved(Control);
 }
 
@@ -253,6 +255,7 @@ void TForm::Show() {
   const TScale Opening = ScaleForDpi(Backend.ScreenDpi());
   const bool Rescaled = Opening != FScale;
   FScale = Opening;
+  if (Rescaled) FPrepareFrom = 0;
   DrawAtScale(FScale, [&] { Backend.OpenWindow(WindowSettings(), *FEvents); });
   FShowing = true;
   if (!FFrameMade || Rescaled || Backend.ScreenMemory().Pixels) MakeFrame();
@@ -347,6 +350,14 @@ void TForm::Update() {
   const std::array<TRect, kInvalidRects> Marked = FInvalid;
   const int Count = std::exchange(FInvalidCount, 0);
   for (int I = 0; I < Count; ++I) Repaint(Marked[I]);
+}
+
+bool TForm::PrepareNext() {
+  for (; FPrepareFrom < ControlCount(); ++FPrepareFrom) {
+    TControl* Control = Controls(FPrepareFrom);
+    if (Control->Visible() && Control->Perform(CM_PREPARE)) return true;
+  }
+  return false;
 }
 
 namespace {

@@ -18,6 +18,12 @@ namespace vcl {
 
 class TForm;
 
+// Sent to a form's controls one at a time while the application is idle, once the window's first
+// frame is on the screen: a control makes one thing it has yet to draw ready at the form's scale,
+// so that its first drawing costs what a later one does, and answers 1; it answers 0 when it has
+// nothing left to make ready.
+constexpr unsigned CM_PREPARE = 0xB100;
+
 // What runs a form (the application): it hears of the form's showing and closing and of its
 // controls' going, and tells the modifier keys held.
 class TFormHost {
@@ -174,6 +180,9 @@ class TForm : public TWinControl {
   void ControlRemoved(TControl& Control) override;
   // Repaints what was invalidated since the last time, and presents it.
   void Update() override;
+  // Has the first of its visible controls with something left to make ready for the form's scale
+  // make one thing (CM_PREPARE). False once none has, until the scale changes.
+  bool PrepareNext();
 
  private:
   void FitClientToControls();
@@ -205,6 +214,7 @@ class TForm : public TWinControl {
   int FInvalidCount = 0;
   TControl* FActiveControl = nullptr;
   bool FFocusCueVisible = false;
+  int FPrepareFrom = 0;  // the controls before it have nothing left to make ready
 };
 
 }  // namespace vcl
