@@ -19,13 +19,7 @@ shift 2
 out=$(mktemp -d /tmp/measure-wine.XXXXXX)
 gcc -O2 -o "$out/observe" "$here/observe.c" -lX11 -lXtst
 i686-w64-mingw32-gcc -O2 -s -mwindows -o "$out/floor_win32.exe" "$here/floor_win32.c"
-buttons="BmpBtn1 BmpBtn5 BmpBtn2 BmpBtn3 BmpBtn4"
-for dpi in $dpis; do
-  scale=$(scale_of "$dpi")
-  mkdir -p "$out/$dpi"
-  "$preview" "$out/$dpi/frame.bmp" --scale "$scale" >/dev/null
-  for b in $buttons; do "$preview" "$out/$dpi/over-$b.bmp" --scale "$scale" --hover "$b" >/dev/null; done
-done
+render_frames "$out"
 # Each launcher in a folder of its own, under the name it is given on the disc.
 exes=()
 for i in $(seq $#); do
