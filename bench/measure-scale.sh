@@ -17,13 +17,7 @@ shift 2
 out=$(mktemp -d /tmp/measure-scale.XXXXXX)
 gcc -O2 -o "$out/observe" "$here/observe.c" -lX11 -lXtst
 gcc -O2 -o "$out/floor" "$here/floor.c" -lX11
-buttons="BmpBtn1 BmpBtn5 BmpBtn2 BmpBtn3 BmpBtn4"
-for dpi in $dpis; do
-  scale=$(scale_of "$dpi")
-  mkdir -p "$out/$dpi"
-  "$preview" "$out/$dpi/frame.bmp" --scale "$scale" >/dev/null
-  for b in $buttons; do "$preview" "$out/$dpi/over-$b.bmp" --scale "$scale" --hover "$b" >/dev/null; done
-done
+render_frames "$out"
 trap 'kill ${xpid:-} 2>/dev/null; rm -rf "$out"' EXIT
 start_xvfb
 for round in $(seq "$rounds"); do

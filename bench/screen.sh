@@ -1,5 +1,5 @@
-# Sourced by measure-scale.sh and bytes-read.sh: their arguments, a private X server, scales, the
-# median of samples.
+# Sourced by measure-scale.sh, measure-wine.sh and bytes-read.sh: their arguments, a private X
+# server, scales, the frames to look for, the median of samples.
 
 # PREVIEW "DPI..." VELTRIX...: what renders the frames, the scales, the launchers (after shift 2).
 [ $# -ge 3 ] || { echo "usage: $0 PREVIEW \"DPI...\" VELTRIX..." >&2; exit 2; }
@@ -22,6 +22,19 @@ start_xvfb() {
 
 # The scale of a screen of DPI dots per inch, as veltrix-preview --scale takes it.
 scale_of() { awk -v d="$1" 'BEGIN { printf "%.6g", d / 96 }'; }
+
+# render_frames OUT: each scale's frame, OUT/DPI/frame.bmp, and the frame with each button's
+# pointer-over picture, OUT/DPI/over-BUTTON.bmp, for the buttons in the order hovers take them.
+buttons="BmpBtn1 BmpBtn5 BmpBtn2 BmpBtn3 BmpBtn4"
+render_frames() {
+  local dpi scale b
+  for dpi in $dpis; do
+    scale=$(scale_of "$dpi")
+    mkdir -p "$1/$dpi"
+    "$preview" "$1/$dpi/frame.bmp" --scale "$scale" >/dev/null
+    for b in $buttons; do "$preview" "$1/$dpi/over-$b.bmp" --scale "$scale" --hover "$b" >/dev/null; done
+  done
+}
 
 # median(LIST): the median of a comma-separated list of numbers, for the summaries' awk.
 MEDIAN_AWK='

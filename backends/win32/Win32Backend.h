@@ -85,13 +85,15 @@ class TWin32Backend final : public TBackend {
   TWrappingTicks Ticks;  // NowMs where the system has no GetTickCount64
 
   HWND Window = nullptr;
-  bool Exposed = false;  // the window has had its first WM_PAINT
+  HDC WindowDc = nullptr;  // the window's own DC (CS_OWNDC), which Present draws through
+  bool Exposed = false;    // the window has had its first WM_PAINT
   TWindowEvents* Events = nullptr;
   SIZE OuterSize{};  // the window with its frame, which the frame may not change
   DWORD Style = 0;
   HICON Icons[2] = {};         // the big and small icons set at the window's scale
   int Dpi = 96;                // the window's, as the core last drew it
   bool TrackingLeave = false;  // a TME_LEAVE request is pending
+  bool ArrowShown = false;     // the arrow was set since the pointer came into the client area
   bool LeftPressed = false;    // the left button went down here and holds the mouse's capture
 
   // The client area's accessible object while the window shows a tree, and the children's

@@ -50,7 +50,8 @@ TPoint PointOf(::LPARAM LParam) {
 void RegisterWindowClass(HINSTANCE Instance, WNDPROC Proc) {
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
-  Class.style = CS_DBLCLKS;
+  // A DC of its own, kept by Present: no cache DC to set up and give back at every update.
+  Class.style = CS_DBLCLKS | CS_OWNDC;
   Class.lpfnWndProc = Proc;
   Class.hInstance = Instance;
   Class.hIcon = LoadIconW(Instance, MAKEINTRESOURCEW(kMainIcon));
@@ -79,6 +80,7 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
   Window = CreateWindowExW(0, kWindowClass, Widen(Settings.Title).c_str(), Style, X, Y,
                            OuterSize.cx, OuterSize.cy, nullptr, nullptr, Instance, this);
   if (!Window) throw EWindowSystemError("Cannot create the window");
+  WindowDc = GetDC(Window);
   // The monitor it opened on may have another scale than the primary one asked before.
   if (const int Actual = DpiOfWindow(Window); Actual != Dpi) {
     Dpi = Actual;
@@ -148,10 +150,8 @@ void TWin32Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
   Info.bmiHeader.biBitCount = 32;
   Info.bmiHeader.biCompression = BI_RGB;
 
-  HDC Dc = GetDC(Window);
-  SetDIBitsToDevice(Dc, R.Left, R.Top, R.Width(), R.Height(), R.Left, 0, 0, R.Height(),
+  SetDIBitsToDevice(WindowDc, R.Left, R.Top, R.Width(), R.Height(), R.Left, 0, 0, R.Height(),
                     Frame.At(0, R.Top), &Info, DIB_RGB_COLORS);
-  ReleaseDC(Window, Dc);
 }
 
 void TWin32Backend::WaitMessages(int TimeoutMs) {
@@ -209,6 +209,7 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
       return 0;
     case WM_MOUSELEAVE:
       TrackingLeave = false;
+      ArrowShown = false;  // what the pointer went over may have set another cursor
       Deliver([](TWindowEvents& E) { E.PointerLeft(); });
       return 0;
     case WM_LBUTTONDOWN:
@@ -247,6 +248,17 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
       // The system still has them: Alt+F4 closes, Alt+Space opens the window menu.
       DeliverKey(Msg, WParam, LParam);
       return DefWindowProcW(Window, Msg, WParam, LParam);
+    case WM_SETCURSOR:
+      // The client area's cursor is the arrow, set once as the pointer comes in: setting it
+      // again at every move costs a round trip to the window system (under Wine, as much as
+      // drawing the button).
+      if (LOWORD(LParam) != HTCLIENT || reinterpret_cast<HWND>(WParam) != Window) {
+        ArrowShown = false;
+        return DefWindowProcW(Window, Msg, WParam, LParam);
+      }
+      if (!ArrowShown) SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+      ArrowShown = true;
+      return TRUE;
     case WM_PAINT:
       Paint();
       return 0;
@@ -287,7 +299,9 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     case WM_NCDESTROY:
       SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
       Window = nullptr;
+      WindowDc = nullptr;  // the class's DCs go with their windows
       TrackingLeave = false;
+      ArrowShown = false;
       LeftPressed = false;
       return 0;
     default:
