@@ -78,12 +78,17 @@ void TX11ScreenImage::TakeAttached() {
   }
   const int Width = Image->width, Height = Image->height;
   shmdt(Image->data);
+  DropImage();
+  CreatePlain(Width, Height);
+}
+
+// The image without its pixels, which are the segment's or the frame's, not Xlib's to free.
+void TX11ScreenImage::DropImage() {
   Image->data = nullptr;
   XDestroyImage(Image);
   Image = nullptr;
   Segment = 0;
   ShmId = -1;
-  CreatePlain(Width, Height);
 }
 
 void TX11ScreenImage::Destroy() {
@@ -93,11 +98,7 @@ void TX11ScreenImage::Destroy() {
     XSync(Visual.Dpy, False);
     shmdt(Image->data);
   }
-  Image->data = nullptr;
-  XDestroyImage(Image);
-  Image = nullptr;
-  Segment = 0;
-  ShmId = -1;
+  DropImage();
   Shared = AsIs = AttachAsked = false;
   CompletionType = PendingPuts = 0;
 }

@@ -42,6 +42,7 @@ class TX11ScreenImage {
  private:
   bool AttachShared(int Width, int Height);
   bool CreatePlain(int Width, int Height);
+  void DropImage();
   void FreeShared();
   static Bool IsCompletion(Display* Dpy, XEvent* Event, XPointer Self);
   void CopyRect(const TFramebuffer& Frame, const TRect& Area);
