@@ -18,12 +18,6 @@ namespace vcl {
 
 class TForm;
 
-// Sent to a form's controls one at a time while the application is idle, once the window's first
-// frame is on the screen: a control makes one thing it has yet to draw ready at the form's scale,
-// so that its first drawing costs what a later one does, and answers 1; it answers 0 when it has
-// nothing left to make ready.
-constexpr unsigned CM_PREPARE = 0xB100;
-
 // What runs a form (the application): it hears of the form's showing and closing and of its
 // controls' going, and tells the modifier keys held.
 class TFormHost {
