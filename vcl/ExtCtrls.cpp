@@ -44,6 +44,10 @@ void TImage::PictureChanged() {
   Invalidate();
 }
 
+bool TImage::Opaque() const {
+  return !FPicture.Empty() && FPicture.Width() == Width() && FPicture.Height() == Height();
+}
+
 void TImage::Paint() {
   int X = 0;
   int Y = 0;

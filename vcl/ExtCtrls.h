@@ -22,6 +22,8 @@ class TImage : public TGraphicControl {
   void SetCenter(bool Value);
 
   void Paint() override;
+  // A picture of the control's size covers it: 24-bit pictures have no transparent pixels.
+  bool Opaque() const override;
 
  private:
   void PictureChanged();

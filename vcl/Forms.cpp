@@ -286,17 +286,33 @@ void TForm::Repaint(const TRect& Rect) {
   // Only what meets Area is painted, clipped to it, so controls overlapping each other stay right
   // there; Area is presented once. What lies under an opaque control that holds all of Area is
   // covered whole by it, and is not painted first.
+  // Otherwise the background is filled only around the opaque control that covers most of it
+  // (the backdrop, at the first paint).
   int First = 0;
+  TRect Covered;
   for (int I = ControlCount() - 1; I >= 0 && First == 0; --I) {
     const TControl* Control = Controls(I);
-    if (Control->Visible() && Control->Opaque() && Control->BoundsRect().Intersect(Area) == Area)
-      First = I;
+    if (!Control->Visible() || !Control->Opaque()) continue;
+    const TRect Part = Control->BoundsRect().Intersect(Area);
+    if (Part == Area) First = I;
+    if (Part.Width() * Part.Height() > Covered.Width() * Covered.Height()) Covered = Part;
   }
   DrawAtScale(FScale, [&] {
     AwaitScreenRead();
     TScopedValue Painting(FPainting, true);
     TScopedValue Clip(FPaintArea, DeviceArea);
-    if (First == 0) FillFrame(FFrame, DeviceArea, ColorToRGB(Color));
+    if (First == 0) {
+      const TRect Bands[] = {{Area.Left, Area.Top, Area.Right, Covered.Top},
+                             {Area.Left, Covered.Bottom, Area.Right, Area.Bottom},
+                             {Area.Left, Covered.Top, Covered.Left, Covered.Bottom},
+                             {Covered.Right, Covered.Top, Area.Right, Covered.Bottom}};
+      if (Covered.IsEmpty()) {
+        FillFrame(FFrame, DeviceArea, ColorToRGB(Color));
+      } else {
+        for (const TRect& Band : Bands)
+          if (!Band.IsEmpty()) FillFrame(FFrame, ToDevice(Band), ColorToRGB(Color));
+      }
+    }
     for (int I = First; I < ControlCount(); ++I) {
       TControl* Control = Controls(I);
       if (Control->Visible() && !Control->BoundsRect().Intersect(Area).IsEmpty()) Control->Paint();
