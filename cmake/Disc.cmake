@@ -36,10 +36,12 @@ endif()
 # cmake/disc-layout.ld places what a start does not read apart from what it reads.
 if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
   target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/backends/posix/GlibcFloor.cpp)
-  set(newer_calls __libc_start_main stat pow dlopen dlsym dlerror pthread_once
+  set(newer_calls __libc_start_main stat dlopen dlsym dlerror pthread_once
       __libc_single_threaded)
   list(TRANSFORM newer_calls PREPEND "LINKER:--wrap=")
-  target_link_options(veltrix PRIVATE -static-libstdc++ LINKER:--gc-sections ${newer_calls}
+  # --as-needed: a library the program calls nothing of (libm, which g++ names) is not loaded.
+  target_link_options(veltrix PRIVATE -static-libstdc++ LINKER:--gc-sections LINKER:--as-needed
+    ${newer_calls}
     LINKER:-T,${PROJECT_SOURCE_DIR}/cmake/disc-layout.ld
     LINKER:--push-state,--no-as-needed -l:libdl.so.2 -l:libpthread.so.0 LINKER:--pop-state)
   set_property(TARGET veltrix APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/disc-layout.ld)

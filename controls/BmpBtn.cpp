@@ -1,6 +1,6 @@
 #include "controls/BmpBtn.h"
 
-#include <cmath>
+#include <array>
 #include <cstring>
 #include <exception>
 
@@ -16,14 +16,35 @@ namespace {
 constexpr int kCueInset = 6;
 constexpr int kCueWidth = 2;
 
-// Whether black stands out more than white against a colour: its relative luminance (sRGB, as
-// the contrast ratio is measured) is above the point where the two contrasts are equal.
-bool IsLight(const std::uint8_t* Bgr) {
-  auto Linear = [](std::uint8_t C) {
+// X to the power 2.4, for X from 0 to 1: the fifth root of X^12 by Newton's method, from X^2
+// above it. Worked out while compiling, so the program needs no maths library.
+constexpr double PowerTwoPointFour(double X) {
+  if (X <= 0) return 0;
+  double Twelfth = 1;
+  for (int I = 0; I < 12; ++I) Twelfth *= X;
+  double Root = X * X;
+  for (int I = 0; I < 64; ++I) {
+    const double Fourth = Root * Root * Root * Root;
+    Root -= (Fourth * Root - Twelfth) / (5 * Fourth);
+  }
+  return Root;
+}
+static_assert(PowerTwoPointFour(0.5) > 0.18946457081379 && PowerTwoPointFour(0.5) < 0.18946457081380);
+
+// Each 8-bit sRGB value's linear light, as the contrast ratio is measured.
+constexpr std::array<double, 256> kLinear = [] {
+  std::array<double, 256> Table{};
+  for (int C = 0; C < 256; ++C) {
     const double V = C / 255.0;
-    return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
-  };
-  const double L = 0.2126 * Linear(Bgr[2]) + 0.7152 * Linear(Bgr[1]) + 0.0722 * Linear(Bgr[0]);
+    Table[C] = V <= 0.04045 ? V / 12.92 : PowerTwoPointFour((V + 0.055) / 1.055);
+  }
+  return Table;
+}();
+
+// Whether black stands out more than white against a colour: its relative luminance is above
+// the point where the two contrasts are equal.
+bool IsLight(const std::uint8_t* Bgr) {
+  const double L = 0.2126 * kLinear[Bgr[2]] + 0.7152 * kLinear[Bgr[1]] + 0.0722 * kLinear[Bgr[0]];
   return L > 0.1791;  // sqrt(1.05 * 0.05) - 0.05
 }
 

@@ -31,8 +31,6 @@ int OldestStartMain(TMain, int, char**, TInit, void (*)(), void (*)(), void*);
 VELTRIX_OLDEST(OldestStartMain, __libc_start_main);
 int OldestXstat(int, const char*, struct stat*);
 VELTRIX_OLDEST(OldestXstat, __xstat);
-double OldestPow(double, double);
-VELTRIX_OLDEST(OldestPow, pow);
 void* OldestDlopen(const char*, int);
 VELTRIX_OLDEST(OldestDlopen, dlopen);
 void* OldestDlsym(void*, const char*);
@@ -66,8 +64,6 @@ int __wrap___libc_start_main(TMain Main, int Argc, char** Argv, TInit Init, void
 int __wrap_stat(const char* Path, struct stat* Info) {
   return OldestXstat(VELTRIX_STAT_LAYOUT, Path, Info);
 }
-
-double __wrap_pow(double Base, double Exponent) { return OldestPow(Base, Exponent); }
 
 // Before 2.34 these were in libdl and libpthread, which the program names for such systems.
 void* __wrap_dlopen(const char* File, int Mode) { return OldestDlopen(File, Mode); }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,7 @@ std::optional<int> DpiOfResource(const char* Value) {
   const double Dpi = std::strtod(Value, &End);
   while (End != Value && std::isspace(static_cast<unsigned char>(*End))) ++End;
   if (End == Value || *End != '\0' || !(Dpi >= 24 && Dpi <= 960)) return std::nullopt;
-  return static_cast<int>(std::lround(Dpi));
+  return static_cast<int>(Dpi + 0.5);  // rounded: it is positive
 }
 
 namespace {
