@@ -28,6 +28,20 @@ inline vcl::TBitmap Picture(const std::string& Name) {
   return B;
 }
 
+// A picture of W x H pixels all of colour C.
+inline vcl::TBitmap Solid(int W, int H, vcl::TColor C) {
+  vcl::TBitmap B;
+  B.SetSize(W, H);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      std::uint8_t* P = B.Row(Y) + X * 3;
+      P[0] = vcl::GetBValue(C);
+      P[1] = vcl::GetGValue(C);
+      P[2] = vcl::GetRValue(C);
+    }
+  return B;
+}
+
 // Pixels of Frame that differ from Picture placed with its top-left corner at (X, Y).
 inline int Mismatches(const vcl::TFramebuffer& Frame, const vcl::TBitmap& Pic, int X, int Y) {
   int Count = 0;

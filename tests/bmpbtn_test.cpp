@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "TestSupport.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "vcl/Application.h"
 
@@ -12,18 +13,7 @@ using namespace vcl;
 
 namespace {
 
-TBitmap Solid(int W, int H, TColor C) {
-  TBitmap B;
-  B.SetSize(W, H);
-  for (int Y = 0; Y < H; ++Y)
-    for (int X = 0; X < W; ++X) {
-      std::uint8_t* P = B.Row(Y) + X * 3;
-      P[0] = GetBValue(C);
-      P[1] = GetGValue(C);
-      P[2] = GetRValue(C);
-    }
-  return B;
-}
+using testing_support::Solid;
 
 const TColor kNormal = RGB(10, 20, 30);
 const TColor kMoveOn = RGB(40, 50, 60);

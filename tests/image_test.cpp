@@ -1,6 +1,7 @@
 // The picture control on a form: what it covers and what the form fills around it.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "vcl/Application.h"
 #include "vcl/ExtCtrls.h"
@@ -9,18 +10,7 @@ using namespace vcl;
 
 namespace {
 
-TBitmap Solid(int W, int H, TColor C) {
-  TBitmap B;
-  B.SetSize(W, H);
-  for (int Y = 0; Y < H; ++Y)
-    for (int X = 0; X < W; ++X) {
-      std::uint8_t* P = B.Row(Y) + X * 3;
-      P[0] = GetBValue(C);
-      P[1] = GetGValue(C);
-      P[2] = GetRValue(C);
-    }
-  return B;
-}
+using testing_support::Solid;
 
 const TColor kFace = RGB(240, 240, 240);
 const TColor kBackdrop = RGB(200, 30, 30);
