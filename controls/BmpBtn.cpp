@@ -360,7 +360,7 @@ bool TBmpBtn::PrepareMoveOn() {
   if (Device.Width() == FMovBitMap->Width() && Device.Height() == FMovBitMap->Height())
     return false;
   try {
-    // Reading a row finds the rows: inflated, and resampled where the size asks for it.
+    // Reading a row finds the rows: unpacked, and resampled where the size asks for it.
     (void)FMovBitMap->ForDevice(Device.Width(), Device.Height()).Row(0);
   } catch (const std::exception&) {
     // Only a head start: a picture that cannot be made now fails where it is drawn, as before.

@@ -1,5 +1,5 @@
 // The per-event path of a button (enter, leave, press, release) allocates nothing once each of
-// its pictures has been drawn (the first draw inflates it), resampling a picture holds nothing
+// its pictures has been drawn (the first draw unpacks it), resampling a picture holds nothing
 // of its size but the result, and memory that runs out is told as what could not be done. This
 // test program counts every heap allocation through its own global operator new, which can also
 // refuse large ones.
@@ -47,7 +47,7 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
   const unsigned Steps[][2] = {{WM_MOUSEMOVE, 1},     {WM_LBUTTONDOWN, 1}, {WM_LBUTTONUP, 1},
                                {WM_LBUTTONDBLCLK, 1}, {WM_LBUTTONUP, 1},   {WM_MOUSEMOVE, 0}};
   // The first round draws the pointer-over and pressed pictures for the first time, which
-  // inflates each of them once: one allocation for the enter and one for the press.
+  // unpacks each of them once: one allocation for the enter and one for the press.
   for (int Round = 0; Round < 3; ++Round)
     for (const auto& Step : Steps) {
       const TPoint At = Step[1] ? On : Off;

@@ -123,7 +123,7 @@ TEST(Resample, EveryPixelIsTheExactAreaMeanOrBlendRounded) {
 }
 
 // Resources that remember what was looked up, to tell which pictures were read whole (and
-// inflated: the program holds them deflated) and whose headers alone were read.
+// unpacked: the program holds them packed) and whose headers alone were read.
 class TWatchedResources : public TResourceSource {
  public:
   TBytes Find(const std::string& Name) const override {
@@ -287,7 +287,7 @@ TEST_F(ScaledLauncher, AtTheDesignScaleTheDoubleSizePicturesAreNeverRead) {
   EXPECT_EQ(Backend.Window.ClientWidth, 641);
 }
 
-// A picture is read whole, which inflates it, when it is first drawn: the first frame reads the
+// A picture is read whole, which unpacks it, when it is first drawn: the first frame reads the
 // seven it shows, of the set for the scale, and the pointer over a button its pointer-over one.
 TEST_F(ScaledLauncher, OnlyThePicturesDrawnAreReadAndWhenFirstDrawn) {
   for (const int Dpi : {96, 144, 192}) {

@@ -43,7 +43,7 @@ class TBitmap {
   // copy, and draws from those bytes.
   void LoadFromLastingBytes(TBytes Data);
   // The named picture among resources that outlive it (Lasting ones): its size from its BMP
-  // header now, its rows found (inflated, where the resources hold them so) when they are first
+  // header now, its rows found (unpacked, where the resources hold them so) when they are first
   // read, which is when it is first drawn. A header that is not of a 24-bit uncompressed BMP
   // raises EInvalidGraphic, and a resource that is not there EReadError.
   void LoadFromResource(const TResourceSource& Resources, const std::string& Name);

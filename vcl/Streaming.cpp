@@ -332,7 +332,7 @@ const std::string& TReader::ResourceName(const TLayoutValue& Value) {
 TBytes TReader::Resource(const TLayoutValue& Value) { return FResources.Find(ResourceName(Value)); }
 
 // A picture of lasting resources takes its size from its header here and its rows when it is
-// first drawn, so that one never drawn is never inflated.
+// first drawn, so that one never drawn is never unpacked.
 void TReader::ReadPicture(TBitmap& Into, const TLayoutValue& Value, const TControl& Owner) {
   const std::string& Name = ResourceName(Value);
   try {
