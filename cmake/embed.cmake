@@ -1,13 +1,16 @@
-# cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON -DLZ4=lz4]
+# cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON -DLZ4=lz4 -DPICTURE_DELTA=tool]
 #       [-DLATER_SECTION=name -DLATER=a;b] -P embed.cmake
 # Writes a C++ source holding each file's bytes, named by its path relative to BASE, in one array
 # in the order of FILES: a compiler keeps that order within an array, and the program reads
 # from the disc only the parts it uses (the layout and the pictures of one scale) and the pages
 # the kernel reads ahead around them. With COMPRESS, each picture (.bmp) and the icon (.ico) is
 # held as LZ4 blocks made by the lz4 program (-DLZ4=path), which the program unpacks on first
-# use, and each picture's headers as they are, all of them at the array's end, for reading the
-# pictures' sizes without unpacking them. With LATER_SECTION, the files of LATER (what a start at scale 1 does not read) are in an
-# array of their own in that section, which the disc's launcher places away from the rest.
+# use, and each picture's headers as they are, for reading the pictures' sizes without unpacking
+# them; where it packs smaller, a picture's rows as differences (-DPICTURE_DELTA=path). With
+# LATER_SECTION all but the pictures a start at scale 1 draws is in an array in that section, the
+# one the disc's launcher places after the writable data: first the layout, the icon and the headers,
+# then the files of LATER (what a start at scale 1 does not read). Without it the headers are at
+# the array's end.
 # pack(FILE HEX SIZE): FILE as LZ4 blocks, in hex digits, and their size in bytes. The lz4
 # program's frame at its best ratio without checksums: its 7-byte header (magic, flags, block
 # size, header check; neither the content's size nor a dictionary, which would make it longer)

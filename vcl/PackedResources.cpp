@@ -8,7 +8,8 @@ namespace vcl {
 
 namespace {
 
-// Reads what the stream is cut short at as a length of its largest: every check then fails.
+// A block's bytes, read in order; Byte reads 0 past the end, so its callers check Left first
+// where that matters.
 class TBlockReader {
  public:
   TBlockReader(const std::uint8_t* At, const std::uint8_t* End) : At(At), End(End) {}
@@ -48,7 +49,8 @@ bool UnpackBlock(TBlockReader In, std::uint8_t* Start, std::uint8_t*& Out, std::
     Out += Literals;
     if (!In.Left()) return true;  // the last sequence has no match
     if (In.Left() < 2) return false;
-    const std::size_t Offset = In.Byte() | static_cast<std::size_t>(In.Byte()) << 8;
+    const std::size_t Low = In.Byte();  // little-endian, read in order
+    const std::size_t Offset = Low | static_cast<std::size_t>(In.Byte()) << 8;
     std::size_t Length = Token & 15;
     if (!In.Length(Length)) return false;
     Length += 4;
