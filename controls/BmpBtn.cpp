@@ -29,7 +29,8 @@ constexpr double PowerTwoPointFour(double X) {
   }
   return Root;
 }
-static_assert(PowerTwoPointFour(0.5) > 0.18946457081379 && PowerTwoPointFour(0.5) < 0.18946457081380);
+static_assert(PowerTwoPointFour(0.5) > 0.18946457081379 &&
+              PowerTwoPointFour(0.5) < 0.18946457081380);
 
 // Each 8-bit sRGB value's linear light, as the contrast ratio is measured.
 constexpr std::array<double, 256> kLinear = [] {
@@ -360,8 +361,11 @@ bool TBmpBtn::PrepareMoveOn() {
   if (Device.Width() == FMovBitMap->Width() && Device.Height() == FMovBitMap->Height())
     return false;
   try {
-    // Reading a row finds the rows: unpacked, and resampled where the size asks for it.
+    // Reading a row finds the rows: unpacked, and resampled where the size asks for it. The
+    // normal picture, drawn once and not kept, is kept too: the pointer's leaving draws it again.
     (void)FMovBitMap->ForDevice(Device.Width(), Device.Height()).Row(0);
+    if (FNorBitMap->Width() == FMovBitMap->Width() && FNorBitMap->Height() == FMovBitMap->Height())
+      (void)FNorBitMap->ForDevice(Device.Width(), Device.Height()).Row(0);
   } catch (const std::exception&) {
     // Only a head start: a picture that cannot be made now fails where it is drawn, as before.
   }

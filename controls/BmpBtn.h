@@ -83,8 +83,9 @@ class TBmpBtn : public vcl::TGraphicControl {
   void DrawPicture(const vcl::TBitmap& Picture);
   // CM_PREPARE: the pointer-over picture read and made at the size it is drawn at, once for each
   // scale other than its own, so that the first time the pointer comes onto the button costs
-  // what a later time does. The pressed picture waits for its press: made now, it would add to
-  // what the window holds before anyone has pointed at it. False when there was nothing to make.
+  // what a later time does; and the normal picture kept at that size, for its leaving. The pressed
+  // picture waits for its press: made now, it would add to what the window holds before anyone has
+  // pointed at it. False when there was nothing to make.
   bool PrepareMoveOn();
   // The press of a key: the pressed picture until Release.
   void ShowPressedAsKey();

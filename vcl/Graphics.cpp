@@ -26,12 +26,33 @@ void TBitmap::Assign(const TBitmap* Source) {
   FDoubleName = Source->FDoubleName;
   FDoubleSize = Source->FDoubleSize;
   FResampled = Source->FResampled;
+  FDrawnWidth = Source->FDrawnWidth;
+  FDrawnHeight = Source->FDrawnHeight;
   if (FOwned.empty()) {
     FTopRow = Source->FTopRow;
   } else {
     // The same row of this copy as the source's top row is of its own.
     FTopRow = FOwned.data() + (Source->FTopRow - Source->FOwned.data());
   }
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& Other) noexcept {
+  if (&Other == this) return *this;
+  FWidth = std::exchange(Other.FWidth, 0);
+  FHeight = std::exchange(Other.FHeight, 0);
+  FTopRow = std::exchange(Other.FTopRow, nullptr);
+  FRowStep = std::exchange(Other.FRowStep, 0);
+  FOwned = std::move(Other.FOwned);  // a vector's move keeps its data where it is
+  FUnread = std::exchange(Other.FUnread, nullptr);
+  FUnreadName = std::move(Other.FUnreadName);
+  FDoubleResources = std::exchange(Other.FDoubleResources, nullptr);
+  FDoubleName = std::move(Other.FDoubleName);
+  FDoubleSize = std::move(Other.FDoubleSize);
+  FResampled = std::move(Other.FResampled);
+  FDrawnWidth = std::exchange(Other.FDrawnWidth, 0);
+  FDrawnHeight = std::exchange(Other.FDrawnHeight, 0);
+  Other.FOwned.clear();
+  return *this;
 }
 
 void TBitmap::SetSize(int Width, int Height) {
@@ -98,6 +119,7 @@ void TBitmap::FindRows() const {
 
 void TBitmap::ForgetOtherSizes() {
   FDoubleResources = nullptr;
+  FDrawnWidth = FDrawnHeight = 0;
   FDoubleName.clear();
   FDoubleSize.reset();
   FResampled.reset();
@@ -110,8 +132,7 @@ void TBitmap::SetDoubleSizeSource(const TResourceSource* Resources, std::string 
   FResampled.reset();
 }
 
-const TBitmap& TBitmap::ForDevice(int Width, int Height) const {
-  if ((Width == FWidth && Height == FHeight) || Empty()) return *this;
+const TBitmap& TBitmap::ResampleSource() const {
   if (!FDoubleSize && FDoubleResources) {
     if (FDoubleResources->FindHead(FDoubleName).Head.data()) {
       auto Double = std::make_shared<TBitmap>();
@@ -123,12 +144,44 @@ const TBitmap& TBitmap::ForDevice(int Width, int Height) const {
     }
     FDoubleResources = nullptr;  // looked for once, found or not
   }
-  const TBitmap& Best = FDoubleSize ? *FDoubleSize : *this;
-  if (Width == Best.FWidth && Height == Best.FHeight) return Best;
-  if (!FResampled || FResampled->FWidth != Width || FResampled->FHeight != Height)
-    FResampled = std::make_shared<TBitmap>(Resample(Best, Width, Height));
+  return FDoubleSize ? *FDoubleSize : *this;
+}
+
+const TBitmap* TBitmap::Ready(int Width, int Height) const {
+  if ((Width == FWidth && Height == FHeight) || Empty()) return this;
+  const TBitmap& Best = ResampleSource();
+  if (Width == Best.FWidth && Height == Best.FHeight) return &Best;
+  if (FResampled && FResampled->FWidth == Width && FResampled->FHeight == Height)
+    return FResampled.get();
+  return nullptr;
+}
+
+const TBitmap& TBitmap::ForDevice(int Width, int Height) const {
+  if (const TBitmap* Made = Ready(Width, Height)) return *Made;
+  FResampled = std::make_shared<TBitmap>(Resample(ResampleSource(), Width, Height));
   return *FResampled;
 }
+
+TDeviceRows TBitmap::DeviceRows(int Width, int Height) const {
+  TDeviceRows Rows;
+  Rows.FMade = Ready(Width, Height);
+  if (!Rows.FMade && Width == FDrawnWidth && Height == FDrawnHeight)
+    Rows.FMade = &ForDevice(Width, Height);
+  if (Rows.FMade) return Rows;
+  FDrawnWidth = Width;
+  FDrawnHeight = Height;
+  Rows.FResampler = std::make_unique<TResampler>(ResampleSource(), Width, Height);
+  Rows.FRow.resize(static_cast<size_t>(Width) * 3);
+  return Rows;
+}
+
+// Each target pixel's share of the source along one axis: Taps weights (the same number for
+// every pixel, zeros where it takes from fewer) from source pixel First on.
+struct TResampleAxis {
+  int Taps = 0;
+  std::vector<int> First;
+  std::vector<std::uint32_t> Weights;  // Taps per target pixel
+};
 
 namespace {
 
@@ -139,17 +192,9 @@ constexpr int kWeightBits = 16;
 constexpr std::uint32_t kOne = 1u << kWeightBits;
 constexpr int kFraction = 8;
 
-// Each target pixel's share of the source along one axis: Taps weights (the same number for
-// every pixel, zeros where it takes from fewer) from source pixel First on.
-struct TAxis {
-  int Taps = 0;
-  std::vector<int> First;
-  std::vector<std::uint32_t> Weights;  // Taps per target pixel
-};
-
 // Area-averaging where Target < Source (each target pixel is the mean of the source span it
 // covers), linear interpolation between pixel centres where it grows.
-TAxis AxisTaps(int Source, int Target) {
+TResampleAxis AxisTaps(int Source, int Target) {
   const double Ratio = static_cast<double>(Source) / Target;
   // Target pixel I's first source pixel and the shares of it and those after it.
   std::vector<double> Shares;
@@ -167,7 +212,7 @@ TAxis AxisTaps(int Source, int Target) {
     if (First + 1 < Source) Shares.push_back(Centre - First);
     return First;
   };
-  TAxis Axis;
+  TResampleAxis Axis;
   for (int I = 0; I < Target; ++I) {
     SharesOf(I);
     Axis.Taps = std::max(Axis.Taps, static_cast<int>(Shares.size()));
@@ -200,8 +245,9 @@ TAxis AxisTaps(int Source, int Target) {
 // stay below 1 << 32 either way. Down and Across are their axes' numbers of taps (0: any), so
 // that the loops of the usual numbers are unrolled.
 template <int Down, int Across>
-void ResampleRow(const TBitmap& Source, const TAxis& DownAxis, const TAxis& AcrossAxis, int Y,
-                 std::uint32_t* Sums, std::uint16_t* Column, std::uint8_t* Out) {
+void ResampleRow(const TBitmap& Source, const TResampleAxis& DownAxis,
+                 const TResampleAxis& AcrossAxis, int Y, std::uint32_t* Sums, std::uint16_t* Column,
+                 std::uint8_t* Out) {
   const int DownTaps = Down ? Down : DownAxis.Taps;
   const int AcrossTaps = Across ? Across : AcrossAxis.Taps;
   const std::uint32_t* W = DownAxis.Weights.data() + static_cast<size_t>(Y) * DownTaps;
@@ -247,26 +293,33 @@ void ResampleRow(const TBitmap& Source, const TAxis& DownAxis, const TAxis& Acro
 
 }  // namespace
 
+TResampler::TResampler(const TBitmap& Source, int Width, int Height)
+    : FSource(Source),
+      FAcross(std::make_unique<TResampleAxis>(AxisTaps(Source.Width(), Width))),
+      FDown(std::make_unique<TResampleAxis>(AxisTaps(Source.Height(), Height))),
+      FSums(static_cast<size_t>(Source.Width()) * 3),
+      FColumn(static_cast<size_t>(Source.Width()) * 3) {
+  // Between half and twice the size, two or three taps each way; other sizes take the loops
+  // for any number.
+  FMake = ResampleRow<0, 0>;
+  if (FDown->Taps == 2 && FAcross->Taps == 2) FMake = ResampleRow<2, 2>;
+  if (FDown->Taps == 2 && FAcross->Taps == 3) FMake = ResampleRow<2, 3>;
+  if (FDown->Taps == 3 && FAcross->Taps == 2) FMake = ResampleRow<3, 2>;
+  if (FDown->Taps == 3 && FAcross->Taps == 3) FMake = ResampleRow<3, 3>;
+}
+
+TResampler::~TResampler() = default;
+
+void TResampler::Row(int Y, std::uint8_t* Out) {
+  FMake(FSource, *FDown, *FAcross, Y, FSums.data(), FColumn.data(), Out);
+}
+
 TBitmap Resample(const TBitmap& Source, int Width, int Height) {
   TBitmap Result;
   Result.SetSize(Width, Height);
   if (Source.Empty() || Result.Empty()) return Result;
-  const TAxis Across = AxisTaps(Source.Width(), Width);
-  const TAxis Down = AxisTaps(Source.Height(), Height);
-  // Between half and twice the size, two or three taps each way; other sizes take the loops
-  // for any number.
-  using TRowMaker = void (*)(const TBitmap&, const TAxis&, const TAxis&, int, std::uint32_t*,
-                             std::uint16_t*, std::uint8_t*);
-  TRowMaker Make = ResampleRow<0, 0>;
-  if (Down.Taps == 2 && Across.Taps == 2) Make = ResampleRow<2, 2>;
-  if (Down.Taps == 2 && Across.Taps == 3) Make = ResampleRow<2, 3>;
-  if (Down.Taps == 3 && Across.Taps == 2) Make = ResampleRow<3, 2>;
-  if (Down.Taps == 3 && Across.Taps == 3) Make = ResampleRow<3, 3>;
-  const auto Values = static_cast<size_t>(Source.Width()) * 3;
-  std::vector<std::uint32_t> Sums(Values);
-  std::vector<std::uint16_t> Column(Values);
-  for (int Y = 0; Y < Height; ++Y)
-    Make(Source, Down, Across, Y, Sums.data(), Column.data(), Result.Row(Y));
+  TResampler Resampler(Source, Width, Height);
+  for (int Y = 0; Y < Height; ++Y) Resampler.Row(Y, Result.Row(Y));
   return Result;
 }
 
@@ -379,9 +432,10 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
 void TCanvas::Draw(int X, int Y, const TBitmap& Picture) {
   if (Picture.Empty()) return;
   const TSurface S = AcquireSurface();
-  const TRect Placed = S.Scale.ToDevice(
-      TRect{X, Y, X + Picture.Width(), Y + Picture.Height()}.Offset(S.Origin.X, S.Origin.Y));
-  DrawAt(S, {Placed.Left, Placed.Top}, Picture.ForDevice(Placed.Width(), Placed.Height()));
+  DrawAt(S,
+         S.Scale.ToDevice(
+             TRect{X, Y, X + Picture.Width(), Y + Picture.Height()}.Offset(S.Origin.X, S.Origin.Y)),
+         Picture);
 }
 
 TRect TCanvas::DeviceRect(const TRect& Rect) {
@@ -394,16 +448,17 @@ TScale TCanvas::Scale() { return AcquireSurface().Scale; }
 void TCanvas::DrawDevicePicture(int X, int Y, const TBitmap& Picture) {
   if (Picture.Empty()) return;
   const TSurface S = AcquireSurface();
-  DrawAt(S, {S.Scale.ToDevice(X + S.Origin.X), S.Scale.ToDevice(Y + S.Origin.Y)}, Picture);
+  const TPoint At{S.Scale.ToDevice(X + S.Origin.X), S.Scale.ToDevice(Y + S.Origin.Y)};
+  DrawAt(S, {At.X, At.Y, At.X + Picture.Width(), At.Y + Picture.Height()}, Picture);
 }
 
-void TCanvas::DrawAt(const TSurface& S, TPoint At, const TBitmap& Picture) {
-  const TRect Placed{At.X, At.Y, At.X + Picture.Width(), At.Y + Picture.Height()};
+void TCanvas::DrawAt(const TSurface& S, const TRect& Placed, const TBitmap& Picture) {
   const TRect Area = Placed.Intersect(S.Clip);
   if (Area.IsEmpty()) return;
-  for (int Row = Area.Top; Row < Area.Bottom; ++Row)
-    WidenRow(Picture.Row(Row - Placed.Top) + (Area.Left - Placed.Left) * 3,
-             S.Frame->At(Area.Left, Row), Area.Width());
+  TDeviceRows Rows = Picture.DeviceRows(Placed.Width(), Placed.Height());
+  for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+    WidenRow(Rows.Row(Y - Placed.Top) + (Area.Left - Placed.Left) * 3, S.Frame->At(Area.Left, Y),
+             Area.Width());
   Changed(Area);
 }
 

@@ -19,6 +19,8 @@ struct TFramebuffer;
 
 // A 24-bit picture; empty means it has no pixels. It draws from the rows of its BMP data as they
 // are stored: a copy of its own, or, for data built into the program, those bytes themselves.
+class TDeviceRows;
+
 class TBitmap {
  public:
   TBitmap() = default;
@@ -27,6 +29,9 @@ class TBitmap {
     Assign(&Other);
     return *this;
   }
+  // A picture moved from is left empty; its rows move without a copy.
+  TBitmap(TBitmap&& Other) noexcept { *this = std::move(Other); }
+  TBitmap& operator=(TBitmap&& Other) noexcept;
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
@@ -55,6 +60,11 @@ class TBitmap {
   // double-size picture, area-averaged down (or filtered up) to that size unless it is that
   // size; without one, itself resampled. The last resampled size is kept for the next draw.
   const TBitmap& ForDevice(int Width, int Height) const;
+  // The rows of the picture as ForDevice(Width, Height) has them. A size that is resampled and
+  // not kept yet is made a row at a time the first time it is drawn, and kept from its second
+  // drawing on: most pictures are drawn once a scale (the backdrop), and keeping those would
+  // only add to what the window holds.
+  TDeviceRows DeviceRows(int Width, int Height) const;
 
   // Pixels of row Y from the top: Width triples of blue, green, red. Writing through Row makes
   // a borrowed picture take a copy of its own first, and lets go of its other sizes.
@@ -73,6 +83,11 @@ class TBitmap {
   void FindRows() const;
   void TakeCopy();
   void ForgetOtherSizes();
+  // What resamples to other sizes: the double-size picture where there is one, else itself.
+  const TBitmap& ResampleSource() const;
+  // What has the pixels of Width x Height as they are: itself, its double-size picture or the
+  // size it keeps; null where that size is still to be resampled.
+  const TBitmap* Ready(int Width, int Height) const;
 
   int FWidth = 0;
   int FHeight = 0;
@@ -87,11 +102,52 @@ class TBitmap {
   // Read or made on demand, and shared by copies: neither changes once made.
   mutable std::shared_ptr<const TBitmap> FDoubleSize;
   mutable std::shared_ptr<const TBitmap> FResampled;
+  // The size it was last drawn at without being kept, made a row at a time.
+  mutable int FDrawnWidth = 0;
+  mutable int FDrawnHeight = 0;
 };
 
 // Source resampled to Width x Height: each target pixel the average of the source area it
 // covers where the picture shrinks, a linear blend of its nearest source pixels where it grows.
 TBitmap Resample(const TBitmap& Source, int Width, int Height);
+
+struct TResampleAxis;
+
+// The same resampling a target row at a time, with no memory but a few of the source's rows.
+// Source outlives it.
+class TResampler {
+ public:
+  TResampler(const TBitmap& Source, int Width, int Height);
+  ~TResampler();
+  // Target row Y, Width triples of blue, green, red, written to Out.
+  void Row(int Y, std::uint8_t* Out);
+
+ private:
+  using TRowMaker = void (*)(const TBitmap&, const TResampleAxis&, const TResampleAxis&, int,
+                             std::uint32_t*, std::uint16_t*, std::uint8_t*);
+  const TBitmap& FSource;
+  std::unique_ptr<const TResampleAxis> FAcross, FDown;
+  std::vector<std::uint32_t> FSums;
+  std::vector<std::uint16_t> FColumn;
+  TRowMaker FMake;
+};
+
+// A picture's rows at a device size (TBitmap::DeviceRows): its own, or made one at a time, each
+// good until the next is asked for.
+class TDeviceRows {
+ public:
+  const std::uint8_t* Row(int Y) {
+    if (FMade) return FMade->Row(Y);
+    FResampler->Row(Y, FRow.data());
+    return FRow.data();
+  }
+
+ private:
+  friend class TBitmap;
+  const TBitmap* FMade = nullptr;
+  std::unique_ptr<TResampler> FResampler;
+  std::vector<std::uint8_t> FRow;
+};
 
 // The window's icon: each size its file holds, smallest first, decoded only when a window system
 // asks for it (DecodeIconRows, DecodeIconImage). Copies share the file's bytes.
@@ -163,7 +219,8 @@ class TCanvas {
   virtual void Changed(const TRect& FrameRect) = 0;
 
  private:
-  void DrawAt(const TSurface& Surface, TPoint At, const TBitmap& Picture);
+  // Draws Picture at the device size and place of Placed.
+  void DrawAt(const TSurface& Surface, const TRect& Placed, const TBitmap& Picture);
 };
 
 }  // namespace vcl
