@@ -244,6 +244,30 @@ TResampleAxis AxisTaps(int Source, int Target) {
 // width held with kFraction bits below the point, then across. Products of weights and values
 // stay below 1 << 32 either way. Down and Across are their axes' numbers of taps (0: any), so
 // that the loops of the usual numbers are unrolled.
+// Rows taken down into one, with weights below kOne. Not inlined: that the weights are 16 bits
+// is what lets the compiler multiply them so.
+[[gnu::noinline]] void DownTwo(const std::uint8_t* A, const std::uint8_t* B, std::uint16_t WA,
+                               std::uint16_t WB, std::uint16_t* Column, int Values) {
+  constexpr int Shift = kWeightBits - kFraction;
+  for (int X = 0; X < Values; ++X) {
+    const std::uint16_t AX = A[X], BX = B[X];
+    Column[X] = static_cast<std::uint16_t>(
+        (std::uint32_t{AX} * WA + std::uint32_t{BX} * WB + (1u << (Shift - 1))) >> Shift);
+  }
+}
+
+[[gnu::noinline]] void DownThree(const std::uint8_t* A, const std::uint8_t* B,
+                                 const std::uint8_t* C, std::uint16_t WA, std::uint16_t WB,
+                                 std::uint16_t WC, std::uint16_t* Column, int Values) {
+  constexpr int Shift = kWeightBits - kFraction;
+  for (int X = 0; X < Values; ++X) {
+    const std::uint16_t AX = A[X], BX = B[X], CX = C[X];
+    Column[X] = static_cast<std::uint16_t>((std::uint32_t{AX} * WA + std::uint32_t{BX} * WB +
+                                            std::uint32_t{CX} * WC + (1u << (Shift - 1))) >>
+                                           Shift);
+  }
+}
+
 template <int Down, int Across>
 void ResampleRow(const TBitmap& Source, const TResampleAxis& DownAxis,
                  const TResampleAxis& AcrossAxis, int Y, std::uint32_t* Sums, std::uint16_t* Column,
@@ -255,16 +279,19 @@ void ResampleRow(const TBitmap& Source, const TResampleAxis& DownAxis,
   const int Values = Source.Width() * 3;
   constexpr int DownShift = kWeightBits - kFraction;
   constexpr std::uint32_t HalfDown = 1u << (DownShift - 1);
-  if (Down == 2 || (Down == 3 && W[2] == 0)) {
-    const std::uint8_t *A = Source.Row(First), *B = Source.Row(First + 1);
-    for (int X = 0; X < Values; ++X)
-      Column[X] = static_cast<std::uint16_t>((W[0] * A[X] + W[1] * B[X] + HalfDown) >> DownShift);
+  // Two and three taps multiply in 16 bits (DownTwo, DownThree), which takes half the
+  // instructions of 32. A weight of a whole one does not fit them: that row is the source row.
+  const std::uint32_t* Whole = std::find(W, W + DownTaps, kOne);
+  if (Whole != W + DownTaps) {
+    const std::uint8_t* In = Source.Row(First + static_cast<int>(Whole - W));
+    for (int X = 0; X < Values; ++X) Column[X] = static_cast<std::uint16_t>(In[X] << kFraction);
+  } else if (Down == 2 || (Down == 3 && W[2] == 0)) {
+    DownTwo(Source.Row(First), Source.Row(First + 1), static_cast<std::uint16_t>(W[0]),
+            static_cast<std::uint16_t>(W[1]), Column, Values);
   } else if (Down == 3) {
-    const std::uint8_t *A = Source.Row(First), *B = Source.Row(First + 1),
-                       *C = Source.Row(First + 2);
-    for (int X = 0; X < Values; ++X)
-      Column[X] = static_cast<std::uint16_t>((W[0] * A[X] + W[1] * B[X] + W[2] * C[X] + HalfDown) >>
-                                             DownShift);
+    DownThree(Source.Row(First), Source.Row(First + 1), Source.Row(First + 2),
+              static_cast<std::uint16_t>(W[0]), static_cast<std::uint16_t>(W[1]),
+              static_cast<std::uint16_t>(W[2]), Column, Values);
   } else {
     for (int X = 0; X < Values; ++X) Sums[X] = HalfDown;
     for (int K = 0; K < DownTaps; ++K) {
