@@ -14,17 +14,20 @@
 # pack(FILE HEX SIZE): FILE as LZ4 blocks, in hex digits, and their size in bytes. The lz4
 # program's frame at its best ratio without checksums: its 7-byte header (magic, flags, block
 # size, header check; neither the content's size nor a dictionary, which would make it longer)
-# dropped, its blocks and their end mark kept (see UnpackBlocks).
+# dropped, its blocks and their end mark kept (see UnpackBlocks). Blocks of 256 KB that each
+# unpack on their own (kPackedBlockLimit), so that a picture drawn once is unpacked a block at a
+# time, not whole: a quarter of a per cent more bytes than blocks of 4 MB.
 function(pack file hex_var size_var)
   set(frame ${OUT}.frame.lz4)
-  execute_process(COMMAND ${LZ4} -q -f -12 --no-frame-crc ${file} ${frame} RESULT_VARIABLE failed)
+  execute_process(COMMAND ${LZ4} -q -f -12 -B5 -BI --no-frame-crc ${file} ${frame}
+                  RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "${LZ4} could not pack ${file}")
   endif()
   file(READ ${frame} hex HEX)
   file(REMOVE ${frame})
-  string(SUBSTRING "${hex}" 0 10 start)
-  if(NOT start MATCHES "^04224d18[46]0$")
+  string(SUBSTRING "${hex}" 0 12 start)
+  if(NOT start MATCHES "^04224d1860[45]0$")  # independent blocks of 64 or 256 KB
     message(FATAL_ERROR "${LZ4} wrote ${file} in a frame this build does not read (${start})")
   endif()
   string(SUBSTRING "${hex}" 14 -1 hex)

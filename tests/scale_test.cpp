@@ -375,7 +375,7 @@ TEST_F(ScaledLauncher, InputWaitingGoesBeforeTheNextPictureMadeReady) {
   };
   std::vector<TRead> Reads;
   Resources.OnRead = [&](const std::string& Name) {
-    if (Name.ends_with(".bmp")) Reads.push_back({Name, Backend.Presents.size()});
+    if (Name.ends_with("-moveon.bmp")) Reads.push_back({Name, Backend.Presents.size()});
   };
   Backend.PostPointerMove({(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2});
   App->ProcessMessages();

@@ -162,19 +162,6 @@ const TBitmap& TBitmap::ForDevice(int Width, int Height) const {
   return *FResampled;
 }
 
-TDeviceRows TBitmap::DeviceRows(int Width, int Height) const {
-  TDeviceRows Rows;
-  Rows.FMade = Ready(Width, Height);
-  if (!Rows.FMade && Width == FDrawnWidth && Height == FDrawnHeight)
-    Rows.FMade = &ForDevice(Width, Height);
-  if (Rows.FMade) return Rows;
-  FDrawnWidth = Width;
-  FDrawnHeight = Height;
-  Rows.FResampler = std::make_unique<TResampler>(ResampleSource(), Width, Height);
-  Rows.FRow.resize(static_cast<size_t>(Width) * 3);
-  return Rows;
-}
-
 // Each target pixel's share of the source along one axis: Taps weights (the same number for
 // every pixel, zeros where it takes from fewer) from source pixel First on.
 struct TResampleAxis {
@@ -269,33 +256,31 @@ TResampleAxis AxisTaps(int Source, int Target) {
 }
 
 template <int Down, int Across>
-void ResampleRow(const TBitmap& Source, const TResampleAxis& DownAxis,
+void ResampleRow(const std::uint8_t* const* Rows, int SourceWidth, const TResampleAxis& DownAxis,
                  const TResampleAxis& AcrossAxis, int Y, std::uint32_t* Sums, std::uint16_t* Column,
                  std::uint8_t* Out) {
   const int DownTaps = Down ? Down : DownAxis.Taps;
   const int AcrossTaps = Across ? Across : AcrossAxis.Taps;
   const std::uint32_t* W = DownAxis.Weights.data() + static_cast<size_t>(Y) * DownTaps;
-  const int First = DownAxis.First[static_cast<size_t>(Y)];
-  const int Values = Source.Width() * 3;
+  const int Values = SourceWidth * 3;
   constexpr int DownShift = kWeightBits - kFraction;
   constexpr std::uint32_t HalfDown = 1u << (DownShift - 1);
   // Two and three taps multiply in 16 bits (DownTwo, DownThree), which takes half the
   // instructions of 32. A weight of a whole one does not fit them: that row is the source row.
   const std::uint32_t* Whole = std::find(W, W + DownTaps, kOne);
   if (Whole != W + DownTaps) {
-    const std::uint8_t* In = Source.Row(First + static_cast<int>(Whole - W));
+    const std::uint8_t* In = Rows[Whole - W];
     for (int X = 0; X < Values; ++X) Column[X] = static_cast<std::uint16_t>(In[X] << kFraction);
   } else if (Down == 2 || (Down == 3 && W[2] == 0)) {
-    DownTwo(Source.Row(First), Source.Row(First + 1), static_cast<std::uint16_t>(W[0]),
-            static_cast<std::uint16_t>(W[1]), Column, Values);
+    DownTwo(Rows[0], Rows[1], static_cast<std::uint16_t>(W[0]), static_cast<std::uint16_t>(W[1]),
+            Column, Values);
   } else if (Down == 3) {
-    DownThree(Source.Row(First), Source.Row(First + 1), Source.Row(First + 2),
-              static_cast<std::uint16_t>(W[0]), static_cast<std::uint16_t>(W[1]),
-              static_cast<std::uint16_t>(W[2]), Column, Values);
+    DownThree(Rows[0], Rows[1], Rows[2], static_cast<std::uint16_t>(W[0]),
+              static_cast<std::uint16_t>(W[1]), static_cast<std::uint16_t>(W[2]), Column, Values);
   } else {
     for (int X = 0; X < Values; ++X) Sums[X] = HalfDown;
     for (int K = 0; K < DownTaps; ++K) {
-      const std::uint8_t* In = Source.Row(First + K);
+      const std::uint8_t* In = Rows[K];
       for (int X = 0; X < Values; ++X) Sums[X] += W[K] * In[X];
     }
     for (int X = 0; X < Values; ++X) Column[X] = static_cast<std::uint16_t>(Sums[X] >> DownShift);
@@ -320,12 +305,13 @@ void ResampleRow(const TBitmap& Source, const TResampleAxis& DownAxis,
 
 }  // namespace
 
-TResampler::TResampler(const TBitmap& Source, int Width, int Height)
-    : FSource(Source),
-      FAcross(std::make_unique<TResampleAxis>(AxisTaps(Source.Width(), Width))),
-      FDown(std::make_unique<TResampleAxis>(AxisTaps(Source.Height(), Height))),
-      FSums(static_cast<size_t>(Source.Width()) * 3),
-      FColumn(static_cast<size_t>(Source.Width()) * 3) {
+TResampler::TResampler(int SourceWidth, int SourceHeight, int Width, int Height)
+    : FSourceWidth(SourceWidth),
+      FAcross(std::make_unique<TResampleAxis>(AxisTaps(SourceWidth, Width))),
+      FDown(std::make_unique<TResampleAxis>(AxisTaps(SourceHeight, Height))),
+      FSums(static_cast<size_t>(SourceWidth) * 3),
+      FColumn(static_cast<size_t>(SourceWidth) * 3),
+      FRows(static_cast<size_t>(FDown->Taps)) {
   // Between half and twice the size, two or three taps each way; other sizes take the loops
   // for any number.
   FMake = ResampleRow<0, 0>;
@@ -337,17 +323,139 @@ TResampler::TResampler(const TBitmap& Source, int Width, int Height)
 
 TResampler::~TResampler() = default;
 
-void TResampler::Row(int Y, std::uint8_t* Out) {
-  FMake(FSource, *FDown, *FAcross, Y, FSums.data(), FColumn.data(), Out);
+int TResampler::Taps() const { return FDown->Taps; }
+
+int TResampler::First(int Y) const { return FDown->First[static_cast<size_t>(Y)]; }
+
+void TResampler::Row(int Y, const std::uint8_t* const* Rows, std::uint8_t* Out) {
+  FMake(Rows, FSourceWidth, *FDown, *FAcross, Y, FSums.data(), FColumn.data(), Out);
+}
+
+void TResampler::Row(int Y, const TBitmap& Source, std::uint8_t* Out) {
+  for (int K = 0; K < Taps(); ++K) FRows[static_cast<size_t>(K)] = Source.Row(First(Y) + K);
+  Row(Y, FRows.data(), Out);
 }
 
 TBitmap Resample(const TBitmap& Source, int Width, int Height) {
   TBitmap Result;
   Result.SetSize(Width, Height);
   if (Source.Empty() || Result.Empty()) return Result;
-  TResampler Resampler(Source, Width, Height);
-  for (int Y = 0; Y < Height; ++Y) Resampler.Row(Y, Result.Row(Y));
+  TResampler Resampler(Source.Width(), Source.Height(), Width, Height);
+  for (int Y = 0; Y < Height; ++Y) Resampler.Row(Y, Source, Result.Row(Y));
   return Result;
+}
+
+namespace {
+
+// A picture's rows read through from its resource in the order it holds them, each copied into
+// a ring that holds the last Keep of them.
+class TPictureRows {
+ public:
+  TPictureRows(const TResourceSource& Resources, const std::string& Name, int Width, int Height,
+               int Keep)
+      : Name(Name), Keep(Keep) {
+    const TResourceSource::THead Head = Resources.FindHead(Name);
+    if (!Head.Head.data()) throw EReadError("Resource " + Name + " not found");
+    const TBmpLayout L = ParseBmpHeader(Head.Head, Head.Size);
+    if (L.Width != Width || L.Height != Height) Damaged();
+    TopDown = L.TopDown;
+    RowBytes = static_cast<std::size_t>(Width) * 3;
+    Padding = L.Stride - RowBytes;
+    Ring.resize(RowBytes * static_cast<std::size_t>(Keep));
+    Reader = Resources.Open(Name);
+    if (!Reader) throw EReadError("Resource " + Name + " not found");
+    Copy(nullptr, L.Offset);
+    NextRow = TopDown ? 0 : Height - 1;
+  }
+
+  bool TopDown = false;
+  int NextRow = 0;  // the number of the row Read reads
+
+  void Read() {
+    Copy(Held(NextRow), RowBytes);
+    Copy(nullptr, Padding);
+    NextRow += TopDown ? 1 : -1;
+  }
+  // Row Y, which is among the last Keep read.
+  std::uint8_t* Held(int Y) { return Ring.data() + static_cast<std::size_t>(Y % Keep) * RowBytes; }
+
+ private:
+  // The next Count bytes to To, or past them where To is null.
+  void Copy(std::uint8_t* To, std::size_t Count) {
+    while (Count) {
+      if (Piece.empty() && (Piece = Reader->Next()).empty()) Damaged();  // cut short
+      const std::size_t Part = std::min(Count, Piece.size());
+      if (To) To = std::copy_n(Piece.data(), Part, To);
+      Piece = Piece.subspan(Part);
+      Count -= Part;
+    }
+  }
+  [[noreturn]] void Damaged() const { throw EReadError("Resource " + Name + " is damaged"); }
+
+  const std::string& Name;
+  const int Keep;
+  std::size_t RowBytes = 0;
+  std::size_t Padding = 0;
+  std::vector<std::uint8_t> Ring;
+  std::unique_ptr<TResourceSource::TReader> Reader;
+  TBytes Piece;
+};
+
+}  // namespace
+
+void TBitmap::DeviceRows(int Width, int Height, int Top, int Bottom, TRowSink& Sink) const {
+  if (Empty() || Top >= Bottom) return;
+  const bool Again = Width == FDrawnWidth && Height == FDrawnHeight;
+  FDrawnWidth = Width;
+  FDrawnHeight = Height;
+  const TBitmap* Made = nullptr;
+  if (Width == FWidth && Height == FHeight) {
+    if (!FUnread || Again) Made = this;
+  } else if (const TBitmap& Best = ResampleSource();
+             Width == Best.FWidth && Height == Best.FHeight) {
+    return Best.DeviceRows(Width, Height, Top, Bottom, Sink);
+  } else if (FResampled && FResampled->FWidth == Width && FResampled->FHeight == Height) {
+    Made = FResampled.get();
+  } else if (Again) {
+    Made = &ForDevice(Width, Height);
+  }
+  if (Made) {
+    for (int Y = Top; Y < Bottom; ++Y) Sink.Take(Y, Made->Row(Y));
+    return;
+  }
+  if (Width == FWidth && Height == FHeight) {  // rows as they come, none kept
+    TPictureRows In(*FUnread, FUnreadName, FWidth, FHeight, 1);
+    for (int I = 0; I < FHeight; ++I) {
+      const int Y = In.NextRow;
+      In.Read();
+      if (Y >= Top && Y < Bottom) Sink.Take(Y, In.Held(Y));
+    }
+    return;
+  }
+  const TBitmap& Source = ResampleSource();
+  TResampler Resampler(Source.FWidth, Source.FHeight, Width, Height);
+  std::vector<std::uint8_t> Row(static_cast<size_t>(Width) * 3);
+  if (!Source.FUnread) {
+    for (int Y = Top; Y < Bottom; ++Y) {
+      Resampler.Row(Y, Source, Row.data());
+      Sink.Take(Y, Row.data());
+    }
+    return;
+  }
+  // Target rows in the order the source's come, each made once the stream has read the rows it
+  // takes from, which are then the last Taps it read.
+  const int Taps = Resampler.Taps();
+  TPictureRows In(*Source.FUnread, Source.FUnreadName, Source.FWidth, Source.FHeight, Taps);
+  std::vector<const std::uint8_t*> Rows(static_cast<size_t>(Taps));
+  for (int I = 0; I < Height; ++I) {
+    const int Y = In.TopDown ? I : Height - 1 - I;
+    if (Y < Top || Y >= Bottom) continue;
+    const int First = Resampler.First(Y);
+    while (In.TopDown ? In.NextRow < First + Taps : In.NextRow >= First) In.Read();
+    for (int K = 0; K < Taps; ++K) Rows[static_cast<size_t>(K)] = In.Held(First + K);
+    Resampler.Row(Y, Rows.data(), Row.data());
+    Sink.Take(Y, Row.data());
+  }
 }
 
 std::uint8_t* TBitmap::Row(int Y) {
@@ -482,10 +590,20 @@ void TCanvas::DrawDevicePicture(int X, int Y, const TBitmap& Picture) {
 void TCanvas::DrawAt(const TSurface& S, const TRect& Placed, const TBitmap& Picture) {
   const TRect Area = Placed.Intersect(S.Clip);
   if (Area.IsEmpty()) return;
-  TDeviceRows Rows = Picture.DeviceRows(Placed.Width(), Placed.Height());
-  for (int Y = Area.Top; Y < Area.Bottom; ++Y)
-    WidenRow(Rows.Row(Y - Placed.Top) + (Area.Left - Placed.Left) * 3, S.Frame->At(Area.Left, Y),
-             Area.Width());
+  // Each row as it comes into the frame, widened to its pixels.
+  struct TIntoFrame final : TRowSink {
+    TFramebuffer& Frame;
+    const TRect& Placed;
+    const TRect& Area;
+    TIntoFrame(TFramebuffer& Frame, const TRect& Placed, const TRect& Area)
+        : Frame(Frame), Placed(Placed), Area(Area) {}
+    void Take(int Y, const std::uint8_t* Row) override {
+      WidenRow(Row + (Area.Left - Placed.Left) * 3, Frame.At(Area.Left, Placed.Top + Y),
+               Area.Width());
+    }
+  } Into(*S.Frame, Placed, Area);
+  Picture.DeviceRows(Placed.Width(), Placed.Height(), Area.Top - Placed.Top,
+                     Area.Bottom - Placed.Top, Into);
   Changed(Area);
 }
 

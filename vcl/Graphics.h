@@ -19,7 +19,17 @@ struct TFramebuffer;
 
 // A 24-bit picture; empty means it has no pixels. It draws from the rows of its BMP data as they
 // are stored: a copy of its own, or, for data built into the program, those bytes themselves.
-class TDeviceRows;
+struct TResampleAxis;
+
+// Takes a picture's rows one at a time, in whatever order they come (TBitmap::DeviceRows).
+class TRowSink {
+ public:
+  // Row Y of the picture at the size asked for: its pixels, good for this call.
+  virtual void Take(int Y, const std::uint8_t* Row) = 0;
+
+ protected:
+  ~TRowSink() = default;
+};
 
 class TBitmap {
  public:
@@ -60,11 +70,13 @@ class TBitmap {
   // double-size picture, area-averaged down (or filtered up) to that size unless it is that
   // size; without one, itself resampled. The last resampled size is kept for the next draw.
   const TBitmap& ForDevice(int Width, int Height) const;
-  // The rows of the picture as ForDevice(Width, Height) has them. A size that is resampled and
-  // not kept yet is made a row at a time the first time it is drawn, and kept from its second
-  // drawing on: most pictures are drawn once a scale (the backdrop), and keeping those would
-  // only add to what the window holds.
-  TDeviceRows DeviceRows(int Width, int Height) const;
+  // Rows Top..Bottom-1 of the picture as ForDevice(Width, Height) has them, handed to Sink in
+  // the order they are made. The first time it is drawn at a size it keeps nothing: rows still
+  // packed are unpacked a block at a time, and resampled a row at a time where the size asks for
+  // it. From its second drawing at that size on, it is kept as ForDevice keeps it. Most pictures
+  // are drawn once a scale (the backdrop), and keeping those would only add to what the window
+  // holds, and to what its first frame costs.
+  void DeviceRows(int Width, int Height, int Top, int Bottom, TRowSink& Sink) const;
 
   // Pixels of row Y from the top: Width triples of blue, green, red. Writing through Row makes
   // a borrowed picture take a copy of its own first, and lets go of its other sizes.
@@ -111,42 +123,30 @@ class TBitmap {
 // covers where the picture shrinks, a linear blend of its nearest source pixels where it grows.
 TBitmap Resample(const TBitmap& Source, int Width, int Height);
 
-struct TResampleAxis;
-
-// The same resampling a target row at a time, with no memory but a few of the source's rows.
-// Source outlives it.
+// The same resampling a target row at a time, with no memory but a row or two of the source's.
 class TResampler {
  public:
-  TResampler(const TBitmap& Source, int Width, int Height);
+  TResampler(int SourceWidth, int SourceHeight, int Width, int Height);
   ~TResampler();
-  // Target row Y, Width triples of blue, green, red, written to Out.
-  void Row(int Y, std::uint8_t* Out);
+  // The source rows that target row Y takes from: Taps() of them, from First(Y) on. First never
+  // goes down as Y goes up.
+  int Taps() const;
+  int First(int Y) const;
+  // Target row Y, Width triples of blue, green, red, to Out, from Rows[K], source row First(Y)
+  // + K; or from Source's rows.
+  void Row(int Y, const std::uint8_t* const* Rows, std::uint8_t* Out);
+  void Row(int Y, const TBitmap& Source, std::uint8_t* Out);
 
  private:
-  using TRowMaker = void (*)(const TBitmap&, const TResampleAxis&, const TResampleAxis&, int,
-                             std::uint32_t*, std::uint16_t*, std::uint8_t*);
-  const TBitmap& FSource;
+  using TRowMaker = void (*)(const std::uint8_t* const*, int, const TResampleAxis&,
+                             const TResampleAxis&, int, std::uint32_t*, std::uint16_t*,
+                             std::uint8_t*);
+  int FSourceWidth;
   std::unique_ptr<const TResampleAxis> FAcross, FDown;
   std::vector<std::uint32_t> FSums;
   std::vector<std::uint16_t> FColumn;
+  std::vector<const std::uint8_t*> FRows;
   TRowMaker FMake;
-};
-
-// A picture's rows at a device size (TBitmap::DeviceRows): its own, or made one at a time, each
-// good until the next is asked for.
-class TDeviceRows {
- public:
-  const std::uint8_t* Row(int Y) {
-    if (FMade) return FMade->Row(Y);
-    FResampler->Row(Y, FRow.data());
-    return FRow.data();
-  }
-
- private:
-  friend class TBitmap;
-  const TBitmap* FMade = nullptr;
-  std::unique_ptr<TResampler> FResampler;
-  std::vector<std::uint8_t> FRow;
 };
 
 // The window's icon: each size its file holds, smallest first, decoded only when a window system

@@ -1,5 +1,6 @@
 #include "vcl/PackedResources.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vcl/Types.h"
@@ -84,6 +85,92 @@ void AddUpRows(std::uint8_t* Rows, std::size_t Size, std::size_t Stride, std::si
   }
 }
 
+// Unpacks a resource a block at a time into a buffer of a block and a row. Each piece it hands
+// out ends where a row does, so that rows held as differences are added up whole; what is left
+// of a row goes first in the next piece.
+class TPackedReader : public TResourceSource::TReader {
+ public:
+  explicit TPackedReader(const TResource& E)
+      : E(E),
+        In(E.Data),
+        Capacity(E.DeltaStride + kPackedBlockLimit),
+        Buffer(std::make_unique_for_overwrite<std::uint8_t[]>(Capacity)) {}
+
+  TBytes Next() override {
+    std::memmove(Buffer.get(), Buffer.get() + Handed, Held);
+    Done += Handed;
+    std::size_t Made = Held;
+    for (;;) {
+      if (Ended) {
+        Handed = Made;
+        break;
+      }
+      Made = UnpackNextBlock(Made);
+      Handed = Ended ? Made : WholeRows(Made);
+      if (Handed) break;
+    }
+    Held = Made - Handed;
+    if (E.DeltaStride) {
+      const std::size_t Rows = std::max(Done, E.HeadSize), End = Done + Handed;
+      if (End > Rows)
+        AddUpRows(Buffer.get() + (Rows - Done), End - Rows, E.DeltaStride, E.DeltaRowBytes);
+    }
+    return {Buffer.get(), Handed};
+  }
+
+ private:
+  // Unpacks the next block after the Made bytes the buffer holds, or reads the end mark; the
+  // bytes it holds then.
+  std::size_t UnpackNextBlock(std::size_t Made) {
+    const std::uint8_t* const InEnd = E.Data + E.Packed;
+    if (InEnd - In < 4) Damaged();
+    const std::uint32_t Word =
+        In[0] | In[1] << 8 | In[2] << 16 | static_cast<std::uint32_t>(In[3]) << 24;
+    In += 4;
+    if (Word == 0) {
+      if (In != InEnd || Done + Made != E.Size) Damaged();
+      Ended = true;
+      return Made;
+    }
+    const std::size_t Bytes = Word & 0x7FFFFFFFu;
+    if (Bytes > static_cast<std::size_t>(InEnd - In)) Damaged();
+    std::uint8_t* const Start = Buffer.get() + Made;
+    std::uint8_t* Out = Start;
+    std::uint8_t* const End = Buffer.get() + Capacity;
+    if (Word & 0x80000000u) {
+      if (Bytes > static_cast<std::size_t>(End - Out)) Damaged();
+      std::memcpy(Out, In, Bytes);
+      Out += Bytes;
+    } else if (!UnpackBlock({In, In + Bytes}, Start, Out, End)) {  // on its own: from Start
+      Damaged();
+    }
+    In += Bytes;
+    Made = static_cast<std::size_t>(Out - Buffer.get());
+    if (Done + Made > E.Size) Damaged();
+    return Made;
+  }
+
+  // Of the Made bytes held, those up to where the last whole row ends (all of the headers).
+  std::size_t WholeRows(std::size_t Made) const {
+    const std::size_t End = Done + Made;
+    if (!E.DeltaStride || End <= E.HeadSize) return Made;
+    return E.HeadSize + (End - E.HeadSize) / E.DeltaStride * E.DeltaStride - Done;
+  }
+
+  [[noreturn]] void Damaged() const {
+    throw EReadError(std::string("Resource ") + E.Name + " is damaged");
+  }
+
+  const TResource& E;
+  const std::uint8_t* In;
+  const std::size_t Capacity;
+  std::unique_ptr<std::uint8_t[]> Buffer;
+  std::size_t Done = 0;    // bytes of the resource before the buffer's first
+  std::size_t Handed = 0;  // bytes at the buffer's front handed out last
+  std::size_t Held = 0;    // bytes after those, of a row not yet whole
+  bool Ended = false;
+};
+
 }  // namespace
 
 bool UnpackBlocks(TBytes Packed, std::uint8_t* Out, std::size_t Size) {
@@ -124,6 +211,17 @@ TResourceSource::THead TPackedResourceTable::FindHead(const std::string& Name) c
   if (!E) return {};
   if (E->Packed && E->Head) return {{E->Head, E->HeadSize}, E->Size};
   return {Find(Name), E->Size};
+}
+
+std::unique_ptr<TResourceSource::TReader> TPackedResourceTable::Open(
+    const std::string& Name) const {
+  const TResource* E = Entry(Name);
+  if (!E) return nullptr;
+  if (!E->Packed || Unpacked[static_cast<std::size_t>(E - Entries)])
+    return TResourceSource::Open(Name);  // whole already
+  if (E->HeadSize > E->Size || E->DeltaRowBytes > E->DeltaStride)
+    throw EReadError(std::string("Resource ") + E->Name + " is damaged");
+  return std::make_unique<TPackedReader>(*E);
 }
 
 TBytes TPackedResourceTable::Find(const std::string& Name) const {

@@ -17,6 +17,8 @@ class TPackedResourceTable : public TResourceSource {
   // A packed resource that does not unpack to exactly its size is reported as EReadError.
   TBytes Find(const std::string& Name) const override;
   THead FindHead(const std::string& Name) const override;
+  // A resource not unpacked yet is read a block at a time and not kept.
+  std::unique_ptr<TReader> Open(const std::string& Name) const override;
   bool Lasting() const override { return true; }  // built in, or unpacked and kept
 
  private:
@@ -32,5 +34,9 @@ class TPackedResourceTable : public TResourceSource {
 // into the blocks before it. False, with Out's contents unspecified, where the blocks are cut
 // short, reach outside what was unpacked, or do not make exactly Size bytes.
 bool UnpackBlocks(TBytes Packed, std::uint8_t* Out, std::size_t Size);
+
+// The build packs each resource in blocks that unpack on their own to at most this many bytes,
+// which is what lets TPackedResourceTable::Open read one a block at a time.
+constexpr std::size_t kPackedBlockLimit = 256 * 1024;
 
 }  // namespace vcl

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,18 @@ class TResourceSource {
     const TBytes Whole = Find(Name);
     return {Whole, Whole.size()};
   }
+  // Reads a resource's bytes in order, a piece at a time.
+  class TReader {
+   public:
+    virtual ~TReader() = default;
+    // The next piece, empty once all is read; good until the next call. A packed resource that
+    // turns out damaged is reported as EReadError.
+    virtual TBytes Next() = 0;
+  };
+  // A reader of the named resource that holds no more of it than a piece, where it is held
+  // packed and not yet unpacked: for a large one read through once. Null where there is none.
+  // Here, the bytes Find returns, in one piece.
+  virtual std::unique_ptr<TReader> Open(const std::string& Name) const;
   // How a message names the resource: its file where it has one.
   virtual std::string Describe(const std::string& Name) const { return Name; }
   // Whether what Find returns lasts as long as the program, so that a picture may draw from it
