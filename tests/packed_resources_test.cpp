@@ -1,5 +1,6 @@
 // The table both programs hold their pictures in, packed: each unpacks whole, once, to what was
-// embedded, and a damaged one is refused by name.
+// embedded, or is read through a block at a time keeping nothing, and a damaged one is refused
+// by name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,6 +62,40 @@ TData Concat(std::initializer_list<TData> Parts) {
 }
 
 TData Text(const std::string& S) { return {S.begin(), S.end()}; }
+
+// Everything a reader of the resource hands out, and where each piece ended.
+struct TReadThrough {
+  TData Bytes;
+  std::vector<std::size_t> Ends;
+};
+TReadThrough ReadThrough(const TResourceSource& Resources, const std::string& Name) {
+  TReadThrough Out;
+  const auto Reader = Resources.Open(Name);
+  for (TBytes Piece = Reader->Next(); !Piece.empty(); Piece = Reader->Next()) {
+    Out.Bytes.insert(Out.Bytes.end(), Piece.begin(), Piece.end());
+    Out.Ends.push_back(Out.Bytes.size());
+  }
+  return Out;
+}
+
+// A picture's rows after HeadSize bytes as the build holds them where that packs smaller: each
+// byte after a row's first pixel as its difference from the same byte of the pixel before.
+TData Differences(TData Picture, std::size_t HeadSize, std::size_t Stride, std::size_t RowBytes) {
+  for (std::size_t Row = HeadSize; Row + Stride <= Picture.size(); Row += Stride)
+    for (std::size_t X = RowBytes - 1; X >= 3; --X)
+      Picture[Row + X] = static_cast<std::uint8_t>(Picture[Row + X] - Picture[Row + X - 3]);
+  return Picture;
+}
+
+// Blocks of literals of at most Limit bytes each, which each unpack on their own.
+TData LiteralBlocks(const TData& Bytes, std::size_t Limit = kPackedBlockLimit) {
+  std::vector<TData> Each;
+  for (std::size_t At = 0; At < Bytes.size(); At += Limit)
+    Each.push_back(Sequence(
+        TData(Bytes.begin() + static_cast<std::ptrdiff_t>(At),
+              Bytes.begin() + static_cast<std::ptrdiff_t>(std::min(At + Limit, Bytes.size())))));
+  return Blocks(Each);
+}
 
 }  // namespace
 
@@ -157,6 +192,29 @@ TEST(PackedResourceTable, AddsUpRowsHeldAsDifferences) {
   EXPECT_EQ(TData(Found.begin(), Found.end()), Picture);
 }
 
+// Read through a block at a time, with blocks that end within the headers and within a row,
+// each piece ends where a row does, and the rows come back as they were; nothing is kept.
+TEST(PackedResourceTable, AReaderHandsOutWholeRowsAddedUpAcrossBlocks) {
+  const TData Picture{'h', 'd', 'r', 10,  20,  30, 15, 10, 40, 'p', 'p', 250, 1,   2,
+                      4,   255, 2,   'q', 'q', 7,  8,  9,  9,  8,   7,   'r', 'r', 'e'};
+  const TData Held = Differences(Picture, 3, 8, 6);
+  auto Part = [&](std::ptrdiff_t From, std::ptrdiff_t To) {
+    return Sequence(TData(Held.begin() + From, Held.begin() + To));
+  };
+  const TData Packed = Blocks({Part(0, 2), Part(2, 13), Part(13, 28)});
+  const TResource Entries[] = {
+      {"rows.bmp", Packed.data(), Picture.size(), Packed.size(), Picture.data(), 3, 8, 6}};
+  const TPackedResourceTable Table(Entries, 1);
+  const TReadThrough Read = ReadThrough(Table, "rows.bmp");
+  EXPECT_EQ(Read.Bytes, Picture);
+  // Two bytes of the headers; up to the end of the first row; up to the end of the third; the
+  // byte after the last whole row, as it is.
+  EXPECT_EQ(Read.Ends, (std::vector<std::size_t>{2, 11, 27, 28}));
+  const TBytes Found = Table.Find("rows.bmp");  // unpacked now, not before
+  EXPECT_EQ(TData(Found.begin(), Found.end()), Picture);
+  EXPECT_EQ(ReadThrough(Table, "rows.bmp").Ends, std::vector<std::size_t>{28});  // kept: whole
+}
+
 // What the build packed (every picture and the icon) unpacks to the files it was made from.
 TEST(PackedResourceTable, TheProgramsResourcesUnpackToTheirFiles) {
   const std::filesystem::path Base(VELTRIX_RESOURCES);
@@ -164,8 +222,10 @@ TEST(PackedResourceTable, TheProgramsResourcesUnpackToTheirFiles) {
   for (const auto& File : std::filesystem::recursive_directory_iterator(Base)) {
     const std::string Name = File.path().lexically_relative(Base).generic_string();
     if (File.path().extension() != ".bmp" && File.path().extension() != ".ico") continue;
-    const TBytes Found = EmbeddedResources().Find(Name);
     const TData Want = ReadFile(File.path());
+    // Read through first, while it is still packed, then unpacked whole.
+    EXPECT_EQ(ReadThrough(EmbeddedResources(), Name).Bytes, Want) << Name;
+    const TBytes Found = EmbeddedResources().Find(Name);
     ASSERT_EQ(Found.size(), Want.size()) << Name;
     EXPECT_TRUE(std::equal(Found.begin(), Found.end(), Want.begin())) << Name;
     const TResourceSource::THead Head = EmbeddedResources().FindHead(Name);
@@ -185,14 +245,18 @@ TEST(PackedResourceTable, RefusesADamagedResourceByName) {
       {"too-long.bmp", Packed.data(), Data.size() - 1, Packed.size()},
   };
   const TPackedResourceTable Table(Entries, 3);
-  for (const TResource& E : Entries) {
-    try {
-      Table.Find(E.Name);
-      ADD_FAILURE() << E.Name << " was taken";
-    } catch (const EReadError& Error) {
-      EXPECT_EQ(Error.Message(), std::string("Resource ") + E.Name + " is damaged");
+  for (const TResource& E : Entries)
+    for (const bool Whole : {false, true}) {
+      try {
+        if (Whole)
+          Table.Find(E.Name);
+        else
+          ReadThrough(Table, E.Name);
+        ADD_FAILURE() << E.Name << " was taken";
+      } catch (const EReadError& Error) {
+        EXPECT_EQ(Error.Message(), std::string("Resource ") + E.Name + " is damaged");
+      }
     }
-  }
 }
 
 // A picture's size comes from its header, which the table holds as it is; its rows are unpacked
@@ -216,4 +280,54 @@ TEST(PackedResourceTable, APicturesSizeIsReadWithoutUnpackingIt) {
   const TBitmap Copy = Heading;
   EXPECT_THROW(Copy.Pixel(0, 0), EReadError);
   EXPECT_THROW(Heading.LoadFromResource(Table, "nothing"), EReadError);
+}
+
+// The backdrop as the program draws it at several scales, from a table that holds both sizes in
+// blocks, their rows as differences: the first drawing, read through and resampled as the rows
+// come, and the second, from what it then keeps, both have the pixels that resampling the
+// files' pictures gives.
+TEST(PackedResourceTable, AFirstDrawingReadThroughHasThePixelsOfTheKeptOnes) {
+  const std::filesystem::path Base = std::filesystem::path(VELTRIX_RESOURCES) / "pictures";
+  const TData Files[] = {ReadFile(Base / "backdrop.bmp"), ReadFile(Base / "2x/backdrop.bmp")};
+  std::vector<TData> Packed;
+  std::vector<TResource> Entries;
+  const char* Names[] = {"backdrop.bmp", "2x/backdrop.bmp"};
+  for (int I = 0; I < 2; ++I) {
+    TBitmap Size;
+    Size.LoadFromBytes(Files[I]);
+    const std::size_t RowBytes = static_cast<std::size_t>(Size.Width()) * 3;
+    const std::size_t Stride = (RowBytes + 3) / 4 * 4;
+    Packed.push_back(LiteralBlocks(Differences(Files[I], 54, Stride, RowBytes)));
+    Entries.push_back({Names[I], Packed.back().data(), Files[I].size(), Packed.back().size(),
+                       Files[I].data(), 54, Stride, RowBytes});
+  }
+  const TPackedResourceTable Table(Entries.data(), Entries.size());
+  TBitmap Files1x, Files2x;
+  Files1x.LoadFromBytes(Files[0]);
+  Files2x.LoadFromBytes(Files[1]);
+
+  struct TRows final : TRowSink {
+    TBitmap Made;
+    void Take(int Y, const std::uint8_t* Row) override {
+      std::copy_n(Row, Made.Width() * 3, Made.Row(Y));
+    }
+  };
+  for (const int Dpi : {96, 120, 144, 192, 288}) {
+    TBitmap Backdrop;
+    Backdrop.LoadFromResource(Table, "backdrop.bmp");
+    Backdrop.SetDoubleSizeSource(&Table, "2x/backdrop.bmp");
+    const int Width = Files1x.Width() * Dpi / 96, Height = Files1x.Height() * Dpi / 96;
+    const TBitmap Want = Dpi == 96    ? Files1x
+                         : Dpi == 192 ? Files2x
+                                      : Resample(Files2x, Width, Height);
+    for (const char* Drawing : {"first", "second"}) {
+      TRows Rows;
+      Rows.Made.SetSize(Width, Height);
+      Backdrop.DeviceRows(Width, Height, 0, Height, Rows);
+      int Wrong = 0;
+      for (int Y = 0; Y < Height; ++Y)
+        Wrong += !std::equal(Want.Row(Y), Want.Row(Y) + Width * 3, Rows.Made.Row(Y));
+      EXPECT_EQ(Wrong, 0) << Drawing << " drawing at " << Dpi << " dpi";
+    }
+  }
 }
