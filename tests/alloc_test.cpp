@@ -1,14 +1,16 @@
 // The per-event path of a button (enter, leave, press, release) allocates nothing once each of
-// its pictures has been drawn (the first draw unpacks it), resampling a picture holds nothing
-// of its size but the result, and memory that runs out is told as what could not be done. This
-// test program counts every heap allocation through its own global operator new, which can also
-// refuse large ones.
+// its pictures has been drawn twice (the second drawing keeps it), resampling a picture holds
+// nothing of its size but the result, a first drawing nothing of its size at all, and memory that
+// runs out is told as what could not be done. This test program counts every heap allocation
+// through its own global operator new, which can also refuse large ones.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "TestSupport.h"
 #include "launcher/Veltrix.h"
+#include "vcl/PackedResources.h"
 
 namespace {
 long Allocations = 0;
@@ -57,11 +59,12 @@ TEST_F(LauncherTest, EnterPressReleaseAndLeaveAllocateNothing) {
       const long Before = Allocations;
       App->ProcessMessages();
       const bool FirstDraw = Round == 0 && (Step[0] == WM_LBUTTONDOWN || &Step == &Steps[0]);
-      if (FirstDraw)
+      if (FirstDraw) {
         EXPECT_GT(Allocations - Before, 0) << "message " << std::hex << Step[0];
-      else if (Round >= 2)
+      } else if (Round >= 2) {
         EXPECT_EQ(Allocations - Before, 0)
             << "round " << Round << ", message " << std::hex << Step[0];
+      }
     }
   EXPECT_EQ(B.State(), ssNormal);
 
@@ -93,6 +96,33 @@ TEST(ResampleMemory, NoTemporaryOfThePicturesSize) {
         EXPECT_EQ(Size, static_cast<std::size_t>(Width) * Height * 3);
       }
     EXPECT_EQ(Large, 1) << Width << " x " << Height;
+  }
+}
+
+// The first drawing of the backdrop at 144 dpi, resampled from the double-size picture, holds
+// no more at once than a block of it unpacked and a few rows; the second keeps the picture at
+// that size.
+TEST(ResampleMemory, AFirstDrawingHoldsNothingOfThePicturesSize) {
+  TBitmap Backdrop;
+  Backdrop.LoadFromResource(EmbeddedResources(), "pictures/backdrop.bmp");
+  Backdrop.SetDoubleSizeSource(&EmbeddedResources(), "pictures/2x/backdrop.bmp");
+  const TScale Scale{144};
+  const int Width = Scale.ToDevice(Backdrop.Width()), Height = Scale.ToDevice(Backdrop.Height());
+  struct TNothing final : TRowSink {
+    void Take(int, const std::uint8_t*) override {}
+  } Sink;
+  for (const bool First : {true, false}) {
+    KeptCount = 0;
+    Recording = true;
+    Backdrop.DeviceRows(Width, Height, 0, Height, Sink);
+    Recording = false;
+    ASSERT_LT(KeptCount, kKept);
+    const std::size_t Most = *std::max_element(Kept, Kept + KeptCount);
+    const auto PictureBytes = static_cast<std::size_t>(Width) * Height * 3;
+    if (First)
+      EXPECT_LT(Most, kPackedBlockLimit + 64 * 1024);
+    else
+      EXPECT_GE(Most, PictureBytes);
   }
 }
 
