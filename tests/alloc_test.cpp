@@ -1,8 +1,8 @@
 // The per-event path of a button (enter, leave, press, release) allocates nothing once each of
-// its pictures has been drawn twice (the second drawing keeps it), resampling a picture holds
-// nothing of its size but the result, a first drawing nothing of its size at all, and memory that
-// runs out is told as what could not be done. This test program counts every heap allocation
-// through its own global operator new, which can also refuse large ones.
+// its pictures has been drawn twice (the second drawing keeps it); resampling a picture holds
+// nothing of its size but the result, and a first drawing nothing of its size at all; memory
+// that runs out is told as what could not be done. This test program counts every heap
+// allocation through its own global operator new, which can also refuse large ones.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
