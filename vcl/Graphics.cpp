@@ -168,6 +168,9 @@ struct TResampleAxis {
   int Taps = 0;
   std::vector<int> First;
   std::vector<std::uint32_t> Weights;  // Taps per target pixel
+  // Across, where there are two or three taps, none of them a whole one: for each tap, its
+  // weights for each of a row's values (three to a pixel, the same three times).
+  std::vector<std::uint16_t> Spread;
 };
 
 namespace {
@@ -227,6 +230,22 @@ TResampleAxis AxisTaps(int Source, int Target) {
   return Axis;
 }
 
+// The same across a row, and where there are two or three taps, none of them a whole one,
+// their weights spread for the loops that multiply in 16 bits (TResampleAxis::Spread).
+TResampleAxis AcrossTaps(int Source, int Target) {
+  TResampleAxis Axis = AxisTaps(Source, Target);
+  const bool Whole =
+      std::find(Axis.Weights.begin(), Axis.Weights.end(), kOne) != Axis.Weights.end();
+  if ((Axis.Taps != 2 && Axis.Taps != 3) || Whole) return Axis;
+  const std::size_t N = static_cast<std::size_t>(Target) * 3;
+  const auto Taps = static_cast<std::size_t>(Axis.Taps);
+  Axis.Spread.resize(Taps * N);
+  for (std::size_t K = 0; K < Taps; ++K)
+    for (std::size_t I = 0; I < N; ++I)
+      Axis.Spread[K * N + I] = static_cast<std::uint16_t>(Axis.Weights[I / 3 * Taps + K]);
+  return Axis;
+}
+
 // One target row from the source rows it takes from: first down, into a row of the source's
 // width held with kFraction bits below the point, then across. Products of weights and values
 // stay below 1 << 32 either way. Down and Across are their axes' numbers of taps (0: any), so
@@ -255,10 +274,36 @@ TResampleAxis AxisTaps(int Source, int Target) {
   }
 }
 
+// A row of Values values from two or three taps: each of Taps rows of values and their weights
+// (TResampleAxis::Spread), multiplied in 16 bits as DownTwo does.
+[[gnu::noinline]] void AcrossTwo(const std::uint16_t* A, const std::uint16_t* WA,
+                                 const std::uint16_t* B, const std::uint16_t* WB, std::uint8_t* Out,
+                                 int Values) {
+  constexpr int Shift = kWeightBits + kFraction;
+  for (int X = 0; X < Values; ++X) {
+    const std::uint16_t AX = A[X], BX = B[X], WAX = WA[X], WBX = WB[X];
+    Out[X] = static_cast<std::uint8_t>(
+        (std::uint32_t{AX} * WAX + std::uint32_t{BX} * WBX + (1u << (Shift - 1))) >> Shift);
+  }
+}
+
+[[gnu::noinline]] void AcrossThree(const std::uint16_t* A, const std::uint16_t* WA,
+                                   const std::uint16_t* B, const std::uint16_t* WB,
+                                   const std::uint16_t* C, const std::uint16_t* WC,
+                                   std::uint8_t* Out, int Values) {
+  constexpr int Shift = kWeightBits + kFraction;
+  for (int X = 0; X < Values; ++X) {
+    const std::uint16_t AX = A[X], BX = B[X], CX = C[X], WAX = WA[X], WBX = WB[X], WCX = WC[X];
+    Out[X] = static_cast<std::uint8_t>((std::uint32_t{AX} * WAX + std::uint32_t{BX} * WBX +
+                                        std::uint32_t{CX} * WCX + (1u << (Shift - 1))) >>
+                                       Shift);
+  }
+}
+
 template <int Down, int Across>
 void ResampleRow(const std::uint8_t* const* Rows, int SourceWidth, const TResampleAxis& DownAxis,
                  const TResampleAxis& AcrossAxis, int Y, std::uint32_t* Sums, std::uint16_t* Column,
-                 std::uint8_t* Out) {
+                 std::uint16_t* Gathered, std::uint8_t* Out) {
   const int DownTaps = Down ? Down : DownAxis.Taps;
   const int AcrossTaps = Across ? Across : AcrossAxis.Taps;
   const std::uint32_t* W = DownAxis.Weights.data() + static_cast<size_t>(Y) * DownTaps;
@@ -285,6 +330,26 @@ void ResampleRow(const std::uint8_t* const* Rows, int SourceWidth, const TResamp
     }
     for (int X = 0; X < Values; ++X) Column[X] = static_cast<std::uint16_t>(Sums[X] >> DownShift);
   }
+  if constexpr (Across == 2 || Across == 3) {
+    if (!AcrossAxis.Spread.empty()) {
+      // Each tap's values gathered into a row of their own, then all of a row's values at once.
+      const int N = static_cast<int>(AcrossAxis.First.size()) * 3;
+      std::uint16_t* Tap[3] = {Gathered, Gathered + N + 4, Gathered + 2 * (N + 4)};
+      int X = 0;
+      for (const int From : AcrossAxis.First) {
+        const std::uint16_t* P = Column + From * 3;
+        // Four values a copy, of which the next pixel's copy overwrites the fourth.
+        for (int K = 0; K < Across; ++K) std::memcpy(Tap[K] + X, P + 3 * K, 8);
+        X += 3;
+      }
+      const std::uint16_t* W = AcrossAxis.Spread.data();
+      if constexpr (Across == 2)
+        AcrossTwo(Tap[0], W, Tap[1], W + N, Out, N);
+      else
+        AcrossThree(Tap[0], W, Tap[1], W + N, Tap[2], W + 2 * N, Out, N);
+      return;
+    }
+  }
   constexpr int Shift = kWeightBits + kFraction;
   constexpr std::uint32_t Half = 1u << (Shift - 1);
   const std::uint32_t* V = AcrossAxis.Weights.data();
@@ -307,11 +372,12 @@ void ResampleRow(const std::uint8_t* const* Rows, int SourceWidth, const TResamp
 
 TResampler::TResampler(int SourceWidth, int SourceHeight, int Width, int Height)
     : FSourceWidth(SourceWidth),
-      FAcross(std::make_unique<TResampleAxis>(AxisTaps(SourceWidth, Width))),
+      FAcross(std::make_unique<TResampleAxis>(AcrossTaps(SourceWidth, Width))),
       FDown(std::make_unique<TResampleAxis>(AxisTaps(SourceHeight, Height))),
       FSums(static_cast<size_t>(SourceWidth) * 3),
-      FColumn(static_cast<size_t>(SourceWidth) * 3),
+      FColumn(static_cast<size_t>(SourceWidth) * 3 + 4),  // and what a gather's copy reads past
       FRows(static_cast<size_t>(FDown->Taps)) {
+  if (!FAcross->Spread.empty()) FGathered.resize(3 * (FAcross->First.size() * 3 + 4));
   // Between half and twice the size, two or three taps each way; other sizes take the loops
   // for any number.
   FMake = ResampleRow<0, 0>;
@@ -328,7 +394,8 @@ int TResampler::Taps() const { return FDown->Taps; }
 int TResampler::First(int Y) const { return FDown->First[static_cast<size_t>(Y)]; }
 
 void TResampler::Row(int Y, const std::uint8_t* const* Rows, std::uint8_t* Out) {
-  FMake(Rows, FSourceWidth, *FDown, *FAcross, Y, FSums.data(), FColumn.data(), Out);
+  FMake(Rows, FSourceWidth, *FDown, *FAcross, Y, FSums.data(), FColumn.data(), FGathered.data(),
+        Out);
 }
 
 void TResampler::Row(int Y, const TBitmap& Source, std::uint8_t* Out) {

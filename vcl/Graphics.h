@@ -140,11 +140,12 @@ class TResampler {
  private:
   using TRowMaker = void (*)(const std::uint8_t* const*, int, const TResampleAxis&,
                              const TResampleAxis&, int, std::uint32_t*, std::uint16_t*,
-                             std::uint8_t*);
+                             std::uint16_t*, std::uint8_t*);
   int FSourceWidth;
   std::unique_ptr<const TResampleAxis> FAcross, FDown;
   std::vector<std::uint32_t> FSums;
   std::vector<std::uint16_t> FColumn;
+  std::vector<std::uint16_t> FGathered;
   std::vector<const std::uint8_t*> FRows;
   TRowMaker FMake;
 };
