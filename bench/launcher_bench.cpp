@@ -60,6 +60,34 @@ void PointerOnAndOff(benchmark::State& State) {
 }
 BENCHMARK(PointerOnAndOff);
 
+// The double-size backdrop read through, unpacked a block at a time and its rows added up, as a
+// first drawing of it reads it. Before anything here unpacks it whole, which ResampleBackdrop does.
+void ReadThroughBackdrop(benchmark::State& State) {
+  for (auto _ : State) {
+    const auto Reader = EmbeddedResources().Open("pictures/2x/backdrop.bmp");
+    while (!Reader->Next().empty()) {
+    }
+  }
+}
+BENCHMARK(ReadThroughBackdrop)->Unit(benchmark::kMillisecond);
+
+// The backdrop's first drawing at a scale between one and three: read through and resampled a
+// row at a time, each row handed on (here to nothing).
+void FirstDrawingOfBackdrop(benchmark::State& State) {
+  const TScale Scale{static_cast<int>(State.range(0))};
+  const int Width = Scale.ToDevice(640), Height = Scale.ToDevice(480);
+  struct TNothing final : TRowSink {
+    void Take(int, const std::uint8_t* Row) override { benchmark::DoNotOptimize(Row); }
+  } Sink;
+  for (auto _ : State) {
+    TBitmap Backdrop;
+    Backdrop.LoadFromResource(EmbeddedResources(), "pictures/backdrop.bmp");
+    Backdrop.SetDoubleSizeSource(&EmbeddedResources(), "pictures/2x/backdrop.bmp");
+    Backdrop.DeviceRows(Width, Height, 0, Height, Sink);
+  }
+}
+BENCHMARK(FirstDrawingOfBackdrop)->Arg(120)->Arg(144)->Arg(168)->Unit(benchmark::kMillisecond);
+
 // The double-size backdrop made into the device size of a scale between one and three, as the
 // first frame at 120, 144 or 168 dpi (and at 288) makes it.
 void ResampleBackdrop(benchmark::State& State) {
