@@ -2,29 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 namespace vcl {
-
-namespace {
-
-// What a source holds whole, handed out in one piece.
-class TWholeReader : public TResourceSource::TReader {
- public:
-  explicit TWholeReader(TBytes Bytes) : Bytes(Bytes) {}
-  TBytes Next() override { return std::exchange(Bytes, TBytes{}); }
-
- private:
-  TBytes Bytes;
-};
-
-}  // namespace
-
-std::unique_ptr<TResourceSource::TReader> TResourceSource::Open(const std::string& Name) const {
-  const TBytes Whole = Find(Name);
-  if (!Whole.data()) return nullptr;
-  return std::make_unique<TWholeReader>(Whole);
-}
 
 TBytes TResourceTable::Find(const std::string& Name) const {
   for (std::size_t I = 0; I < Count; ++I)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -40,7 +41,16 @@ class TResourceSource {
   // A reader of the named resource that holds no more of it than a piece, where it is held
   // packed and not yet unpacked: for a large one read through once. Null where there is none.
   // Here, the bytes Find returns, in one piece.
-  virtual std::unique_ptr<TReader> Open(const std::string& Name) const;
+  virtual std::unique_ptr<TReader> Open(const std::string& Name) const {
+    struct TWhole : TReader {
+      explicit TWhole(TBytes Bytes) : Bytes(Bytes) {}
+      TBytes Next() override { return std::exchange(Bytes, TBytes{}); }
+      TBytes Bytes;
+    };
+    const TBytes Whole = Find(Name);
+    if (!Whole.data()) return nullptr;
+    return std::make_unique<TWhole>(Whole);
+  }
   // How a message names the resource: its file where it has one.
   virtual std::string Describe(const std::string& Name) const { return Name; }
   // Whether what Find returns lasts as long as the program, so that a picture may draw from it
