@@ -246,10 +246,6 @@ TResampleAxis AcrossTaps(int Source, int Target) {
   return Axis;
 }
 
-// One target row from the source rows it takes from: first down, into a row of the source's
-// width held with kFraction bits below the point, then across. Products of weights and values
-// stay below 1 << 32 either way. Down and Across are their axes' numbers of taps (0: any), so
-// that the loops of the usual numbers are unrolled.
 // Rows taken down into one, with weights below kOne. Not inlined: that the weights are 16 bits
 // is what lets the compiler multiply them so.
 [[gnu::noinline]] void DownTwo(const std::uint8_t* A, const std::uint8_t* B, std::uint16_t WA,
@@ -300,6 +296,10 @@ TResampleAxis AcrossTaps(int Source, int Target) {
   }
 }
 
+// One target row from the source rows it takes from: first down, into a row of the source's
+// width held with kFraction bits below the point, then across. Products of weights and values
+// stay below 1 << 32 either way. Down and Across are their axes' numbers of taps (0: any), so
+// that the loops of the usual numbers are unrolled.
 template <int Down, int Across>
 void ResampleRow(const std::uint8_t* const* Rows, int SourceWidth, const TResampleAxis& DownAxis,
                  const TResampleAxis& AcrossAxis, int Y, std::uint32_t* Sums, std::uint16_t* Column,

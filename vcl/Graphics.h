@@ -17,8 +17,6 @@ namespace vcl {
 
 struct TFramebuffer;
 
-// A 24-bit picture; empty means it has no pixels. It draws from the rows of its BMP data as they
-// are stored: a copy of its own, or, for data built into the program, those bytes themselves.
 struct TResampleAxis;
 
 // Takes a picture's rows one at a time, in whatever order they come (TBitmap::DeviceRows).
@@ -31,6 +29,8 @@ class TRowSink {
   ~TRowSink() = default;
 };
 
+// A 24-bit picture; empty means it has no pixels. It draws from the rows of its BMP data as they
+// are stored: a copy of its own, or, for data built into the program, those bytes themselves.
 class TBitmap {
  public:
   TBitmap() = default;
@@ -114,7 +114,7 @@ class TBitmap {
   // Read or made on demand, and shared by copies: neither changes once made.
   mutable std::shared_ptr<const TBitmap> FDoubleSize;
   mutable std::shared_ptr<const TBitmap> FResampled;
-  // The size it was last drawn at without being kept, made a row at a time.
+  // The size it was last drawn at (DeviceRows): drawn at it again, it keeps that size.
   mutable int FDrawnWidth = 0;
   mutable int FDrawnHeight = 0;
 };
