@@ -93,7 +93,7 @@ class TPackedReader : public TResourceSource::TReader {
   explicit TPackedReader(const TResource& E)
       : E(E),
         In(E.Data),
-        Capacity(E.DeltaStride + kPackedBlockLimit),
+        Capacity(E.DeltaStride + std::min(kPackedBlockLimit, E.Size)),  // no more than it makes
         Buffer(std::make_unique_for_overwrite<std::uint8_t[]>(Capacity)) {}
 
   TBytes Next() override {
