@@ -283,51 +283,54 @@ TEST(PackedResourceTable, APicturesSizeIsReadWithoutUnpackingIt) {
 }
 
 // The backdrop as the program draws it at several scales, from a table that holds both sizes in
-// blocks, their rows as differences: the first drawing, read through and resampled as the rows
-// come, and the second, from what it then keeps, both have the pixels that resampling the
-// files' pictures gives.
+// blocks, their rows as differences (pieces that end where rows do) or as they are (rows that
+// span two pieces): the first drawing, read through and resampled as the rows come, and the
+// second, from what it then keeps, both have the pixels that resampling the files' pictures
+// gives.
 TEST(PackedResourceTable, AFirstDrawingReadThroughHasThePixelsOfTheKeptOnes) {
   const std::filesystem::path Base = std::filesystem::path(VELTRIX_RESOURCES) / "pictures";
   const TData Files[] = {ReadFile(Base / "backdrop.bmp"), ReadFile(Base / "2x/backdrop.bmp")};
-  std::vector<TData> Packed;
-  std::vector<TResource> Entries;
-  const char* Names[] = {"backdrop.bmp", "2x/backdrop.bmp"};
-  for (int I = 0; I < 2; ++I) {
-    TBitmap Size;
-    Size.LoadFromBytes(Files[I]);
-    const std::size_t RowBytes = static_cast<std::size_t>(Size.Width()) * 3;
-    const std::size_t Stride = (RowBytes + 3) / 4 * 4;
-    Packed.push_back(LiteralBlocks(Differences(Files[I], 54, Stride, RowBytes)));
-    Entries.push_back({Names[I], Packed.back().data(), Files[I].size(), Packed.back().size(),
-                       Files[I].data(), 54, Stride, RowBytes});
-  }
-  const TPackedResourceTable Table(Entries.data(), Entries.size());
   TBitmap Files1x, Files2x;
   Files1x.LoadFromBytes(Files[0]);
   Files2x.LoadFromBytes(Files[1]);
-
   struct TRows final : TRowSink {
     TBitmap Made;
     void Take(int Y, const std::uint8_t* Row) override {
       std::copy_n(Row, Made.Width() * 3, Made.Row(Y));
     }
   };
-  for (const int Dpi : {96, 120, 144, 192, 288}) {
-    TBitmap Backdrop;
-    Backdrop.LoadFromResource(Table, "backdrop.bmp");
-    Backdrop.SetDoubleSizeSource(&Table, "2x/backdrop.bmp");
-    const int Width = Files1x.Width() * Dpi / 96, Height = Files1x.Height() * Dpi / 96;
-    const TBitmap Want = Dpi == 96    ? Files1x
-                         : Dpi == 192 ? Files2x
-                                      : Resample(Files2x, Width, Height);
-    for (const char* Drawing : {"first", "second"}) {
-      TRows Rows;
-      Rows.Made.SetSize(Width, Height);
-      Backdrop.DeviceRows(Width, Height, 0, Height, Rows);
-      int Wrong = 0;
-      for (int Y = 0; Y < Height; ++Y)
-        Wrong += !std::equal(Want.Row(Y), Want.Row(Y) + Width * 3, Rows.Made.Row(Y));
-      EXPECT_EQ(Wrong, 0) << Drawing << " drawing at " << Dpi << " dpi";
+  for (const bool AsDifferences : {true, false}) {
+    std::vector<TData> Packed;
+    std::vector<TResource> Entries;
+    const char* Names[] = {"backdrop.bmp", "2x/backdrop.bmp"};
+    for (int I = 0; I < 2; ++I) {
+      const std::size_t RowBytes = static_cast<std::size_t>((I ? Files2x : Files1x).Width()) * 3;
+      const std::size_t Stride = (RowBytes + 3) / 4 * 4;
+      Packed.push_back(
+          LiteralBlocks(AsDifferences ? Differences(Files[I], 54, Stride, RowBytes) : Files[I]));
+      Entries.push_back({Names[I], Packed.back().data(), Files[I].size(), Packed.back().size(),
+                         Files[I].data(), 54, AsDifferences ? Stride : 0,
+                         AsDifferences ? RowBytes : 0});
+    }
+    const TPackedResourceTable Table(Entries.data(), Entries.size());
+    for (const int Dpi : {96, 120, 144, 192, 288}) {
+      TBitmap Backdrop;
+      Backdrop.LoadFromResource(Table, "backdrop.bmp");
+      Backdrop.SetDoubleSizeSource(&Table, "2x/backdrop.bmp");
+      const int Width = Files1x.Width() * Dpi / 96, Height = Files1x.Height() * Dpi / 96;
+      const TBitmap Want = Dpi == 96    ? Files1x
+                           : Dpi == 192 ? Files2x
+                                        : Resample(Files2x, Width, Height);
+      for (const char* Drawing : {"first", "second"}) {
+        TRows Rows;
+        Rows.Made.SetSize(Width, Height);
+        Backdrop.DeviceRows(Width, Height, 0, Height, Rows);
+        int Wrong = 0;
+        for (int Y = 0; Y < Height; ++Y)
+          Wrong += !std::equal(Want.Row(Y), Want.Row(Y) + Width * 3, Rows.Made.Row(Y));
+        EXPECT_EQ(Wrong, 0) << Drawing << " drawing at " << Dpi << " dpi"
+                            << (AsDifferences ? ", rows as differences" : "");
+      }
     }
   }
 }

@@ -414,13 +414,14 @@ TBitmap Resample(const TBitmap& Source, int Width, int Height) {
 
 namespace {
 
-// A picture's rows read through from its resource in the order it holds them, each copied into
-// a ring that holds the last Keep of them.
+// A picture's rows read through from its resource in the order it holds them, the last Keep of
+// them held: each read where the reader's piece has it, and copied into memory of its own only
+// where it spans two pieces, or where it is still held when the next piece comes.
 class TPictureRows {
  public:
   TPictureRows(const TResourceSource& Resources, const std::string& Name, int Width, int Height,
                int Keep)
-      : Name(Name), Keep(Keep) {
+      : Name(Name), Keep(Keep), Rows(static_cast<std::size_t>(Keep)) {
     const TResourceSource::THead Head = Resources.FindHead(Name);
     if (!Head.Head.data()) throw EReadError("Resource " + Name + " not found");
     const TBmpLayout L = ParseBmpHeader(Head.Head, Head.Size);
@@ -439,28 +440,46 @@ class TPictureRows {
   int NextRow = 0;  // the number of the row Read reads
 
   void Read() {
-    Copy(Held(NextRow), RowBytes);
+    const auto Slot = static_cast<std::size_t>(NextRow % Keep);
+    if (Piece.size() >= RowBytes) {
+      Rows[Slot] = Piece.data();
+      Piece = Piece.subspan(RowBytes);
+    } else {
+      Rows[Slot] = Own(Slot);  // before the copy, which may bring the next piece
+      Copy(Own(Slot), RowBytes);
+    }
     Copy(nullptr, Padding);
     NextRow += TopDown ? 1 : -1;
   }
-  // Row Y, which is among the last Keep read.
-  std::uint8_t* Held(int Y) { return Ring.data() + static_cast<std::size_t>(Y % Keep) * RowBytes; }
+  // Row Y, which is among the last Keep read; good until the next Read.
+  const std::uint8_t* Held(int Y) const { return Rows[static_cast<std::size_t>(Y % Keep)]; }
 
  private:
+  std::uint8_t* Own(std::size_t Slot) { return Ring.data() + Slot * RowBytes; }
   // The next Count bytes to To, or past them where To is null.
   void Copy(std::uint8_t* To, std::size_t Count) {
     while (Count) {
-      if (Piece.empty() && (Piece = Reader->Next()).empty()) Damaged();  // cut short
+      if (Piece.empty()) NextPiece();
       const std::size_t Part = std::min(Count, Piece.size());
       if (To) To = std::copy_n(Piece.data(), Part, To);
       Piece = Piece.subspan(Part);
       Count -= Part;
     }
   }
+  // The rows held in the piece that goes are copied into their own memory first.
+  void NextPiece() {
+    for (std::size_t Slot = 0; Slot < Rows.size(); ++Slot)
+      if (Rows[Slot] && Rows[Slot] != Own(Slot)) {
+        std::memcpy(Own(Slot), Rows[Slot], RowBytes);
+        Rows[Slot] = Own(Slot);
+      }
+    if ((Piece = Reader->Next()).empty()) Damaged();  // cut short
+  }
   [[noreturn]] void Damaged() const { throw EReadError("Resource " + Name + " is damaged"); }
 
   const std::string& Name;
   const int Keep;
+  std::vector<const std::uint8_t*> Rows;  // where each held row is, by its number modulo Keep
   std::size_t RowBytes = 0;
   std::size_t Padding = 0;
   std::vector<std::uint8_t> Ring;
