@@ -500,10 +500,9 @@ void TBitmap::DeviceRows(int Width, int Height, int Top, int Bottom, TRowSink& S
   } else if (const TBitmap& Best = ResampleSource();
              Width == Best.FWidth && Height == Best.FHeight) {
     return Best.DeviceRows(Width, Height, Top, Bottom, Sink);
-  } else if (FResampled && FResampled->FWidth == Width && FResampled->FHeight == Height) {
-    Made = FResampled.get();
-  } else if (Again) {
-    Made = &ForDevice(Width, Height);
+  } else {
+    Made = Ready(Width, Height);  // the size it keeps, if it is this one
+    if (!Made && Again) Made = &ForDevice(Width, Height);
   }
   if (Made) {
     for (int Y = Top; Y < Bottom; ++Y) Sink.Take(Y, Made->Row(Y));
