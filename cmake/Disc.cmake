@@ -82,35 +82,35 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
       list(APPEND disc_environment
            LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/e2e/lsan.supp)
     endif()
-    add_test(NAME disc.payload_faults COMMAND ${Python3_EXECUTABLE} ${disc_test} payload_faults)
+    add_test(NAME disc.payload_faults COMMAND ${Python3_EXECUTABLE} -B ${disc_test} payload_faults)
     set_tests_properties(disc.payload_faults PROPERTIES
       LABELS disc TIMEOUT 120 ENVIRONMENT "${disc_environment}")
     foreach(check payload_names payload_sizes)
-      add_test(NAME disc.${check} COMMAND ${Python3_EXECUTABLE} ${disc_test} ${check})
+      add_test(NAME disc.${check} COMMAND ${Python3_EXECUTABLE} -B ${disc_test} ${check})
       set_tests_properties(disc.${check} PROPERTIES
         LABELS disc TIMEOUT 120 ENVIRONMENT "${disc_environment}")
     endforeach()
-    add_test(NAME disc.autorun COMMAND ${Python3_EXECUTABLE} ${disc_test} autorun)
+    add_test(NAME disc.autorun COMMAND ${Python3_EXECUTABLE} -B ${disc_test} autorun)
     set_tests_properties(disc.autorun PROPERTIES
       LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
     if(NOT VELTRIX_SANITIZE)
-      add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} ${disc_test} linux_launcher)
+      add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} -B ${disc_test} linux_launcher)
       set_tests_properties(disc.linux_launcher PROPERTIES
         LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
     endif()
     if(XVFB AND XDOTOOL AND OPENBOX)
-      add_test(NAME disc.x11 COMMAND ${Python3_EXECUTABLE} ${disc_test} x11
+      add_test(NAME disc.x11 COMMAND ${Python3_EXECUTABLE} -B ${disc_test} x11
         --artifacts ${disc_grabs}/x11)
       set_tests_properties(disc.x11 PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
       # Links in the payload, then the launcher from the image starting what they point to.
-      add_test(NAME disc.payload_links COMMAND ${Python3_EXECUTABLE} ${disc_test} payload_links)
+      add_test(NAME disc.payload_links COMMAND ${Python3_EXECUTABLE} -B ${disc_test} payload_links)
       set_tests_properties(disc.payload_links PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
       if(NOT VELTRIX_SANITIZE)
         # The older Debian is made on the first run (debootstrap: 30 to 70 s, some 40 MB from the
         # package mirror, 190 MB in this build) and kept for the next.
-        add_test(NAME disc.old_root COMMAND ${Python3_EXECUTABLE} ${disc_test} old_root
+        add_test(NAME disc.old_root COMMAND ${Python3_EXECUTABLE} -B ${disc_test} old_root
           --artifacts ${disc_grabs}/old_root)
         set_tests_properties(disc.old_root PROPERTIES
           LABELS "disc;e2e" TIMEOUT 900 SKIP_RETURN_CODE 77
@@ -122,14 +122,14 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     # qemu-user a run beside the build machine's (made in host-tools) on one X server.
     list(APPEND disc_environment VELTRIX=$<TARGET_FILE:veltrix>
          OBJDUMP=${CMAKE_SYSTEM_PROCESSOR}-linux-gnu-objdump)
-    add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} ${disc_test} linux_launcher)
+    add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} -B ${disc_test} linux_launcher)
     set_tests_properties(disc.linux_launcher PROPERTIES
       LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
     find_program(QEMU_USER qemu-${CMAKE_SYSTEM_PROCESSOR}-static)
     if(QEMU_USER AND XVFB AND XDOTOOL AND OPENBOX)
       list(APPEND disc_environment VELTRIX_HOST=${CMAKE_BINARY_DIR}/host-tools/veltrix
            QEMU_USER=${QEMU_USER})
-      add_test(NAME disc.qemu COMMAND ${Python3_EXECUTABLE} ${disc_test} qemu
+      add_test(NAME disc.qemu COMMAND ${Python3_EXECUTABLE} -B ${disc_test} qemu
         --artifacts ${disc_grabs}/qemu)
       set_tests_properties(disc.qemu PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
@@ -138,7 +138,7 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     add_executable(disc-drive-type ${PROJECT_SOURCE_DIR}/tests/disc/drive_type.cpp)
     list(APPEND disc_environment VELTRIX_EXE=$<TARGET_FILE:Veltrix>
          DRIVE_TYPE_EXE=$<TARGET_FILE:disc-drive-type>)
-    add_test(NAME disc.wine COMMAND ${Python3_EXECUTABLE} ${disc_test} wine
+    add_test(NAME disc.wine COMMAND ${Python3_EXECUTABLE} -B ${disc_test} wine
       --artifacts ${disc_grabs}/wine)
     set_tests_properties(disc.wine PROPERTIES
       LABELS "disc;e2e" TIMEOUT 300 ENVIRONMENT "${disc_environment}")

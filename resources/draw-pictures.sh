@@ -202,7 +202,7 @@ draw_icon() {
   for colour in "${palette[@]}"; do swatches+=("xc:$colour"); done
   convert -size 1x1 "${swatches[@]}" +append "$work/palette.png"
 
-  python3 - "$work" "$icon" "${icon_sizes[*]}" "${icon_16_colour_sizes[*]}" "${palette[@]}" <<'PY'
+  python3 -B - "$work" "$icon" "${icon_sizes[*]}" "${icon_16_colour_sizes[*]}" "${palette[@]}" <<'PY'
 import struct, subprocess, sys
 
 work, ico_path, sizes, sizes_16, *palette = sys.argv[1:]
@@ -304,7 +304,7 @@ PY
 # ---- Check every header ----------------------------------------------------
 
 verify() {
-  python3 - "$here/pictures" "$icon" "${icon_sizes[*]}" "${icon_16_colour_sizes[*]}" <<'PY'
+  python3 -B - "$here/pictures" "$icon" "${icon_sizes[*]}" "${icon_16_colour_sizes[*]}" <<'PY'
 import os, struct, sys
 
 pictures, icon, icon_sizes, icon_16 = sys.argv[1:]

@@ -8,8 +8,8 @@ what=${1:-all}
 # tests' monitors; fluxbox is the second window manager the message box is tried under;
 # debootstrap makes the older Debian the disc's launcher is tried in; lz4 packs the pictures; the
 # rest build and test.
-linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev zlib1g-dev libxrandr-dev lz4
-       libxinerama-dev fonts-dejavu-core xdg-utils python3 xvfb xdotool openbox fluxbox x11-utils
+linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev zlib1g-dev x11proto-dev lz4
+       fonts-dejavu-core xdg-utils python3 xvfb xdotool openbox fluxbox x11-utils
        x11-xserver-utils imagemagick wmctrl xorriso debootstrap)
 # The host compiler builds the layout checker, which runs on this machine during the build.
 windows=(cmake make g++ lz4 g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 python3 xvfb xdotool x11-utils imagemagick
@@ -18,8 +18,7 @@ windows=(cmake make g++ lz4 g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i3
 # machine's (multiarch: the same versions of both), qemu-user to run it, and the build
 # machine's X libraries and compiler for the launcher its test compares it with.
 arm64=(cmake make g++ lz4 g++-aarch64-linux-gnu libx11-dev:arm64 libxft-dev:arm64 libxext-dev:arm64
-       libxrandr-dev:arm64 libxinerama-dev:arm64 zlib1g-dev:arm64 libx11-dev libxft-dev libxext-dev
-       libxrandr-dev libxinerama-dev zlib1g-dev qemu-user-static fonts-dejavu-core python3 xvfb
+       zlib1g-dev:arm64 x11proto-dev libx11-dev libxft-dev libxext-dev zlib1g-dev qemu-user-static fonts-dejavu-core python3 xvfb
        xdotool openbox imagemagick xorriso)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
 fuzz=(cmake make lz4 clang-14 libfuzzer-14-dev libclang-rt-14-dev)
@@ -32,8 +31,8 @@ a11y=(pkg-config libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus orca spe
 desktops=(icewm i3-wm weston xwayland)
 # make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs,
 # `make arm64` what the arm64 launcher needs).
-disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev zlib1g-dev libxrandr-dev lz4
-      libxinerama-dev xorriso)
+disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev zlib1g-dev x11proto-dev lz4
+      xorriso)
 
 case $what in
   linux) wanted=("${linux[@]}") ;;
