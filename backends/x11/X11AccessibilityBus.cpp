@@ -111,10 +111,13 @@ class TFinder final : public TAccessibilityBus {
     FAwaited = Serial;
     FDeadline = TClock::now() + kAnswerTime;
   }
+  // Accessibility is on: the address is asked, and its changes are no longer of interest.
   void AskAddress() {
+    FSession->Call(kDBusName, kDBusPath, kDBusName, "RemoveMatch", FMatch.c_str(), false);
     Await(TStep::AddressAsked, FSession->Call(kBusName, kBusPath, kBusName, "GetAddress"));
   }
   void FromSession(const TBusMessage& M);
+  void Answered(const TBusMessage& M);
   void GiveUp();
 
   std::unique_ptr<TBusConnection> FSession, FBus;
@@ -123,16 +126,16 @@ class TFinder final : public TAccessibilityBus {
   std::uint32_t FAwaited = 0;
   TClock::time_point FDeadline;
   std::string FAddress;
+  std::string FMatch;  // the session bus's rule for org.a11y.Status's changes, while followed
 };
 
 bool TFinder::AskSession(const std::string& SessionAddress) {
   FSession = TBusConnection::Open(SessionAddress);
   if (!FSession) return false;
   // The match first, so that no change after the question goes unheard.
-  const std::string Match = std::string("type='signal',interface='") + kProperties +
-                            "',member='PropertiesChanged',path='" + kBusPath + "',arg0='" +
-                            kStatus + "'";
-  FSession->Call(kDBusName, kDBusPath, kDBusName, "AddMatch", Match.c_str(), false);
+  FMatch = std::string("type='signal',interface='") + kProperties +
+           "',member='PropertiesChanged',path='" + kBusPath + "',arg0='" + kStatus + "'";
+  FSession->Call(kDBusName, kDBusPath, kDBusName, "AddMatch", FMatch.c_str(), false);
   Await(TStep::StatusAsked, FSession->Call(kBusName, kBusPath, kProperties, "GetAll", kStatus));
   return true;
 }
@@ -165,6 +168,16 @@ void TFinder::FromSession(const TBusMessage& M) {
     const std::string BusAddress = FirstString(M, R);
     if (BusAddress.empty() || !Probe(BusAddress)) FStep = TStep::Over;
   }
+}
+
+// An error to the Hello is a bus that will not have the launcher: the bridge would get the same.
+void TFinder::Answered(const TBusMessage& M) {
+  FStep = M.Type == 2 ? TStep::Answered : TStep::Over;
+  if (M.Type != 2)
+    std::fprintf(stderr,
+                 "veltrix: the accessibility bus (%s) refused the connection (%s); screen "
+                 "readers will not find the window\n",
+                 FAddress.c_str(), M.ErrorName.empty() ? "no reason given" : M.ErrorName.c_str());
 }
 
 void TFinder::GiveUp() {
@@ -201,7 +214,7 @@ void TFinder::Dispatch(const pollfd* Fds) {
   }
   if (FBusPolled)
     for (const TBusMessage& M : FBus->Dispatch(*Fds))
-      if (FStep == TStep::Probing && M.IsReplyTo(FAwaited)) FStep = TStep::Answered;
+      if (FStep == TStep::Probing && M.IsReplyTo(FAwaited)) Answered(M);
   // A bus that hangs up has said all it will.
   if (FStep == TStep::Probing ? !FBus->Connected() : FSession && !FSession->Connected())
     FStep = TStep::Over;
@@ -329,8 +342,12 @@ std::unique_ptr<TAccessibilityBus> TAccessibilityBus::Find(Display* Dpy) {
   const char* Off = std::getenv("NO_AT_BRIDGE");
   if (Off && std::strcmp(Off, "1") == 0) return nullptr;
   const char* Named = std::getenv("AT_SPI_BUS_ADDRESS");
-  std::string Address = Named && *Named ? Named : RootWindowBus(Dpy);
-  const std::string Session = Address.empty() ? SessionBus() : std::string();
+  const std::string Address = Named && *Named ? Named : RootWindowBus(Dpy);
+  return Find(Address, Address.empty() ? SessionBus() : std::string());
+}
+
+std::unique_ptr<TAccessibilityBus> TAccessibilityBus::Find(const std::string& Address,
+                                                           const std::string& Session) {
   if (Address.empty() && Session.empty()) return nullptr;
   auto Finder = std::make_unique<TFinder>();
   if (!(Address.empty() ? Finder->AskSession(Session) : Finder->Probe(Address))) return nullptr;

@@ -21,6 +21,9 @@ class TAccessibilityBus {
   // Null where nothing names a bus and no session bus runs, where neither can be reached, or
   // where NO_AT_BRIDGE=1 turns screen readers off.
   static std::unique_ptr<TAccessibilityBus> Find(Display* Dpy);
+  // The same from the addresses found: the bus named (probed), else the session bus (asked).
+  static std::unique_ptr<TAccessibilityBus> Find(const std::string& Named,
+                                                 const std::string& Session);
 
   // The address of the bus once it has answered; empty before that.
   virtual std::string Address() const = 0;

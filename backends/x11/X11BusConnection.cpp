@@ -66,8 +66,8 @@ std::string Unescape(const std::string& Value) {
   return Out;
 }
 
-// The socket address of the first entry of a bus address ("unix:path=...,guid=...;...") that
-// names a unix socket by path or in the abstract namespace; false where none does.
+}  // namespace
+
 bool UnixSocketOf(const std::string& Address, sockaddr_un& Socket, socklen_t& Length) {
   std::size_t Start = 0;
   while (Start <= Address.size()) {
@@ -94,8 +94,6 @@ bool UnixSocketOf(const std::string& Address, sockaddr_un& Socket, socklen_t& Le
   }
   return false;
 }
-
-}  // namespace
 
 // Reading ------------------------------------------------------------------------------------
 
@@ -261,85 +259,100 @@ std::vector<TBusMessage> TBusConnection::Dispatch(const pollfd& Fd) {
   bool Ended = false;
   if (FFd >= 0 && Fd.revents & (POLLIN | POLLHUP | POLLERR)) {
     char Buffer[4096];
-    for (;;) {
+    for (std::size_t Read = 0; Read < kReadPerTurn;) {
       const ssize_t Got = recv(FFd, Buffer, sizeof Buffer, 0);
       if (Got > 0) {
-        FIn.append(Buffer, static_cast<std::size_t>(Got));
+        FIn.Append(Buffer, static_cast<std::size_t>(Got));
+        Read += static_cast<std::size_t>(Got);
         continue;
       }
       Ended = Got == 0 || (errno != EAGAIN && errno != EINTR);
       break;
     }
   }
-  if (!FAuthenticated) TakeAuthentication();
+  if (!FAuthenticated) {
+    const TBusInput::TAnswer Answer = FIn.TakeAnswer();
+    if (Answer == TBusInput::TAnswer::Refused) Close();
+    if (Answer == TBusInput::TAnswer::Accepted) {
+      FAuthenticated = true;
+      FOut += "BEGIN\r\n" + FPending;
+      FPending.clear();
+    }
+  }
   std::vector<TBusMessage> Messages = FAuthenticated ? TakeMessages() : std::vector<TBusMessage>();
   if (Ended) Close();
   return Messages;
 }
 
-// The bus answers the authentication with a line: OK and its id, or a refusal.
-void TBusConnection::TakeAuthentication() {
-  const std::size_t End = FIn.find("\r\n");
-  if (End == std::string::npos) {
-    if (FIn.size() > 512) Close();
-    return;
-  }
-  const bool Accepted = FIn.rfind("OK ", 0) == 0;
-  FIn.erase(0, End + 2);
-  if (!Accepted) return Close();
-  FAuthenticated = true;
-  FOut += "BEGIN\r\n" + FPending;
-  FPending.clear();
-}
-
 std::vector<TBusMessage> TBusConnection::TakeMessages() {
   std::vector<TBusMessage> Messages;
-  while (FFd >= 0 && FIn.size() >= 16) {
-    TBusMessage M;
-    M.BigEndian = FIn[0] == 'B';
-    if (FIn[0] != 'l' && !M.BigEndian) {
-      Close();
-      break;
-    }
-    TBusReader Fixed(FIn, M.BigEndian, 4);
-    const std::uint32_t BodyLength = Fixed.U32();
-    Fixed.U32();  // the serial
-    const std::uint32_t FieldsLength = Fixed.U32();
-    const std::size_t HeaderEnd = 16 + std::size_t{FieldsLength};
-    const std::size_t BodyStart = (HeaderEnd + 7) / 8 * 8;
-    if (BodyStart + BodyLength > kMaxMessage) {
-      Close();
-      break;
-    }
-    if (FIn.size() < BodyStart + BodyLength) break;
-    M.Type = static_cast<std::uint8_t>(FIn[1]);
-    M.Body = FIn.substr(BodyStart, BodyLength);
-    const std::string Header = FIn.substr(0, HeaderEnd);
-    FIn.erase(0, BodyStart + BodyLength);
-    TBusReader Fields(Header, M.BigEndian, 16);
-    while (Fields.Ok()) {
-      Fields.Align(8);
-      if (Fields.At() >= Header.size()) break;
-      const std::uint8_t Code = Fields.Byte();
-      const std::string Type = Fields.Signature();
-      if (Type.size() != 1) break;
-      if (Type[0] == 's' || Type[0] == 'o') {
-        const std::string Value = Fields.String();
-        if (Code == 2) M.Interface = Value;
-        if (Code == 3) M.Member = Value;
-      } else if (Type[0] == 'u') {
-        const std::uint32_t Value = Fields.U32();
-        if (Code == 5) M.ReplySerial = Value;
-      } else if (Type[0] == 'g') {
-        const std::string Value = Fields.Signature();
-        if (Code == 8) M.Signature = Value;
-      } else if (!Fields.Skip(Type[0])) {
-        break;
-      }
-    }
+  TBusMessage M;
+  TBusInput::TTake Took;
+  while (FFd >= 0 && (Took = FIn.Take(M)) == TBusInput::TTake::Whole)
     Messages.push_back(std::move(M));
-  }
+  if (FFd >= 0 && Took == TBusInput::TTake::Bad) Close();
+  FIn.Compact();
   return Messages;
+}
+
+// The bus's input ------------------------------------------------------------------------
+
+TBusInput::TAnswer TBusInput::TakeAnswer() {
+  const std::size_t End = FIn.find("\r\n", FAt);
+  if (End == std::string::npos) return FIn.size() - FAt > 512 ? TAnswer::Refused : TAnswer::Waiting;
+  const bool Accepted = FIn.compare(FAt, 3, "OK ") == 0;
+  FAt = End + 2;
+  return Accepted ? TAnswer::Accepted : TAnswer::Refused;
+}
+
+TBusInput::TTake TBusInput::Take(TBusMessage& M) {
+  if (FIn.size() - FAt < 16) return TTake::Partial;
+  M = TBusMessage();
+  M.BigEndian = FIn[FAt] == 'B';
+  if (FIn[FAt] != 'l' && !M.BigEndian) return TTake::Bad;
+  // Its values are aligned from its start, which need not be aligned in the buffer.
+  const std::string Start = FIn.substr(FAt, 16);
+  TBusReader Fixed(Start, M.BigEndian, 4);
+  const std::uint32_t BodyLength = Fixed.U32();
+  Fixed.U32();  // the serial
+  const std::uint32_t FieldsLength = Fixed.U32();
+  // Offsets from the message's start, which its alignment counts from.
+  const std::size_t HeaderEnd = 16 + std::size_t{FieldsLength};
+  const std::size_t BodyStart = (HeaderEnd + 7) / 8 * 8;
+  if (BodyStart + BodyLength > kMaxMessage) return TTake::Bad;
+  if (FIn.size() - FAt < BodyStart + BodyLength) return TTake::Partial;
+  M.Type = static_cast<std::uint8_t>(FIn[FAt + 1]);
+  M.Body = FIn.substr(FAt + BodyStart, BodyLength);
+  const std::string Header = FIn.substr(FAt, HeaderEnd);
+  FAt += BodyStart + BodyLength;
+  TBusReader Fields(Header, M.BigEndian, 16);
+  while (Fields.Ok()) {
+    Fields.Align(8);
+    if (Fields.At() >= Header.size()) break;
+    const std::uint8_t Code = Fields.Byte();
+    const std::string Type = Fields.Signature();
+    if (Type.size() != 1) break;
+    if (Type[0] == 's' || Type[0] == 'o') {
+      const std::string Value = Fields.String();
+      if (Code == 2) M.Interface = Value;
+      if (Code == 3) M.Member = Value;
+      if (Code == 4) M.ErrorName = Value;
+    } else if (Type[0] == 'u') {
+      const std::uint32_t Value = Fields.U32();
+      if (Code == 5) M.ReplySerial = Value;
+    } else if (Type[0] == 'g') {
+      const std::string Value = Fields.Signature();
+      if (Code == 8) M.Signature = Value;
+    } else if (!Fields.Skip(Type[0])) {
+      break;
+    }
+  }
+  return TTake::Whole;
+}
+
+void TBusInput::Compact() {
+  FIn.erase(0, FAt);
+  FAt = 0;
 }
 
 }  // namespace vcl

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +21,7 @@ namespace vcl {
 struct TBusMessage {
   std::uint8_t Type = 0;
   std::uint32_t ReplySerial = 0;
-  std::string Interface, Member, Signature, Body;
+  std::string Interface, Member, ErrorName, Signature, Body;
   bool BigEndian = false;
 
   bool IsReplyTo(std::uint32_t Serial) const {
@@ -54,6 +56,31 @@ class TBusReader {
   bool FOk = true;
 };
 
+// The socket address of the first entry of a bus address ("unix:path=...,guid=...;...") that
+// names a unix socket by path or in the abstract namespace; false where none does.
+bool UnixSocketOf(const std::string& Address, sockaddr_un& Socket, socklen_t& Length);
+
+// What a bus sends a client, as it comes in: the authentication's answer, then messages. Taken
+// from a read position and dropped once a turn, so that many small messages cost what they are
+// and not what is buffered behind them.
+class TBusInput {
+ public:
+  enum class TAnswer { Waiting, Accepted, Refused };
+  enum class TTake { Whole, Partial, Bad };
+
+  void Append(const char* Data, std::size_t Size) { FIn.append(Data, Size); }
+  // The bus's answer to the authentication: a line, OK and its id, or a refusal.
+  TAnswer TakeAnswer();
+  // The next whole message; Partial until all of it is in, Bad for what no bus sends.
+  TTake Take(TBusMessage& M);
+  // Lets go of what has been taken.
+  void Compact();
+
+ private:
+  std::string FIn;
+  std::size_t FAt = 0;
+};
+
 class TBusConnection {
  public:
   // Connects to the first unix socket the address names (path= or abstract=) and says Hello,
@@ -71,20 +98,22 @@ class TBusConnection {
 
   void Prepare(std::vector<pollfd>& Fds) const;
   // Reads and writes what the poll found ready (Fd, as Prepare added it); gives the messages
-  // read whole.
+  // read whole. It reads at most kReadPerTurn bytes a call, so that a bus that floods the
+  // socket keeps the window's input waiting no longer than that takes: the rest is read on the
+  // loop's next turns, after the window's events.
   std::vector<TBusMessage> Dispatch(const pollfd& Fd);
+  static constexpr std::size_t kReadPerTurn = 64u << 10;
 
  private:
   explicit TBusConnection(int Fd);
   void Close();
-  void TakeAuthentication();
   std::vector<TBusMessage> TakeMessages();
 
   int FFd;
   bool FAuthenticated = false;
   std::string FOut;      // what is yet to be written: the authentication, then messages
   std::string FPending;  // the messages, until the bus has accepted the authentication
-  std::string FIn;
+  TBusInput FIn;
   std::uint32_t FSerial = 0;
   std::uint32_t FHello = 0;
 };
