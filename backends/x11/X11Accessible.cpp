@@ -9,10 +9,16 @@
 #include <atspi/atspi.h>
 #include <dlfcn.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "backends/x11/X11AccessibilityBus.h"
 #include "backends/x11/X11Library.h"
@@ -102,8 +108,21 @@ constexpr TAtkStates kStates[] = {{ATK_STATE_FOCUSABLE, &TAccessibleStates::Focu
                                   {ATK_STATE_FOCUSED, &TAccessibleStates::Focused},
                                   {ATK_STATE_PRESSED, &TAccessibleStates::Pressed}};
 
-// The bridge starts once the accessibility bus is found and has answered; until then, the
-// window's changes are only noted.
+// The bridge's library connects to the bus with calls that wait for its answers, 25 s each
+// where it gives none, so it connects on a thread of its own while the window goes on; the
+// thread tells through the pipe that it is done. Shared, as a thread that waits on a hung bus
+// may outlive the bridge.
+struct TConnecting {
+  int Pipe[2] = {-1, -1};
+  std::atomic<DBusConnection*> Bus{nullptr};  // null: the library could not connect
+  ~TConnecting() {
+    for (int Fd : Pipe)
+      if (Fd >= 0) close(Fd);
+  }
+};
+
+// The bridge starts once the accessibility bus is found and has answered, and the library has
+// connected to it; until then, the window's changes are only noted.
 class TAtkBridge final : public TX11Accessible {
  public:
   TAtkBridge(std::unique_ptr<TAccessibilityBus> Bus, TAccessibleTree& Tree, TSize ClientSize,
@@ -144,7 +163,8 @@ class TAtkBridge final : public TX11Accessible {
   bool Press(const TAtkNode& Node);
 
  private:
-  void Start(const std::string& Address);
+  void Connect(const std::string& Address);
+  void Start();
   TAtkNode* NewNode(TAtkWindow* Window, GType Type, int Index, AtkRole Role, AtkObject* Parent);
   // Makes the window's objects and notes its children's states as the bus hears them now.
   void AddWindow(TAtkWindow& W, AtkRole Role);
@@ -159,6 +179,8 @@ class TAtkBridge final : public TX11Accessible {
   void AnnounceModal();
 
   std::unique_ptr<TAccessibilityBus> FBus;  // until the bridge starts
+  std::shared_ptr<TConnecting> FConnecting;  // while the library connects
+  bool FAddressSet = false;  // AT_SPI_BUS_ADDRESS was set for the library
   TSize FClientSize;
   std::function<TPoint()> FOrigin;
   std::function<bool()> FModal;
@@ -359,12 +381,30 @@ void TAtkBridge::AddWindow(TAtkWindow& W, AtkRole Role) {
   }
 }
 
-// Loads the bridge and puts the tree on the bus at Address, which the bridge takes from the
-// environment: it connects there at once, without asking the session bus or the display again.
-void TAtkBridge::Start(const std::string& Address) {
+// Loads the bridge and has its library connect to the bus at Address, which it takes from the
+// environment: it connects there, without asking the session bus or the display again.
+void TAtkBridge::Connect(const std::string& Address) {
   // Kept loaded to the end: the bridge cannot be unloaded once it has run.
   static void* const Library = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
   if (!FMain.Tree || !Library || (!Atk.atk_bridge_adaptor_init && !Atk.Load(Library))) return;
+  auto Connecting = std::make_shared<TConnecting>();
+  if (pipe2(Connecting->Pipe, O_CLOEXEC) != 0) return;
+  const char* Named = std::getenv("AT_SPI_BUS_ADDRESS");
+  FAddressSet = !Named || Address != Named;
+  // Set before the thread starts and unset once the bridge has started, so that no other
+  // thread changes the environment while the library reads it.
+  if (FAddressSet) setenv("AT_SPI_BUS_ADDRESS", Address.c_str(), 1);
+  std::thread([Connecting] {
+    Connecting->Bus = Atk.atspi_get_a11y_bus();
+    const char Done = 0;
+    while (write(Connecting->Pipe[1], &Done, 1) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  FConnecting = std::move(Connecting);
+}
+
+// Puts the tree on the bus the library has connected to; the bridge takes that connection.
+void TAtkBridge::Start() {
   NodeTypes();
   InstallUtility();
   FApplication = NewNode(nullptr, NodeTypes().Application, kWindow, ATK_ROLE_APPLICATION, nullptr);
@@ -374,12 +414,7 @@ void TAtkBridge::Start(const std::string& Address) {
   Root = &FApplication->Object;
   FContext = Atk.g_main_context_default();
   Atk.g_main_context_acquire(FContext);
-  const char* Named = std::getenv("AT_SPI_BUS_ADDRESS");
-  const bool Set = !Named || Address != Named;
-  if (Set) setenv("AT_SPI_BUS_ADDRESS", Address.c_str(), 1);
   const bool Started = Atk.atk_bridge_adaptor_init(nullptr, nullptr) == 0;
-  // The programs the launcher starts find the bus as they would have.
-  if (Set) unsetenv("AT_SPI_BUS_ADDRESS");
   if (!Started) {
     FContext = nullptr;
     return;
@@ -612,6 +647,10 @@ void TAtkBridge::Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) {
     FBus->Prepare(Fds, TimeoutMs);
     return;
   }
+  if (FConnecting) {
+    Fds.push_back({FConnecting->Pipe[0], POLLIN, 0});
+    return;
+  }
   if (!FContext) return;
   Atk.g_main_context_prepare(FContext, &FMaxPriority);
   gint Timeout = -1;
@@ -630,7 +669,17 @@ void TAtkBridge::Dispatch(const pollfd* Fds) {
     FBus->Dispatch(Fds);
     const std::string Address = FBus->Address();
     if (!Address.empty() || FBus->Over()) FBus.reset();
-    if (!Address.empty()) Start(Address);
+    if (!Address.empty()) Connect(Address);
+    return;
+  }
+  if (FConnecting) {
+    if (!Fds->revents) return;
+    // Where the library could not connect, it has said why.
+    const bool Connected = FConnecting->Bus != nullptr;
+    FConnecting.reset();
+    if (Connected) Start();
+    // The programs the launcher starts find the bus as they would have.
+    if (FAddressSet) unsetenv("AT_SPI_BUS_ADDRESS");
     return;
   }
   if (!FContext) return;

@@ -1107,6 +1107,33 @@ def case_atspi_hung_bus(case):
             print(f"{how}: {gave_up()[0]}")
 
 
+def case_atspi_bus_after_probe(case):
+    """An accessibility bus that welcomes the launcher's first Hello and leaves the bridge's own
+    unanswered holds nothing up: a click while the bridge waits starts its program at once, and
+    again. One that answers that first Hello with an error is not taken: the bridge is not
+    loaded, and the launcher says once why screen readers will not find it."""
+    for hello in ["welcome", "refuse"]:
+        with X11Launcher(case, wm=True) as s:
+            bus = s.probe_only_bus(hello)
+            s.start()
+            if hello == "welcome":
+                check(bus.bridge_waiting.wait(10), "the bridge did not say Hello")
+            else:
+                wait_for(lambda: s.said(), "the word that the bus refused", 10)
+            s.click_on("BmpBtn1")
+            # The library's own wait for the bridge's Hello is 25 s.
+            wait_for(lambda: s.started(), f"{hello}: the installer", 5)
+            s.click_on("BmpBtn1")
+            wait_for(lambda: len(s.started()) == 2, f"{hello}: the second click", 5)
+            if hello == "refuse":
+                check(bus.connections == 1, f"the bridge connected: {bus.connections}")
+                refused = [line for line in s.said() if "refused the connection" in line]
+                check(len(refused) == 1 and len(s.said()) == 1, f"said {s.said()}")
+                print(f"{hello}: {refused[0]}")
+            else:
+                print(f"{hello}: {bus.connections} connections, both clicks started")
+
+
 def case_orca(case):
     """What a screen reader says of the launcher. Orca started first hears the window and its
     focused button as the window opens; Tab reads each button in screen order, wrapping to the

@@ -10,6 +10,7 @@ import signal
 import socket
 import subprocess
 
+from .fake_bus import FakeBus
 from .launcher import Launcher
 from .display import Failure, run, wait_for
 
@@ -191,6 +192,14 @@ class X11Launcher(Launcher):
         listener.listen(16)
         self.case.on_end(listener.close)
         return "unix:path=" + path
+
+    def probe_only_bus(self, hello):
+        """A fake accessibility bus (FakeBus) that answers the launcher's first Hello as hello
+        says ("welcome" or "refuse") and no other connection's; named by the environment."""
+        bus = FakeBus(os.path.join(self.tmp, "probe-only-bus"), hello)
+        self.case.on_end(bus.close)
+        self.env["AT_SPI_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "probe-only-bus")
+        return bus
 
     def set_accessibility(self, enabled):
         """Turns accessibility on or off on the session bus, as a screen reader or the
