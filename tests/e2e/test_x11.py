@@ -1110,19 +1110,24 @@ def case_atspi_hung_bus(case):
 def case_atspi_bus_after_probe(case):
     """An accessibility bus that welcomes the launcher's first Hello and leaves the bridge's own
     unanswered holds nothing up: a click while the bridge waits starts its program at once, and
-    again. One that answers that first Hello with an error is not taken: the bridge is not
-    loaded, and the launcher says once why screen readers will not find it."""
-    for hello in ["welcome", "refuse"]:
+    again. Nor does one that floods the launcher with 10 MB of small signals before its answer:
+    a click during the flood starts at once. One that answers that first Hello with an error is
+    not taken: the bridge is not loaded, and the launcher says once why screen readers will not
+    find it."""
+    for hello in ["welcome", "flood", "refuse"]:
         with X11Launcher(case, wm=True) as s:
             bus = s.probe_only_bus(hello)
             s.start()
             if hello == "welcome":
                 check(bus.bridge_waiting.wait(10), "the bridge did not say Hello")
+            elif hello == "flood":
+                check(bus.flooding.wait(10), "the flood did not start")
             else:
                 wait_for(lambda: s.said(), "the word that the bus refused", 10)
             s.click_on("BmpBtn1")
             # The library's own wait for the bridge's Hello is 25 s.
             wait_for(lambda: s.started(), f"{hello}: the installer", 5)
+            during = hello == "flood" and not bus.flooded.is_set()
             s.click_on("BmpBtn1")
             wait_for(lambda: len(s.started()) == 2, f"{hello}: the second click", 5)
             if hello == "refuse":
@@ -1131,7 +1136,8 @@ def case_atspi_bus_after_probe(case):
                 check(len(refused) == 1 and len(s.said()) == 1, f"said {s.said()}")
                 print(f"{hello}: {refused[0]}")
             else:
-                print(f"{hello}: {bus.connections} connections, both clicks started")
+                print(f"{hello}: both clicks started"
+                      + (f", the first while the flood went on: {during}" if hello == "flood" else ""))
 
 
 def case_orca(case):

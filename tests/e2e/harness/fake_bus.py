@@ -1,7 +1,8 @@
 """A bus that speaks just enough D-Bus to answer the launcher's first Hello and then goes silent.
 
 Every connection is authenticated (EXTERNAL, and file descriptors agreed if asked). The first
-connection's Hello is answered as told: "welcome" with a name, "refuse" with an error. Every later
+connection's Hello is answered as told: "welcome" with a name, "refuse" with an error, "flood"
+with a name after 10 MB of the smallest signals (16 bytes, no header fields). Every later
 connection (the accessibility bridge's own) is authenticated and then hears nothing more: its Hello
 waits for an answer that never comes."""
 
@@ -35,6 +36,9 @@ def reply(kind, serial, body_string):
     return _pad(header + fields, 8) + body
 
 
+SMALL_SIGNAL = b"l\x04\x01\x01" + struct.pack("<III", 0, 1, 0)
+
+
 class FakeBus:
     """Listens on path; hello is "welcome" or "refuse". bridge_waiting is set once a later
     connection has sent its Hello, which is left unanswered."""
@@ -43,6 +47,8 @@ class FakeBus:
         self.hello = hello
         self.connections = 0
         self.bridge_waiting = threading.Event()
+        self.flooding = threading.Event()
+        self.flooded = threading.Event()
         self._held = []
         self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self._listener.bind(path)
@@ -98,7 +104,11 @@ class FakeBus:
                 while peer.recv(4096):
                     pass
                 return
-            if self.hello == "welcome":
+            if self.hello == "flood":
+                self.flooding.set()
+                peer.sendall(SMALL_SIGNAL * ((10 << 20) // len(SMALL_SIGNAL)))
+                self.flooded.set()
+            if self.hello in ("welcome", "flood"):
                 peer.sendall(reply(2, serial, b":1.1"))
             else:
                 peer.sendall(reply(3, serial, b"Not for you"))
