@@ -24,6 +24,8 @@ bool HostIsBigEndian() {
 
 // The bus refuses longer messages.
 constexpr std::size_t kMaxMessage = 128u << 20;
+// Nor does it answer the authentication with longer lines.
+constexpr std::size_t kMaxLine = 512;
 
 // Values in the wire format, in the host's byte order, which the message declares.
 class TBusWriter {
@@ -298,8 +300,12 @@ std::vector<TBusMessage> TBusConnection::TakeMessages() {
 // The bus's input ------------------------------------------------------------------------
 
 TBusInput::TAnswer TBusInput::TakeAnswer() {
+  // A line longer than any bus sends is refused as soon as it is seen to be: its end, or so
+  // much without one that the end (a CR, then an LF) cannot keep it within the length.
   const std::size_t End = FIn.find("\r\n", FAt);
-  if (End == std::string::npos) return FIn.size() - FAt > 512 ? TAnswer::Refused : TAnswer::Waiting;
+  if (End == std::string::npos)
+    return FIn.size() - FAt > kMaxLine + 1 ? TAnswer::Refused : TAnswer::Waiting;
+  if (End - FAt > kMaxLine) return TAnswer::Refused;
   const bool Accepted = FIn.compare(FAt, 3, "OK ") == 0;
   FAt = End + 2;
   return Accepted ? TAnswer::Accepted : TAnswer::Refused;
