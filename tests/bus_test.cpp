@@ -98,11 +98,13 @@ class TFakeBus {
     ASSERT_GE(FPeer, 0);
   }
   void Send(const std::string& Data) {
-    ASSERT_EQ(send(FPeer, Data.data(), Data.size(), MSG_NOSIGNAL), static_cast<ssize_t>(Data.size()));
+    ASSERT_EQ(send(FPeer, Data.data(), Data.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(Data.size()));
   }
   // As much of Data from At as the socket takes now; gives where the rest starts.
   std::size_t SendSome(const std::string& Data, std::size_t At) {
-    const ssize_t Sent = send(FPeer, Data.data() + At, Data.size() - At, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t Sent =
+        send(FPeer, Data.data() + At, Data.size() - At, MSG_NOSIGNAL | MSG_DONTWAIT);
     return At + static_cast<std::size_t>(std::max<ssize_t>(Sent, 0));
   }
   // What the client has sent so far, once its authentication is over: its method calls.
@@ -179,7 +181,8 @@ TEST(BusInput, TakesMessagesWholeHoweverTheyArriveAndRefusesWhatNoBusSends) {
   std::string Huge = Signal.Bytes();
   const std::uint32_t Length = 200u << 20;
   std::memcpy(&Huge[4], &Length, 4);
-  const TCase Bad[] = {{"no byte order", "x" + Signal.Bytes().substr(1)}, {"beyond the limit", Huge}};
+  const TCase Bad[] = {{"no byte order", "x" + Signal.Bytes().substr(1)},
+                       {"beyond the limit", Huge}};
   for (const TCase& C : Bad) {
     TBusInput In;
     In.Append(kAccepted, std::strlen(kAccepted));

@@ -8,7 +8,6 @@
 #include <atk/atk.h>
 #include <atspi/atspi.h>
 #include <dlfcn.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -178,9 +177,9 @@ class TAtkBridge final : public TX11Accessible {
   void AnnounceActive(TAtkWindow& W, bool Active);
   void AnnounceModal();
 
-  std::unique_ptr<TAccessibilityBus> FBus;  // until the bridge starts
+  std::unique_ptr<TAccessibilityBus> FBus;   // until the bridge starts
   std::shared_ptr<TConnecting> FConnecting;  // while the library connects
-  bool FAddressSet = false;  // AT_SPI_BUS_ADDRESS was set for the library
+  bool FAddressSet = false;                  // AT_SPI_BUS_ADDRESS was set for the library
   TSize FClientSize;
   std::function<TPoint()> FOrigin;
   std::function<bool()> FModal;
