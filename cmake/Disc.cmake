@@ -36,8 +36,8 @@ endif()
 # cmake/disc-layout.ld places what a start does not read apart from what it reads.
 if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
   target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/backends/posix/GlibcFloor.cpp)
-  set(newer_calls __libc_start_main stat dlopen dlsym dlerror pthread_once
-      __libc_single_threaded)
+  set(newer_calls __libc_start_main stat dlopen dlsym dlerror pthread_once pthread_create
+      pthread_detach __libc_single_threaded)
   list(TRANSFORM newer_calls PREPEND "LINKER:--wrap=")
   # --as-needed: a library the program calls nothing of (libm, which g++ names) is not loaded.
   target_link_options(veltrix PRIVATE -static-libstdc++ LINKER:--gc-sections LINKER:--as-needed

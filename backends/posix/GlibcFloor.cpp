@@ -5,6 +5,7 @@
 // 2.17 still exports for programs of its time.
 //
 // Each C library names its oldest versions after the release that first ran on the processor.
+#include <pthread.h>
 #include <sys/stat.h>
 
 #if defined(__x86_64__)
@@ -39,6 +40,10 @@ char* OldestDlerror();
 VELTRIX_OLDEST(OldestDlerror, dlerror);
 int OldestPthreadOnce(int*, void (*)());
 VELTRIX_OLDEST(OldestPthreadOnce, pthread_once);
+int OldestPthreadCreate(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+VELTRIX_OLDEST(OldestPthreadCreate, pthread_create);
+int OldestPthreadDetach(pthread_t);
+VELTRIX_OLDEST(OldestPthreadDetach, pthread_detach);
 
 // The program's constructors, and its _init, which the start-up code of glibc 2.34 on leaves to
 // the C library; before 2.34 the start-up code ran them itself, through this argument.
@@ -70,6 +75,11 @@ void* __wrap_dlopen(const char* File, int Mode) { return OldestDlopen(File, Mode
 void* __wrap_dlsym(void* Handle, const char* Name) { return OldestDlsym(Handle, Name); }
 char* __wrap_dlerror() { return OldestDlerror(); }
 int __wrap_pthread_once(int* Once, void (*Routine)()) { return OldestPthreadOnce(Once, Routine); }
+int __wrap_pthread_create(pthread_t* Thread, const pthread_attr_t* Attributes,
+                          void* (*Routine)(void*), void* Argument) {
+  return OldestPthreadCreate(Thread, Attributes, Routine, Argument);
+}
+int __wrap_pthread_detach(pthread_t Thread) { return OldestPthreadDetach(Thread); }
 
 // The C++ runtime skips its atomic operations while glibc 2.32 or newer says the process has one
 // thread; older ones do not say, so they are always taken.
