@@ -317,3 +317,66 @@ TEST_F(KeyboardTest, AKeysPressThatLosesItsReleaseEndsWithoutStarting) {
     }
   }
 }
+
+// The mouse's hold of a button ends with the left button's release wherever it comes: off the
+// window, on the backdrop, on another button. Enter, Space and a screen reader's press then start
+// it at once, and once; a key held through such a press still starts once, on its own release.
+TEST_F(KeyboardTest, APressReleasedElsewhereLeavesTheButtonToItsKeys) {
+  enum TPress { ByEnter, BySpace, ByScreenReader };
+  const struct {
+    const char* Name;
+    TPoint At;
+    int OnButton;  // released on this button's centre instead, where not 0
+  } Places[] = {{"left of the window", {-30, 200}, 0},
+                {"right of the window", {700, 200}, 0},
+                {"the backdrop", {400, 100}, 0},
+                {"Exit", {}, 4}};
+  for (const auto& Place : Places) {
+    for (TPress Press : {ByEnter, BySpace, ByScreenReader}) {
+      SetUp();
+      Releases.clear();
+      TBmpBtn& B = Button(2);  // the driver's, third in the tree
+      B.OnMouseUp = RecordRelease();
+      const TPoint At = Place.OnButton ? Centre(Button(Place.OnButton)) : Place.At;
+      MoveTo(Centre(B));
+      Send(WM_LBUTTONDOWN, Centre(B), MK_LBUTTON);
+      MoveTo(At);
+      Send(WM_LBUTTONUP, At);
+      EXPECT_TRUE(Releases.empty()) << Place.Name;
+      EXPECT_FALSE(B.Down()) << Place.Name;
+      EXPECT_EQ(ScreenMismatches("BmpBtn2-normal.bmp", B), 0) << Place.Name;
+      if (Press == ByScreenReader) {
+        Backend.Accessible->DoDefaultAction(2);
+        App->ProcessMessages();
+      } else {
+        Key(Press == ByEnter ? VK_RETURN : VK_SPACE);
+      }
+      ASSERT_EQ(Releases.size(), 1u) << Place.Name << ", press " << Press;
+      EXPECT_EQ(Releases[0].Sender, &B);
+    }
+  }
+
+  struct TOrder {
+    const char* Name;
+    bool KeyFirst;  // Enter went down before the mouse's press, else after it
+    size_t Starts;  // on Enter's release
+  };
+  for (const TOrder& Order : {TOrder{"mouse, Enter, mouse up off, Enter up", false, 0},
+                              TOrder{"Enter, mouse, mouse up off, Enter up", true, 1}}) {
+    SetUp();
+    Releases.clear();
+    TBmpBtn& B = Button(2);
+    B.OnMouseUp = RecordRelease();
+    Form1->SetActiveControl(&B);
+    MoveTo(Centre(B));
+    if (Order.KeyFirst) KeyDown(VK_RETURN);
+    Send(WM_LBUTTONDOWN, Centre(B), MK_LBUTTON);
+    if (!Order.KeyFirst) KeyDown(VK_RETURN);
+    Send(WM_LBUTTONUP, {-30, 200});
+    EXPECT_TRUE(Releases.empty()) << Order.Name;
+    KeyUp(VK_RETURN);
+    EXPECT_EQ(Releases.size(), Order.Starts) << Order.Name;
+    Key(VK_SPACE);  // and the button takes the next press
+    EXPECT_EQ(Releases.size(), Order.Starts + 1) << Order.Name;
+  }
+}

@@ -162,6 +162,9 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
     // A press brings the focus along, before the control draws itself pressed.
     if (Target && Target->TabStop) FMainForm->SetActiveControl(Target);
   }
+  // A press released anywhere else still ends: the control it began on lets go without firing,
+  // so that its keys and a screen reader's press reach it at once.
+  if (Pressed && Pressed != Target) Pressed->Perform(WM_CAPTURECHANGED);
   if (Target && (Msg != WM_LBUTTONUP || Target == Pressed)) {
     // In the control's units, as the layout measures it.
     const TRect Device = Target->DeviceBounds();
