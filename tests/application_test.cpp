@@ -359,3 +359,56 @@ TEST_F(LauncherTest, APressCutShortByAnotherWindowStartsNothing) {
   Click(Centre(B));  // and the next press starts it
   EXPECT_EQ(Backend.Starts.size(), 1u);
 }
+
+// While a box is open, or the window is away, the launcher hears none of the pointer's moves:
+// once the box closes, or the window system says moves may have gone unseen, the buttons show
+// what the pointer's place says, and the hint keeps its rule (it comes back only on another
+// button). The window system is asked then, and never on a move.
+TEST_F(LauncherTest, ThePictureFollowsAPointerThatMovedUnseen) {
+  struct TCase {
+    const char* Name;
+    bool Box;  // the Warning box, else the window system's news
+    std::optional<TPoint> Pointer;
+    int Lit;  // the button that shows its pointer-over picture, 0 for none
+    bool Hint;
+  };
+  const TCase Cases[] = {
+      {"box, backdrop", true, TPoint{400, 100}, 0, false},
+      {"box, off the window", true, std::nullopt, 0, false},
+      {"box, another button", true, TPoint{}, 1, true},
+      {"box, where it was", true, TPoint{}, 5, false},
+      {"news, backdrop", false, TPoint{400, 100}, 0, false},
+      {"news, off the window", false, std::nullopt, 0, false},
+      {"news, another button", false, TPoint{}, 1, true},
+      {"news, where it was", false, TPoint{}, 5, true},
+  };
+  for (const TCase& C : Cases) {
+    SetUp();
+    std::optional<TPoint> Pointer = C.Pointer;
+    if (C.Lit) Pointer = Centre(Button(C.Lit));
+    MoveTo(Centre(Button(5)));
+    if (C.Box) {
+      Backend.WhileBoxOpen = [&] { Backend.Pointer = Pointer; };
+      Click(Centre(Button(5)));
+      ASSERT_EQ(Backend.MessageBoxes.size(), 1u) << C.Name;
+    } else {
+      Backend.Pointer = Pointer;
+      Backend.PostPointerMayHaveMoved();
+      App->ProcessMessages();
+    }
+    EXPECT_EQ(Backend.PointerQueries, 1) << C.Name;
+    const TControl* Under = nullptr;
+    if (C.Lit)
+      Under = &Button(C.Lit);
+    else if (Pointer)
+      Under = Form1->Image1;
+    EXPECT_EQ(App->MouseControl(), Under) << C.Name;
+    for (int N = 1; N <= 5; ++N) {
+      const std::string Shown = N == C.Lit ? "-moveon.bmp" : "-normal.bmp";
+      EXPECT_EQ(ScreenMismatches("BmpBtn" + std::to_string(N) + Shown, Button(N)), 0)
+          << C.Name << ", BmpBtn" << N;
+    }
+    Wait(App->HintPause);
+    EXPECT_EQ(Backend.HintVisible, C.Hint) << C.Name;
+  }
+}

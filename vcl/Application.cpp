@@ -117,6 +117,12 @@ void TApplication::FocusLost() {
   Settle();
 }
 
+void TApplication::PointerMayHaveMoved() {
+  if (!Listening() || FBoxOpen) return;
+  FindPointer();
+  Settle();
+}
+
 void TApplication::SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData) {
   TMessage Message{Msg, Key, static_cast<LPARAM>(KeyData), 0};
   FMainForm->Dispatch(Message);
@@ -181,6 +187,14 @@ void TApplication::RouteMouse(unsigned Msg, TPoint At, TShiftState Shift) {
 void TApplication::TrackCursor(TPoint At) {
   FCursorPos = {static_cast<std::int16_t>(At.X), static_cast<std::int16_t>(At.Y)};
   FCursorInWindow = FMainForm->DeviceClientRect().Contains(FCursorPos);
+}
+
+void TApplication::FindPointer() {
+  if (const std::optional<TPoint> At = FBackend.PointerPosition())
+    TrackCursor(*At);
+  else
+    FCursorInWindow = false;
+  UpdateMouseControl();
 }
 
 void TApplication::Idle() {
@@ -257,10 +271,18 @@ int TApplication::NextTimeout() const {
   return FHintDeadline > Now ? static_cast<int>(FHintDeadline - Now) : 0;
 }
 
+// The pointer's moves while the box is open went to the box, or to nobody: once it closes, where
+// the pointer is decides what the controls show.
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
   PutHintAway();
   Settle();
-  return FBackend.MessageBox(Text, Caption, Flags);
+  int Answer;
+  {
+    TScopedValue<bool> Open(FBoxOpen, true);
+    Answer = FBackend.MessageBox(Text, Caption, Flags);
+  }
+  if (Listening()) FindPointer();
+  return Answer;
 }
 
 void TApplication::ShowException(const std::exception& E) {

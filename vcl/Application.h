@@ -67,6 +67,7 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   void KeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) override;
   void KeyUp(TKeyCode Key, TShiftState Shift) override;
   void FocusLost() override;
+  void PointerMayHaveMoved() override;
   void Paint(const TRect& Area) override;
   void DpiChanged(int Dpi) override;
   void CloseRequested() override;
@@ -77,6 +78,9 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   void RouteMouse(unsigned Msg, TPoint At, TShiftState Shift);
   void SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData);
   void TrackCursor(TPoint At);
+  // Where the window system says the pointer is decides the control under it, as a move there
+  // would: for the moments the window may have missed the pointer's moves.
+  void FindPointer();
   // After the events: the accessible press, the pointer's control, the hint, the paint; then,
   // once the first frame is on the screen, one thing the main form's controls make ready.
   void Idle();
@@ -103,6 +107,7 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   TShiftState FShift;
   TControl* FMouseControl = nullptr;
   TControl* FPressedControl = nullptr;  // where the left button went down, until its release
+  bool FBoxOpen = false;  // a modal box is open: the controls hear nothing of the pointer
 
   // The window system has asked for the first frame and had it; from then on the idle turns
   // have the controls make ready what they will draw (FPreparing), one thing a turn, so that

@@ -28,6 +28,9 @@ void THeadlessBackend::PostButtonUp(TMouseButton Button, TPoint At, TShiftState 
 void THeadlessBackend::PostPointerLeave() { FQueue.push_back({.Kind = TPosted::Leave}); }
 void THeadlessBackend::PostCaptureLost() { FQueue.push_back({.Kind = TPosted::CaptureLost}); }
 void THeadlessBackend::PostFocusLost() { FQueue.push_back({.Kind = TPosted::FocusLost}); }
+void THeadlessBackend::PostPointerMayHaveMoved() {
+  FQueue.push_back({.Kind = TPosted::MayHaveMoved});
+}
 void THeadlessBackend::PostKeyDown(TKeyCode Key, TShiftState Shift, bool Repeat) {
   FQueue.push_back({.Kind = TPosted::KeyDown, .Shift = Shift, .Key = Key, .Repeat = Repeat});
 }
@@ -90,18 +93,23 @@ void THeadlessBackend::WaitMessages(int TimeoutMs) {
     if (!FEvents || !WindowOpen) continue;
     switch (E.Kind) {
       case TPosted::Move:
+        Pointer = E.At;
         FEvents->PointerMoved(E.At, E.Shift);
         break;
       case TPosted::Down:
+        Pointer = E.At;
         FEvents->ButtonDown(E.Button, E.At, E.Shift);
         break;
       case TPosted::Double:
+        Pointer = E.At;
         FEvents->ButtonDouble(E.Button, E.At, E.Shift);
         break;
       case TPosted::Up:
+        Pointer = E.At;
         FEvents->ButtonUp(E.Button, E.At, E.Shift);
         break;
       case TPosted::Leave:
+        Pointer.reset();
         FEvents->PointerLeft();
         break;
       case TPosted::CaptureLost:
@@ -109,6 +117,9 @@ void THeadlessBackend::WaitMessages(int TimeoutMs) {
         break;
       case TPosted::FocusLost:
         FEvents->FocusLost();
+        break;
+      case TPosted::MayHaveMoved:
+        FEvents->PointerMayHaveMoved();
         break;
       case TPosted::KeyDown:
         FEvents->KeyDown(E.Key, E.Shift, E.Repeat);
@@ -146,6 +157,7 @@ void THeadlessBackend::ShowHint(const std::string& Text, const THintPlace& Place
 int THeadlessBackend::MessageBox(const std::string& Text, const std::string& Caption,
                                  unsigned Flags) {
   MessageBoxes.push_back({Text, Caption, Flags});
+  if (WhileBoxOpen) WhileBoxOpen();
   if (MessageBoxAnswers.empty()) return IDCANCEL;
   const int Answer = MessageBoxAnswers.front();
   MessageBoxAnswers.pop_front();

@@ -25,6 +25,7 @@ class THeadlessBackend : public TBackend {
   void PostPointerLeave();
   void PostCaptureLost();
   void PostFocusLost();
+  void PostPointerMayHaveMoved();
   void PostKeyDown(TKeyCode Key, TShiftState Shift = {}, bool Repeat = false);
   void PostKeyUp(TKeyCode Key, TShiftState Shift = {});
   void PostPaint(const TRect& Area);
@@ -34,6 +35,11 @@ class THeadlessBackend : public TBackend {
   void Advance(std::uint64_t Ms) { FNow += Ms; }
   // Answers for the next message boxes, in order; with none left a box answers IDCANCEL.
   std::deque<int> MessageBoxAnswers;
+  // What the user does while a box is open, before it answers.
+  std::function<void()> WhileBoxOpen;
+  // Where the pointer is, as PointerPosition answers: each pointer event reported puts it at the
+  // event's point, leaving the window takes it away; a test sets it to move the pointer unseen.
+  std::optional<TPoint> Pointer;
   // OpenWindow fails, as a window system that refuses the window does.
   bool RefuseWindow = false;
   std::string Folder = "/disc";
@@ -59,6 +65,7 @@ class THeadlessBackend : public TBackend {
     std::string Caption;
   };
   bool WindowOpen = false;
+  int PointerQueries = 0;  // how often the core asked where the pointer is
   int WindowsOpened = 0;
   TWindowSettings Window;
   TFramebuffer Screen;          // the window's client area as last presented
@@ -90,6 +97,10 @@ class THeadlessBackend : public TBackend {
   // event and no timeout would wait forever, so it raises instead.
   void WaitMessages(int TimeoutMs) override;
   TPoint ClientOrigin() override { return Origin; }
+  std::optional<TPoint> PointerPosition() override {
+    ++PointerQueries;
+    return Pointer;
+  }
   TSize ScreenSize() override { return FScreenSize; }
   std::vector<TMonitor> Monitors() override;
   TSize HintTextSize(const std::string& Text) override;
@@ -119,6 +130,7 @@ class THeadlessBackend : public TBackend {
       Leave,
       CaptureLost,
       FocusLost,
+      MayHaveMoved,
       KeyDown,
       KeyUp,
       Paint,

@@ -30,6 +30,7 @@ class TWin32Backend final : public TBackend {
   void WaitMessages(int TimeoutMs) override;
 
   TPoint ClientOrigin() override;
+  std::optional<TPoint> PointerPosition() override;
   TSize ScreenSize() override;
   std::vector<TMonitor> Monitors() override;
 

@@ -176,6 +176,15 @@ TPoint TWin32Backend::ClientOrigin() {
   return {P.x, P.y};
 }
 
+// Only where the pointer is over this window itself: not over its frame's outside, nor over a
+// window in front of it.
+std::optional<TPoint> TWin32Backend::PointerPosition() {
+  POINT P{};
+  if (!Window || !GetCursorPos(&P) || WindowFromPoint(P) != Window) return std::nullopt;
+  ScreenToClient(Window, &P);
+  return TPoint{P.x, P.y};
+}
+
 TSize TWin32Backend::ScreenSize() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
@@ -242,6 +251,11 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
       return 0;
     case WM_KILLFOCUS:
       Deliver([](TWindowEvents& E) { E.FocusLost(); });
+      return 0;
+    case WM_SETFOCUS:
+      // Back from another window (the first focus comes before the first frame): the pointer
+      // may have moved unseen meanwhile.
+      if (Exposed) Deliver([](TWindowEvents& E) { E.PointerMayHaveMoved(); });
       return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
@@ -356,11 +370,13 @@ void TWin32Backend::Paint() {
   const HWND Wnd = Window;
   PAINTSTRUCT Ps;
   BeginPaint(Wnd, &Ps);
-  Exposed = true;
+  const bool Uncovered = std::exchange(Exposed, true);
   // The core repaints the rectangle into its framebuffer and presents it through Present.
   const TRect Dirty{Ps.rcPaint.left, Ps.rcPaint.top, Ps.rcPaint.right, Ps.rcPaint.bottom};
   if (!Dirty.IsEmpty()) Deliver([&](TWindowEvents& E) { E.Paint(Dirty); });
   EndPaint(Wnd, &Ps);
+  // What covered the window may have had the pointer's moves.
+  if (Uncovered && !Dirty.IsEmpty()) Deliver([](TWindowEvents& E) { E.PointerMayHaveMoved(); });
 }
 
 }  // namespace vcl

@@ -267,7 +267,11 @@ void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
     }
     case FocusIn:
     case FocusOut:
-      OnFocus(Event.xfocus);
+      OnFocus(Event.xfocus, Modal);
+      return;
+    case EnterNotify:
+    case LeaveNotify:
+      OnCrossing(Event.xcrossing, Modal);
       return;
   }
   if (Modal || !Events) return;
@@ -275,15 +279,6 @@ void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
   switch (Event.type) {
     case MotionNotify:
       Events->PointerMoved({Event.xmotion.x, Event.xmotion.y}, ShiftOf(Event.xmotion.state));
-      break;
-    case EnterNotify:
-      // The window appearing under a still pointer should light the button there.
-      if (Event.xcrossing.mode == NotifyNormal)
-        Events->PointerMoved({Event.xcrossing.x, Event.xcrossing.y},
-                             ShiftOf(Event.xcrossing.state));
-      break;
-    case LeaveNotify:
-      if (Event.xcrossing.mode == NotifyNormal) Events->PointerLeft();
       break;
     case ButtonPress:
       OnButtonPress(Event.xbutton);
@@ -359,14 +354,32 @@ void TX11Backend::OnKeymap(const XKeymapEvent& Event) {
     if (Event.key_vector[Code / 8] & (1 << (Code % 8))) KeysDown.set(Code);
 }
 
-void TX11Backend::OnFocus(const XFocusChangeEvent& Event) {
+// Back from another window, the launcher may have missed the pointer's moves: a window manager's
+// grab (Alt+Tab) takes the pointer's crossings with it.
+void TX11Backend::OnFocus(const XFocusChangeEvent& Event, bool Modal) {
   if (Event.type == FocusOut) {
     KeysDown.reset();  // their releases go to another window
     if (Events) Events->FocusLost();
   }
   if (!IsOwnFocusChange(Event)) return;
+  const bool Regained = Event.type == FocusIn && !Focused && FocusedBefore;
   Focused = Event.type == FocusIn;
+  FocusedBefore |= Focused;
   if (Accessible) Accessible->WindowActive(Focused);
+  if (Regained && !Modal && Events) Events->PointerMayHaveMoved();
+}
+
+// Whether the pointer is in the window follows every crossing, a box's time included. A grab's
+// start (a window manager's, for a click that raises the window, say) is no leaving for the
+// buttons: the pointer is still there, and the grab's end tells where it went.
+void TX11Backend::OnCrossing(const XCrossingEvent& Event, bool Modal) {
+  PointerInside = Event.type == EnterNotify;
+  if (Modal || !Events) return;
+  if (PointerInside)
+    // The window appearing under a still pointer lights the button there.
+    Events->PointerMoved({Event.x, Event.y}, ShiftOf(Event.state));
+  else if (Event.mode != NotifyGrab)
+    Events->PointerLeft();
 }
 
 // An expose series (count > 0 means more follow) becomes one paint of its bounding box.
@@ -377,8 +390,10 @@ void TX11Backend::OnExpose(const XExposeEvent& Event, bool Restore) {
   else
     PendingExpose = PendingExpose.Union(Area);
   if (Event.count > 0 || !Events || PendingExpose.IsEmpty()) return;
-  Exposed = true;
+  const bool Uncovered = std::exchange(Exposed, true);
   Events->Paint(std::exchange(PendingExpose, {}));
+  // What covered the window may have had the pointer's moves.
+  if (Uncovered && !Dialog) Events->PointerMayHaveMoved();
 }
 
 TPoint TX11Backend::ClientOrigin() {
@@ -387,6 +402,15 @@ TPoint TX11Backend::ClientOrigin() {
   Window Child;
   XTranslateCoordinates(Dpy, Main, Visual.Root, 0, 0, &X, &Y, &Child);
   return {X, Y};
+}
+
+std::optional<TPoint> TX11Backend::PointerPosition() {
+  if (!Main || !PointerInside) return std::nullopt;
+  Window Root = 0, Child = 0;
+  int RootX = 0, RootY = 0, X = 0, Y = 0;
+  unsigned Mask = 0;
+  if (!XQueryPointer(Dpy, Main, &Root, &Child, &RootX, &RootY, &X, &Y, &Mask)) return std::nullopt;
+  return TPoint{X, Y};
 }
 
 TSize TX11Backend::ScreenSize() {

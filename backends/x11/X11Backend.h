@@ -43,6 +43,7 @@ class TX11Backend : public TBackend {
   void WaitMessages(int TimeoutMs) override;
 
   TPoint ClientOrigin() override;
+  std::optional<TPoint> PointerPosition() override;
   TSize ScreenSize() override;
   std::vector<TMonitor> Monitors() override;
 
@@ -88,7 +89,8 @@ class TX11Backend : public TBackend {
   void OnKey(const XKeyEvent& Event, bool Press);
   // Restore: the area comes back from the screen image as it was, not repainted by the core.
   void OnExpose(const XExposeEvent& Event, bool Restore);
-  void OnFocus(const XFocusChangeEvent& Event);
+  void OnFocus(const XFocusChangeEvent& Event, bool Modal);
+  void OnCrossing(const XCrossingEvent& Event, bool Modal);
   void OnKeymap(const XKeymapEvent& Event);
   void StartAccessible();
   // The open box, or none, as it opens, closes and takes each event.
@@ -146,6 +148,8 @@ class TX11Backend : public TBackend {
   TAccessibleTree* Tree = nullptr;
   bool AccessibleTried = false;
   bool Focused = false;  // the window has the keyboard's focus
+  bool FocusedBefore = false;  // it had the focus once, so the next FocusIn brings it back
+  bool PointerInside = false;  // the X server has the pointer in the window, nothing over it
   std::unique_ptr<TX11Accessible> Accessible;
   std::vector<pollfd> PollFds;  // the window's connection, then the bridge's
 

@@ -37,6 +37,9 @@ class TWindowEvents {
   virtual void KeyUp(TKeyCode Key, TShiftState Shift) = 0;
   // The window lost the keyboard's focus: the keys held are released elsewhere.
   virtual void FocusLost() = 0;
+  // The window may have missed the pointer's moves: it has the focus back, or was uncovered,
+  // and the window system told no move. The core asks TBackend::PointerPosition.
+  virtual void PointerMayHaveMoved() = 0;
   // This part of the client area must be drawn again.
   virtual void Paint(const TRect& Area) = 0;
   // The window is now on a screen of Dpi dots per inch (it moved to another monitor, or the
@@ -155,6 +158,10 @@ class TBackend {
 
   // Screen position of the client area's top-left corner.
   virtual TPoint ClientOrigin() = 0;
+  // Where the pointer is now, in client coordinates, while it is over the window and nothing
+  // covers the window there; nothing otherwise. Asked only when the window may have missed the
+  // pointer's moves, never on a move.
+  virtual std::optional<TPoint> PointerPosition() = 0;
   virtual TSize ScreenSize() = 0;
   // The monitors as the window system reports them, each with its work area; at least one.
   virtual std::vector<TMonitor> Monitors() = 0;
