@@ -583,6 +583,72 @@ def case_release_elsewhere(case):
         wait_for(lambda: len(s.started()) == 1, "the driver installer")
 
 
+def press_off_window(s, button, cue=False):
+    """Presses on a button, leaves the window with the button held and releases it outside;
+    cue: the focus cue shows on it."""
+    def expect(state):
+        if cue:
+            s.expect_cue(button, {button: state})
+        else:
+            s.expect_button(button, state)
+
+    s.move_to(button, dy=55)
+    s.x("xdotool", "mousedown", "1")
+    expect("press")
+    s.move(5, 5)
+    s.x("xdotool", "mouseup", "1")
+    expect("normal")
+
+
+def case_release_off_window(case):
+    """A press released outside the window lets its button go: Enter, and then Space, start the
+    driver's installer at once, once each."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        for count, name in enumerate(["Return", "space"], 1):
+            time.sleep(0.6)  # past the double click's time, so that this is a press of its own
+            press_off_window(s, "BmpBtn2", cue=count > 1)
+            check(len(s.started()) == count - 1, f"the release outside started {s.started()}")
+            key(s, name)
+            wait_for(lambda: len(s.started()) == count, f"{name} to start the driver's installer")
+            time.sleep(0.3)
+            check(len(s.started()) == count, f"{name} started {s.started()}")
+            check(s.started()[-1].startswith("installDriver.exe cwd=" + s.disc + " "),
+                  f"{name} started {s.started()[-1]}")
+
+
+def case_atspi_release_off_window(case):
+    """After a press released outside the window, a screen reader's "click" on that button
+    starts its program at once, once."""
+    with X11Launcher(case, wm=True) as s:
+        s.start_accessibility_bus()
+        s.start()
+        s.accessible_tree()  # the bridge is up
+        press_off_window(s, "BmpBtn2")
+        print(s.atspi("click", "Install GPS USB Driver").strip())
+        wait_for(lambda: s.started(), "the driver's installer")
+        time.sleep(0.3)
+        check(len(s.started()) == 1 and s.started()[0].startswith("installDriver.exe cwd="),
+              f"the click started {s.started()}")
+
+
+def case_pointer_after_box(case):
+    """The pointer moved onto the backdrop while the Warning box was open: once Escape closes
+    the box, the CE button shows its normal picture, with no move of the pointer after it."""
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        s.click_on("BmpBtn5", dy=55)
+        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        wait_for(lambda: s.viewable(dialog), "the box to show")
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus on the box", 5)
+        s.move(s.origin[0] + 400, s.origin[1] + 100)  # the backdrop, beside the box
+        time.sleep(0.3)
+        s.x("xdotool", "key", "Escape")
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close on Escape")
+        s.expect_client("after-box", {}, s.tooltips)
+        check(not s.started(), f"Escape started {s.started()}")
+
+
 def xdotool_steps(s, steps):
     """Runs each step, a line of xdotool's own words, in turn."""
     for step in steps:
