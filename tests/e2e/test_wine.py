@@ -372,6 +372,57 @@ def case_press_elsewhere(case):
         click_and_expect_start(s, "BmpBtn2", 1)  # and a click on it still starts it
 
 
+def press_off_window(s, button, cue=False):
+    """Presses on a button, leaves the window with the button held and releases it outside;
+    cue: the focus cue shows on it."""
+    def expect(state):
+        if cue:
+            s.expect_cue(button, {button: state})
+        else:
+            s.expect_button(button, state)
+
+    time.sleep(0.6)  # past the double click's time, so that this is a press of its own
+    s.move_to(button, dy=LOW)
+    s.x("xdotool", "mousedown", "1")
+    expect("press")
+    s.move(5, 5)
+    s.x("xdotool", "mouseup", "1")
+    expect("normal")
+
+
+def case_release_off_window(case):
+    """A press released outside the window lets its button go: Enter, and then MSAA's "Press"
+    on it, start the driver's installer at once, once each."""
+    with WineLauncher(case) as s:
+        s.start()
+        press_off_window(s, "BmpBtn2")
+        key(s, "Return")
+        wait_for(lambda: s.started("BmpBtn2"), "Enter to start the driver installer")
+        time.sleep(1)
+        expect_starts(s, "BmpBtn2", 1)
+        press_off_window(s, "BmpBtn2", cue=True)
+        print(s.probe("press", "Install GPS USB Driver").strip())
+        wait_for(lambda: len(s.started("BmpBtn2")) == 2, "Press to start the driver installer")
+        time.sleep(1)
+        expect_starts(s, "BmpBtn2", 2)
+
+
+def case_pointer_after_box(case):
+    """The pointer moved onto the backdrop while the Warning box was open: once Escape closes
+    the box, the CE button shows its normal picture, with no move of the pointer after it."""
+    with WineLauncher(case) as s:
+        s.start()
+        s.click_on("BmpBtn5", dy=LOW)
+        box = wait_for(lambda: s.find_window("^Warning$"), "BmpBtn5's Warning box")
+        wait_for(lambda: s.viewable(box), "the box to show")
+        s.move(s.origin[0] + 400, s.origin[1] + 100)  # the backdrop, beside the box
+        time.sleep(0.5)
+        s.x("xdotool", "key", "Escape")
+        wait_for(lambda: not s.find_window("^Warning$"), "the Warning box to close on Escape")
+        s.expect_client("after-box")
+        check(not s.started("BmpBtn5"), "Escape started INSTALL.exe")
+
+
 def case_press_once(case):
     """One press made with the mouse and a key together starts once, whichever lets go first. A
     key's press that loses its release (Alt came down before it, or the focus went to another
