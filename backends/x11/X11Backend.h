@@ -147,7 +147,7 @@ class TX11Backend : public TBackend {
   // starting the bridge does not hold that frame back; the bridge's waits then join the window's.
   TAccessibleTree* Tree = nullptr;
   bool AccessibleTried = false;
-  bool Focused = false;  // the window has the keyboard's focus
+  bool Focused = false;        // the window has the keyboard's focus
   bool FocusedBefore = false;  // it had the focus once, so the next FocusIn brings it back
   bool PointerInside = false;  // the X server has the pointer in the window, nothing over it
   std::unique_ptr<TX11Accessible> Accessible;
