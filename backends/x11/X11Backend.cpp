@@ -64,6 +64,7 @@ TX11Backend::TX11Backend(Display* Dpy, const XVisualInfo& Info, const TX11Atoms&
       Extensions(Extensions),
       DeviceScale(ScaleOfDisplay(Dpy)),
       Font(Visual, DeviceScale.Dpi),
+      Startup(TX11Startup::Take()),
       Screen(Visual, Extensions.Shm) {
   const char* Trace = std::getenv("VELTRIX_TRACE_PRESENT");
   TracePresent = Trace && *Trace && *Trace != '0';
@@ -127,8 +128,8 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   SetFixedSize(Dpy, Main, X, Y, Settings.ClientWidth, Settings.ClientHeight,
                GravityFor({X, Y}, ClientSize, Screens));
   SetWindowDecorations(Dpy, Atoms, Main, Settings);
-  Atom DeleteWindow = Atoms.WmDeleteWindow;
-  XSetWMProtocols(Dpy, Main, &DeleteWindow, 1);
+  SetProtocols(Dpy, Atoms, Main);
+  SetOwnerAndStart(Dpy, Atoms, Main, Startup);
   PendingIcon = Settings.Icon;
 
   XGCValues GcValues{};
@@ -211,6 +212,11 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
   }
   // Exposed is set as the first expose is painted, so the bridge starts after that frame, and
   // the icon and the keyboard's repeat are set after it, their round trips with them.
+  if (Exposed && !StartupEnded) {
+    // The window is on the screen: the desktop's launch feedback can end.
+    if (!Startup.Id.empty()) SendStartupComplete(Dpy, Atoms, Visual.Root, Startup.Id);
+    StartupEnded = true;
+  }
   if (Exposed && !RepeatSet) {
     // A held key then repeats as presses with one release at the end, not as release-press
     // pairs.
@@ -273,9 +279,18 @@ void TX11Backend::DispatchWindowEvent(XEvent& Event, bool Modal) {
     case LeaveNotify:
       OnCrossing(Event.xcrossing, Modal);
       return;
+    case ClientMessage:
+      // Answered while a box is open too: the launcher still runs.
+      if (IsPing(Atoms, Event)) return AnswerPing(Dpy, Visual.Root, Event);
+      break;
   }
   if (Modal || !Events) return;
-  if (Event.type == ButtonPress || Event.type == KeyPress) SavedUnder = {};  // in use again
+  if (Event.type == ButtonPress || Event.type == KeyPress) {
+    SavedUnder = {};  // in use again
+    // The user's latest action here, against which a window manager weighs another window's
+    // wish to take the focus.
+    SetUserTime(Dpy, Atoms, Main, Event.type == ButtonPress ? Event.xbutton.time : Event.xkey.time);
+  }
   switch (Event.type) {
     case MotionNotify:
       Events->PointerMoved({Event.xmotion.x, Event.xmotion.y}, ShiftOf(Event.xmotion.state));

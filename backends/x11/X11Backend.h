@@ -118,6 +118,8 @@ class TX11Backend : public TBackend {
   TX11Font Font;
   TPosixPrograms Programs;
   bool TracePresent = false;
+  TX11Startup Startup;        // the desktop's start of the launcher
+  bool StartupEnded = false;  // the desktop has been told that its start is complete
 
   Window Main = 0;
   TSize ClientSize;

@@ -3,6 +3,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace vcl {
 
@@ -45,7 +50,13 @@ TX11Atoms TX11Atoms::Intern(Display* Dpy) {
                          "_MOTIF_WM_HINTS",
                          "_NET_FRAME_EXTENTS",
                          "_NET_WORKAREA",
-                         "_NET_CURRENT_DESKTOP"};
+                         "_NET_CURRENT_DESKTOP",
+                         "_NET_WM_PID",
+                         "_NET_WM_PING",
+                         "_NET_WM_USER_TIME",
+                         "_NET_STARTUP_ID",
+                         "_NET_STARTUP_INFO_BEGIN",
+                         "_NET_STARTUP_INFO"};
   Atom* Slots[] = {&Atoms.WmProtocols,
                    &Atoms.WmDeleteWindow,
                    &Atoms.Utf8String,
@@ -59,7 +70,13 @@ TX11Atoms TX11Atoms::Intern(Display* Dpy) {
                    &Atoms.MotifWmHints,
                    &Atoms.NetFrameExtents,
                    &Atoms.NetWorkarea,
-                   &Atoms.NetCurrentDesktop};
+                   &Atoms.NetCurrentDesktop,
+                   &Atoms.NetWmPid,
+                   &Atoms.NetWmPing,
+                   &Atoms.NetWmUserTime,
+                   &Atoms.NetStartupId,
+                   &Atoms.NetStartupInfoBegin,
+                   &Atoms.NetStartupInfo};
   constexpr int Count = sizeof(Names) / sizeof(Names[0]);
   Atom Values[Count];
   XInternAtoms(Dpy, const_cast<char**>(Names), Count, False, Values);
@@ -126,6 +143,109 @@ void SetDialogDecorations(Display* Dpy, const TX11Atoms& Atoms, Window W) {
 bool IsDeleteRequest(const TX11Atoms& Atoms, const XEvent& Event) {
   return Event.type == ClientMessage && Event.xclient.message_type == Atoms.WmProtocols &&
          static_cast<Atom>(Event.xclient.data.l[0]) == Atoms.WmDeleteWindow;
+}
+
+void SetProtocols(Display* Dpy, const TX11Atoms& Atoms, Window W) {
+  Atom Protocols[] = {Atoms.WmDeleteWindow, Atoms.NetWmPing};
+  XSetWMProtocols(Dpy, W, Protocols, 2);
+}
+
+bool IsPing(const TX11Atoms& Atoms, const XEvent& Event) {
+  return Event.type == ClientMessage && Event.xclient.message_type == Atoms.WmProtocols &&
+         static_cast<Atom>(Event.xclient.data.l[0]) == Atoms.NetWmPing;
+}
+
+// The ping goes back as it came, to the root window, where the window manager hears it.
+void AnswerPing(Display* Dpy, Window Root, const XEvent& Ping) {
+  XEvent Pong = Ping;
+  Pong.xclient.window = Root;
+  XSendEvent(Dpy, Root, False, SubstructureNotifyMask | SubstructureRedirectMask, &Pong);
+  XFlush(Dpy);
+}
+
+TX11Startup TX11Startup::Take() {
+  TX11Startup Start;
+  if (const char* Id = std::getenv("DESKTOP_STARTUP_ID")) Start.Id = Id;
+  unsetenv("DESKTOP_STARTUP_ID");
+  Start.UserTime = StartupTime(Start.Id);
+  return Start;
+}
+
+Time StartupTime(const std::string& Id) {
+  const std::size_t At = Id.rfind("_TIME");
+  if (At == std::string::npos) return 0;
+  unsigned long long Value = 0;
+  std::size_t I = At + 5;
+  for (; I < Id.size() && Id[I] >= '0' && Id[I] <= '9'; ++I) {
+    Value = Value * 10 + static_cast<unsigned>(Id[I] - '0');
+    if (Value > 0xFFFFFFFFu) return 0;  // server times are 32 bits
+  }
+  return I == At + 5 ? 0 : static_cast<Time>(Value);
+}
+
+void SetOwnerAndStart(Display* Dpy, const TX11Atoms& Atoms, Window W, const TX11Startup& Start) {
+  unsigned long Pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(Dpy, W, Atoms.NetWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&Pid), 1);
+  char Host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(Host, sizeof Host - 1) == 0)
+    XChangeProperty(Dpy, W, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(Host), static_cast<int>(std::strlen(Host)));
+  if (!Start.Id.empty())
+    XChangeProperty(Dpy, W, Atoms.NetStartupId, Atoms.Utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Start.Id.data()),
+                    static_cast<int>(Start.Id.size()));
+  if (Start.UserTime) SetUserTime(Dpy, Atoms, W, Start.UserTime);
+}
+
+void SetUserTime(Display* Dpy, const TX11Atoms& Atoms, Window W, Time UserTime) {
+  unsigned long Value = UserTime;
+  XChangeProperty(Dpy, W, Atoms.NetWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&Value), 1);
+}
+
+// The value quoted, with its quotes and backslashes escaped, so that any id reads back whole.
+std::string StartupRemoveMessage(const std::string& Id) {
+  std::string Message = "remove: ID=\"";
+  for (const char C : Id) {
+    if (C == '"' || C == '\\') Message += '\\';
+    Message += C;
+  }
+  return Message + '"';
+}
+
+std::vector<std::string> StartupMessagePieces(const std::string& Message) {
+  constexpr std::size_t PieceBytes = 20;  // a format-8 client message's data
+  // A nul inside would end the message there.
+  std::string Whole = Message.substr(0, Message.find('\0'));
+  Whole += '\0';
+  std::vector<std::string> Pieces;
+  for (std::size_t At = 0; At < Whole.size(); At += PieceBytes)
+    Pieces.push_back(Whole.substr(At, PieceBytes));
+  return Pieces;
+}
+
+// Broadcast to the root window, each piece naming a window made for the message alone, as the
+// receivers put the pieces together by that window.
+void SendStartupComplete(Display* Dpy, const TX11Atoms& Atoms, Window Root, const std::string& Id) {
+  XSetWindowAttributes Attrs{};
+  Attrs.override_redirect = True;
+  const Window Sender = XCreateWindow(Dpy, Root, -100, -100, 1, 1, 0, CopyFromParent, InputOnly,
+                                      CopyFromParent, CWOverrideRedirect, &Attrs);
+  bool First = true;
+  for (const std::string& Piece : StartupMessagePieces(StartupRemoveMessage(Id))) {
+    XEvent Event{};
+    Event.xclient.type = ClientMessage;
+    Event.xclient.display = Dpy;
+    Event.xclient.window = Sender;
+    Event.xclient.message_type = First ? Atoms.NetStartupInfoBegin : Atoms.NetStartupInfo;
+    Event.xclient.format = 8;
+    std::memcpy(Event.xclient.data.b, Piece.data(), Piece.size());
+    XSendEvent(Dpy, Root, False, PropertyChangeMask, &Event);
+    First = false;
+  }
+  XDestroyWindow(Dpy, Sender);
+  XFlush(Dpy);
 }
 
 }  // namespace vcl

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end cases of the Linux program in a real X11 window.
 
-    test_x11.py CASE --veltrix PROGRAM --pictures DIR [--artifacts DIR]
+    test_x11.py CASE --veltrix PROGRAM --pictures DIR --desktop-probe PROBE [--artifacts DIR]
 
 Each case starts its own Xvfb, openbox where it needs a window manager, and a copy of the
 program in a temporary disc folder with stand-ins for the programs it starts, drives it with
@@ -13,6 +13,7 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import time
 
@@ -63,6 +64,82 @@ def case_pictures(case):
                              *(f"Icon ({n} x {n})" for n in ICON_SIZES)]:
                 check(expected in props, f"{label}: window property missing: {expected}")
             check(s.presents()[0] == (0, 0, WIDTH, HEIGHT), "the first present is not the frame")
+
+
+def _server_time(s):
+    return int(s.x(s.case.options.desktop_probe, "time"))
+
+
+def _listen_for_startup(s):
+    """Starts a listener for the startup notification's messages; returns a function that gives
+    those heard so far."""
+    heard = os.path.join(s.tmp, "startup-messages")
+    with open(heard, "w") as out:
+        s.procs.append(subprocess.Popen([s.case.options.desktop_probe, "listen"], env=s.env,
+                                        stdout=out, stderr=subprocess.DEVNULL))
+    wait_for(lambda: read(heard).startswith("ready\n"), "the startup listener")
+    return lambda: read(heard).splitlines()[1:]
+
+
+def _startup_ids_removed(messages):
+    """The ids of the "remove" messages, their values read as the protocol quotes them."""
+    ids = []
+    for message in messages:
+        m = re.fullmatch(r'remove: ID="((?:[^"\\]|\\.)*)"', message)
+        if m:
+            ids.append(re.sub(r"\\(.)", r"\1", m.group(1)))
+    return ids
+
+
+# Records what the started program inherited of the launcher's start.
+STARTUP_ID_STUB = """#!/bin/sh
+echo "started with DESKTOP_STARTUP_ID=${DESKTOP_STARTUP_ID-(unset)}" >>"$VELTRIX_E2E_LOG"
+"""
+
+
+def case_desktop_start(case):
+    """Started by a desktop with a startup id, the window names its process and machine, carries
+    the id and the time of the user's action the id holds, and the desktop hears that the start
+    is complete once the window shows; a program it starts inherits no id. A ping is answered,
+    with a box open too; each press is the window's latest user time."""
+    with X11Launcher(case, wm=True) as s:
+        installer = os.path.join(s.disc, "Tovarin Navigator", "Tovarin-Nav.exe")
+        with open(installer, "w") as f:
+            f.write(STARTUP_ID_STUB)
+        heard = _listen_for_startup(s)
+        launched = _server_time(s)
+        # Spaces, quotes and a backslash, which the message must quote.
+        startup_id = f'e2e "disc" 7\\x_TIME{launched}'
+        s.env["DESKTOP_STARTUP_ID"] = startup_id
+        s.start()
+        props = s.x("xprop", "-id", s.window)
+        for expected in [f"_NET_WM_PID(CARDINAL) = {s.launcher.pid}",
+                         f'WM_CLIENT_MACHINE(STRING) = "{socket.gethostname()}"',
+                         "_NET_STARTUP_ID(UTF8_STRING) = " + json.dumps(startup_id),
+                         f"_NET_WM_USER_TIME(CARDINAL) = {launched}",
+                         "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW, _NET_WM_PING"]:
+            check(expected in props, f"window property missing: {expected}\n{props}")
+        wait_for(lambda: _startup_ids_removed(heard()) == [startup_id],
+                 "the start's end, told to the desktop", 5)
+        check(heard() and len(heard()) == 1, f"startup messages: {heard()}")
+
+        check(s.x(case.options.desktop_probe, "ping", s.window).strip() == "pong", "no pong")
+        before = _server_time(s)
+        s.click_on("BmpBtn1")
+        wait_for(lambda: s.started(), "the installer")
+        check(s.started() == ["started with DESKTOP_STARTUP_ID=(unset)"],
+              f"the started program inherited the start: {s.started()}")
+        user_time = int(re.search(r"_NET_WM_USER_TIME\(CARDINAL\) = (\d+)",
+                                  s.x("xprop", "-id", s.window, "_NET_WM_USER_TIME")).group(1))
+        check(before <= user_time <= _server_time(s),
+              f"user time {user_time} is not the click's (after {before})")
+
+        s.click_on("BmpBtn5")
+        dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        check(s.x(case.options.desktop_probe, "ping", s.window).strip() == "pong",
+              "no pong while the box is open")
+        s.x("xdotool", "windowactivate", "--sync", dialog, "key", "Escape")
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
 
 
 def _hint_height(s, button):
@@ -1345,4 +1422,5 @@ def case_visuals(case):
 
 
 if __name__ == "__main__":
-    main(__doc__, globals(), [("--veltrix", "the program"), ("--pictures", "the pictures' folder")])
+    main(__doc__, globals(), [("--veltrix", "the program"), ("--pictures", "the pictures' folder"),
+                              ("--desktop-probe", "tests/e2e/x11/desktop_probe.cpp, built")])
