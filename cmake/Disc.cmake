@@ -93,6 +93,18 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     add_test(NAME disc.autorun COMMAND ${Python3_EXECUTABLE} -B ${disc_test} autorun)
     set_tests_properties(disc.autorun PROPERTIES
       LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
+    # The file managers' readings of the disc's icon, in the system's python with GLib and
+    # GdkPixbuf.
+    execute_process(COMMAND /usr/bin/python3 -c
+                    "import gi; gi.require_version('GdkPixbuf', '2.0'); from gi.repository import GdkPixbuf"
+                    RESULT_VARIABLE no_gdk_pixbuf OUTPUT_QUIET ERROR_QUIET)
+    if(no_gdk_pixbuf)
+      message(STATUS "disc.volume_icon left out: it needs python3-gi and gir1.2-gdkpixbuf-2.0")
+    else()
+      add_test(NAME disc.volume_icon COMMAND ${Python3_EXECUTABLE} ${disc_test} volume_icon)
+      set_tests_properties(disc.volume_icon PROPERTIES
+        LABELS disc TIMEOUT 60 ENVIRONMENT "${disc_environment}")
+    endif()
     if(NOT VELTRIX_SANITIZE)
       add_test(NAME disc.linux_launcher COMMAND ${Python3_EXECUTABLE} -B ${disc_test} linux_launcher)
       set_tests_properties(disc.linux_launcher PROPERTIES

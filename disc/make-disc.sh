@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the disc image: ISO 9660 with Joliet (for Windows) and Rock Ridge (for Linux), labelled
 # with the launcher window's caption. At its root: Veltrix.exe, autorun.inf, the Linux launchers
-# veltrix (x86-64) and veltrix-arm64 (where one is given), autorun.sh, and the payload's folders.
+# veltrix (x86-64) and veltrix-arm64 (where one is given), autorun.sh, the window's icon as
+# Veltrix.ico with the files that name it to Linux file managers, and the payload's folders.
 #
 #   make-disc.sh --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX \
 #                [--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE [--iso-level3] [--dry-run]
@@ -49,6 +50,7 @@ done
 [ -d "$payload" ] || fail "the payload $payload is not a folder"
 
 label=$("$check" --label "$layout")
+icon=$("$check" --icon "$layout")
 buttons=$("$check" ${level3:+--iso-level3} "$layout" "$payload") ||
   fail "the payload $payload does not fit $layout; no image written"
 printf '%s\n' "$buttons" | while IFS=$'\t' read -r button hint program; do
@@ -60,8 +62,15 @@ partial=$out.partial
 trap 'rm -rf "$staging" "$partial"' EXIT
 
 # Windows reads autorun.inf as text with CR LF line ends; the label goes on the drive's icon.
-printf '[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=%s\r\n' "$label" \
+# The icon is a file of its own, which Windows reads as it reads the one inside Veltrix.exe, and
+# which GNOME's file layer takes too (it refuses an icon in a .exe).
+printf '[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.ico\r\nlabel=%s\r\n' "$label" \
   >"$staging/autorun.inf"
+# The drive's name and icon for the file managers that read the volume file (GNOME's), and the
+# disc folder's icon for those that read a folder's .directory (KDE's; ./ is the folder).
+escaped_label=${label//\\/\\\\}
+printf '[Volume Info]\nName=%s\nIconFile=Veltrix.ico\n' "$escaped_label" >"$staging/.xdg-volume-info"
+printf '[Desktop Entry]\nIcon=./Veltrix.ico\n' >"$staging/.directory"
 # The launchers without their debugging sections, which the disc has no use for.
 strip --strip-all -o "$staging/veltrix" "$linux"
 launchers=(/veltrix) arm64_map=()
@@ -101,6 +110,10 @@ xorriso -report_about WARNING -local_charset UTF-8 -iso_rr_pattern off -disk_pat
   -map "$payload" / \
   -map "$windows" /Veltrix.exe \
   -map "$staging/autorun.inf" /autorun.inf \
+  -map "$icon" /Veltrix.ico \
+  -map "$staging/.xdg-volume-info" /.xdg-volume-info \
+  -map "$staging/.directory" /.directory \
+  -hide joliet /.xdg-volume-info /.directory -- \
   -map "$staging/veltrix" /veltrix \
   "${arm64_map[@]}" \
   -map "$(dirname -- "$0")/autorun.sh" /autorun.sh \

@@ -6,11 +6,11 @@ set -euo pipefail
 what=${1:-all}
 # xdg-utils opens the file browser for "Browse the CD"; x11-xserver-utils (xrandr) sets up the
 # tests' monitors; fluxbox is the second window manager the message box is tried under;
-# debootstrap makes the older Debian the disc's launcher is tried in; lz4 packs the pictures; the
-# rest build and test.
+# debootstrap makes the older Debian the disc's launcher is tried in; lz4 packs the pictures;
+# python3-gi and gir1.2-gdkpixbuf-2.0 read the disc's icon as GNOME does; the rest build and test.
 linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev zlib1g-dev x11proto-dev lz4
        fonts-dejavu-core xdg-utils python3 xvfb xdotool openbox fluxbox x11-utils
-       x11-xserver-utils imagemagick wmctrl xorriso debootstrap)
+       x11-xserver-utils imagemagick wmctrl xorriso debootstrap python3-gi gir1.2-gdkpixbuf-2.0)
 # The host compiler builds the layout checker, which runs on this machine during the build.
 windows=(cmake make g++ lz4 g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 python3 xvfb xdotool x11-utils imagemagick
          file icoutils xorriso openbox)

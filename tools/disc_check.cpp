@@ -8,6 +8,7 @@
 //
 // disc-check --label LAYOUT: prints the disc's volume label, the window's caption.
 // disc-check --programs LAYOUT: prints the disc paths of the buttons' programs, one a line.
+// disc-check --icon LAYOUT: prints the path of the window's icon file, which the disc carries too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +36,9 @@ constexpr size_t kVolumeLabelMax = 32;
 
 // Names the disc itself puts at its root. The payload must not bring its own: xorriso would put
 // one over the other, and a desktop takes ".autorun" or "autorun" before "autorun.sh".
-const char* const kDiscOwnNames[] = {"Veltrix.exe", "autorun.inf", "veltrix", "veltrix-arm64",
-                                     "autorun.sh",  ".autorun",    "autorun"};
+const char* const kDiscOwnNames[] = {"Veltrix.exe",      "autorun.inf", "veltrix", "veltrix-arm64",
+                                     "autorun.sh",       ".autorun",    "autorun", "Veltrix.ico",
+                                     ".xdg-volume-info", ".directory"};
 
 // Files of this size and more do not fit one ISO 9660 extent: they need level 3, which spreads
 // them over several, and which not every reader takes.
@@ -220,11 +222,31 @@ std::optional<std::string> DiscPath(const std::string& CommandLine) {
   return Request->Program.substr(Root.size() + 1);
 }
 
+// The layout's files, with the names of those it read, to tell its icon among them.
+class TReadLayoutFiles : public TLayoutFiles {
+ public:
+  using TLayoutFiles::TLayoutFiles;
+  vcl::TBytes Find(const std::string& Name) const override {
+    const vcl::TBytes Bytes = TLayoutFiles::Find(Name);
+    // An icon file starts with its reserved word 0 and its type 1.
+    static const std::uint8_t kIconHeader[] = {0, 0, 1, 0};
+    if (FIcon.empty() && Bytes.size() >= 4 &&
+        std::equal(kIconHeader, kIconHeader + 4, Bytes.begin()))
+      FIcon = Describe(Name);
+    return Bytes;
+  }
+  const std::string& Icon() const { return FIcon; }
+
+ private:
+  mutable std::string FIcon;
+};
+
 int Usage() {
   std::fprintf(stderr,
                "usage: disc-check [--iso-level3] LAYOUT PAYLOAD\n"
                "       disc-check --label LAYOUT\n"
-               "       disc-check --programs LAYOUT\n");
+               "       disc-check --programs LAYOUT\n"
+               "       disc-check --icon LAYOUT\n");
   return 2;
 }
 
@@ -236,12 +258,14 @@ int main(int argc, char** argv) {
   if (AllowLevel3) Args.erase(Args.begin());
   if (Args.size() != 2) return Usage();
   const std::string Mode = Args[0][0] == '-' ? Args[0] : "";
-  if (!Mode.empty() && (AllowLevel3 || (Mode != "--label" && Mode != "--programs"))) return Usage();
+  if (!Mode.empty() &&
+      (AllowLevel3 || (Mode != "--label" && Mode != "--programs" && Mode != "--icon")))
+    return Usage();
   const fs::path Layout = Mode.empty() ? Args[0] : Args[1];
   const fs::path Payload = Mode.empty() ? Args[1] : "";
 
   vcl::THeadlessBackend Backend;
-  const TLayoutFiles Resources(Layout, TForm1::kLayoutResource);
+  const TReadLayoutFiles Resources(Layout, TForm1::kLayoutResource);
   vcl::TApplication App(Backend, Resources);
   try {
     App.CreateForm(Form1);
@@ -261,6 +285,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%s\n", Label.c_str());
+    return 0;
+  }
+
+  if (Mode == "--icon") {
+    if (Resources.Icon().empty()) {
+      std::fprintf(stderr, "disc-check: %s: the window has no icon\n", Layout.string().c_str());
+      return 1;
+    }
+    std::printf("%s\n", Resources.Icon().c_str());
     return 0;
   }
 

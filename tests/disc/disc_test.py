@@ -11,6 +11,7 @@ extracted with xorriso into a read-only folder, and the launcher run from that f
     disc_test.py payload_sizes   sizes in whole bytes, the media an image fits, ISO level 3
     disc_test.py old_root        the Linux launcher in the oldest Debian debootstrap can fetch
     disc_test.py autorun         autorun.sh starts the launcher for the machine, or says why not
+    disc_test.py volume_icon     the disc's name and icon as GNOME's and KDE's file managers read them
     disc_test.py qemu            the arm64 launcher under qemu-user beside the build machine's
 
 Each is a case of the end-to-end harness's runner; --artifacts names a folder for the screen
@@ -23,6 +24,7 @@ other one.
 """
 
 import glob
+import json
 import os
 import re
 import shutil
@@ -44,12 +46,17 @@ ENV = os.environ
 # The buttons' places in the window, and the programs the layout gives them.
 BUTTONS = {name: (b.x, b.y) for name, b in LAYOUT.items()}
 PROGRAMS = {name: b.program for name, b in LAYOUT.items() if b.program}
-DISC_OWN = ["/Veltrix.exe", "/autorun.inf", "/veltrix", "/autorun.sh"]
+DISC_OWN = ["/Veltrix.exe", "/autorun.inf", "/veltrix", "/autorun.sh", "/Veltrix.ico"]
+# What only Linux file managers read: out of the tree Windows reads.
+LINUX_ONLY = ["/.xdg-volume-info", "/.directory"]
 RUNNABLE = ["/veltrix", "/autorun.sh", *("/" + p for p in PROGRAMS.values())]
+VOLUME_ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "volume_icon.py")
+# GLib and GdkPixbuf come with the system's python (python3-gi, gir1.2-gdkpixbuf-2.0).
+SYSTEM_PYTHON = "/usr/bin/python3"
 AUTORUN_SH = os.path.join(os.path.dirname(ENV.get("MAKE_DISC", "")), "autorun.sh")
 # The exit status CTest takes for a skipped test.
 SKIPPED = 77
-AUTORUN_INF = b"[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.exe,0\r\nlabel=Veltrix\r\n"
+AUTORUN_INF = b"[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.ico\r\nlabel=Veltrix\r\n"
 
 
 class Work:
@@ -153,7 +160,7 @@ def build_and_check_image(work, payload, windows, linux, extras=(), arm64=None, 
         expected |= {"/" + program, "/" + program.split("/")[0]}
     rock_ridge, joliet = tree_listing(image, "any"), tree_listing(image, "norock")
     # Joliet is what Windows reads, Rock Ridge what Linux reads: the same names, case and spaces.
-    check(set(rock_ridge) == expected, f"Rock Ridge tree: {sorted(rock_ridge)}")
+    check(set(rock_ridge) == expected | set(LINUX_ONLY), f"Rock Ridge tree: {sorted(rock_ridge)}")
     check(set(joliet) == expected, f"Joliet tree: {sorted(joliet)}")
     for path, mode in rock_ridge.items():
         check(mode[7:9] == "r-" and (mode[0] != "d" or mode[9] == "x"),
@@ -316,6 +323,7 @@ def case_payload_faults(case):
         ("add", ["extras/\U0001F4BF.txt"], True,
          "extras/\U0001F4BF.txt: the name is not UTF-8 text of the characters Joliet can hold"),
         ("add", ["autorun.inf"], True, "autorun.inf: the disc puts its own 'autorun.inf' there"),
+        ("add", ["VELTRIX.ICO"], True, "VELTRIX.ICO: the disc puts its own 'Veltrix.ico' there"),
         ("add", ["Extras/x", "extras/y"], True,
          "extras: another name in its folder differs only in case"),
     ]
@@ -716,6 +724,31 @@ def case_autorun(case):
             check(result.returncode == 1 and result.stdout == "" and said in result.stderr,
                   f"{what}: {result.returncode} {result.stdout!r} {result.stderr!r}")
         print(f"{what}: {(result.stdout or result.stderr).splitlines()[0]}")
+
+
+def case_volume_icon(case):
+    """The disc's name and icon as each Linux file manager reads them from the image's tree (in
+    the system's python, with GLib's key files and GNOME's image loader): GNOME's from
+    autorun.inf and from .xdg-volume-info, KDE's from the disc folder's .directory; each finds
+    the window's icon, Veltrix.ico, which Windows reads from autorun.inf in its own tree."""
+    w = Work(case)
+    tree = build_and_check_image(w, ENV["SAMPLE_PAYLOAD"], stand_in(w, "Veltrix.exe", b"MZ"),
+                                 ENV["VELTRIX"])
+    with open(os.path.join(os.path.dirname(ENV["LAYOUT"]), "veltrix.ico"), "rb") as f:
+        icon = f.read()
+    joliet = w.path("joliet")
+    run("xorriso", "-read_fs", "norock", "-osirrox", "on", "-indev", w.path("veltrix.iso"),
+        "-extract", "/", joliet)
+    for root in (tree, joliet):
+        with open(os.path.join(root, "Veltrix.ico"), "rb") as f:
+            check(f.read() == icon, f"{root}: Veltrix.ico is not the window's icon")
+    found = json.loads(run(SYSTEM_PYTHON, "-B", VOLUME_ICON, tree))
+    print(json.dumps(found, indent=1))
+    for reader, what in found.items():
+        check(what.get("file") == os.path.join(tree, "Veltrix.ico") and "error" not in what,
+              f"{reader} does not find the disc's icon: {what}")
+        check(min(what["size"]) >= 48, f"{reader}: an icon of {what['size']}")
+    check(found["gnome_volume_info"]["name"] == "Veltrix", f"volume name: {found}")
 
 
 def case_qemu(case):
