@@ -84,15 +84,21 @@ preview: linux
 
 # The disc image, from the launchers and a payload: the sample installers unless PAYLOAD names
 # the author's folder. ISO_LEVEL3=1 lets files of 4 GiB and more onto it (ISO 9660 level 3,
-# which not every reader takes).
+# which not every reader takes). SIGN_CERT=FILE.pfx signs Veltrix.exe with the certificate in it
+# (its password in the environment, SIGN_PASSWORD), SIGN_TIMESTAMP=URL has the signature
+# timestamped (docs/signing.md).
 PAYLOAD ?= build/windows/disc/sample-payload
 disc:
+ifeq ($(origin SIGN_PASSWORD),command line)
+	$(error SIGN_PASSWORD goes in the environment (export SIGN_PASSWORD, or read -s): on make's command line every user of the machine can read it)
+endif
 	scripts/install-deps.sh disc
 	$(MAKE) linux windows arm64
 	disc/make-disc.sh --check build/linux/disc-check --layout resources/Main.dfm \
 	  --windows build/windows/Veltrix.exe --linux build/linux/veltrix \
 	  --linux-arm64 build/arm64/veltrix --payload "$(PAYLOAD)" --out build/disc/veltrix.iso \
-	  $(if $(ISO_LEVEL3),--iso-level3)
+	  $(if $(ISO_LEVEL3),--iso-level3) $(if $(SIGN_CERT),--sign-cert "$(SIGN_CERT)") \
+	  $(if $(SIGN_TIMESTAMP),--timestamp "$(SIGN_TIMESTAMP)")
 
 clean:
 	rm -rf build

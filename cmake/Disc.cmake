@@ -155,4 +155,16 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
     set_tests_properties(disc.wine PROPERTIES
       LABELS "disc;e2e" TIMEOUT 300 ENVIRONMENT "${disc_environment}")
   endif()
+  # Veltrix.exe signed with a certificate the test makes; the signed program is left for the
+  # Wine cases that run it (tests/e2e/CMakeLists.txt, on the same condition).
+  find_program(OSSLSIGNCODE osslsigncode)
+  find_program(OPENSSL openssl)
+  if(TARGET Veltrix AND OSSLSIGNCODE AND OPENSSL)
+    add_test(NAME disc.signing COMMAND ${Python3_EXECUTABLE} ${disc_test} signing)
+    set_tests_properties(disc.signing PROPERTIES
+      LABELS disc TIMEOUT 120 FIXTURES_SETUP signed_launcher ENVIRONMENT
+      "${disc_environment};VELTRIX_EXE=$<TARGET_FILE:Veltrix>;SIGNED_EXE=${VELTRIX_SIGNED_EXE}")
+  elseif(TARGET Veltrix)
+    message(STATUS "disc.signing left out: it needs osslsigncode and openssl")
+  endif()
 endif()

@@ -6,16 +6,21 @@
 #
 #   make-disc.sh --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX \
 #                [--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE [--iso-level3] [--dry-run]
+#                [--sign-cert PFX [--timestamp URL]]
 #
 # The payload is checked against the layout first; on a fault nothing is written. Symbolic links
 # in the payload are followed: the disc holds what they point to. A file of 4 GiB or more needs
 # ISO 9660 level 3, which not every reader takes; --iso-level3 allows it. --dry-run checks and
-# tells the image's size without writing it.
+# tells the image's size without writing it. --sign-cert signs Veltrix.exe as it goes on the disc
+# (Authenticode, SHA-256) with the certificate and key of a PKCS#12 file, whose password is taken
+# from the environment variable SIGN_PASSWORD; --timestamp has an RFC 3161 server vouch for the
+# time of signing. The image's SHA-256 goes beside it, in IMAGE.sha256.
 set -euo pipefail
 
 usage() {
   echo "usage: $0 --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX" \
-    "[--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE [--iso-level3] [--dry-run]" >&2
+    "[--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE [--iso-level3] [--dry-run]" \
+    "[--sign-cert PFX [--timestamp URL]]" >&2
   exit 2
 }
 fail() {
@@ -24,6 +29,7 @@ fail() {
 }
 
 check="" layout="" windows="" linux="" arm64="" payload="" out="" level3="" dry_run=""
+sign_cert="" timestamp=""
 while [ $# -gt 0 ]; do
   case $1 in
     --iso-level3) level3=yes; shift; continue ;;
@@ -38,6 +44,8 @@ while [ $# -gt 0 ]; do
     --linux-arm64) arm64=$2 ;;
     --payload) payload=$2 ;;
     --out) out=$2 ;;
+    --sign-cert) sign_cert=$2 ;;
+    --timestamp) timestamp=$2 ;;
     *) usage ;;
   esac
   shift 2
@@ -48,6 +56,7 @@ for file in "$check" "$layout" "$windows" "$linux" ${arm64:+"$arm64"}; do
   [ -f "$file" ] || fail "$file: no such file"
 done
 [ -d "$payload" ] || fail "the payload $payload is not a folder"
+[ -z "$timestamp" ] || [ -n "$sign_cert" ] || fail "--timestamp goes with --sign-cert"
 
 label=$("$check" --label "$layout")
 icon=$("$check" --icon "$layout")
@@ -59,7 +68,7 @@ done
 
 staging=$(mktemp -d "${TMPDIR:-/tmp}/veltrix-disc.XXXXXX")
 partial=$out.partial
-trap 'rm -rf "$staging" "$partial"' EXIT
+trap 'rm -rf "$staging" "$partial" "$partial.sha256"' EXIT
 
 # Windows reads autorun.inf as text with CR LF line ends; the label goes on the drive's icon.
 # The icon is a file of its own, which Windows reads as it reads the one inside Veltrix.exe, and
@@ -71,6 +80,26 @@ printf '[autorun]\r\nopen=Veltrix.exe\r\nicon=Veltrix.ico\r\nlabel=%s\r\n' "$lab
 escaped_label=${label//\\/\\\\}
 printf '[Volume Info]\nName=%s\nIconFile=Veltrix.ico\n' "$escaped_label" >"$staging/.xdg-volume-info"
 printf '[Desktop Entry]\nIcon=./Veltrix.ico\n' >"$staging/.directory"
+
+# Veltrix.exe signed as it goes on the disc, after its last change; the build's copy stays as it
+# was. The password reaches osslsigncode on its standard input (printf is the shell's own), never
+# on a command line, which every user of the machine can read.
+if [ -n "$sign_cert" ]; then
+  [ -f "$sign_cert" ] || fail "$sign_cert: no such file"
+  command -v osslsigncode >/dev/null || fail "osslsigncode is missing (scripts/install-deps.sh disc)"
+  sign_log=$staging/osslsigncode.out
+  # Without SIGN_PASSWORD, a file with no password.
+  password=(-readpass -) unset_note=""
+  [ -n "${SIGN_PASSWORD+set}" ] || password=() unset_note=" (SIGN_PASSWORD is not set)"
+  printf '%s' "${SIGN_PASSWORD-}" |
+    osslsigncode sign -pkcs12 "$sign_cert" "${password[@]}" -h sha256 -n "$label" \
+      ${timestamp:+-ts "$timestamp"} -in "$windows" -out "$staging/Veltrix.exe" >"$sign_log" 2>&1 ||
+    fail "cannot sign $windows with $sign_cert$unset_note: $(grep -v -x -m 2 -e 'Failed' -e '' -e 'Connecting to .*' "$sign_log" |
+      paste -s -d ' ' -); no image written"
+  windows=$staging/Veltrix.exe
+  echo "make-disc: Veltrix.exe signed with $sign_cert${timestamp:+, timestamped by $timestamp}"
+fi
+
 # The launchers without their debugging sections, which the disc has no use for.
 strip --strip-all -o "$staging/veltrix" "$linux"
 launchers=(/veltrix) arm64_map=()
@@ -126,8 +155,12 @@ image_size=$((image_size * 2048))
 if [ -n "$dry_run" ]; then
   said="$out would have $image_size bytes (not written)"
 else
+  # The checksum names the image as it lies beside it, so that sha256sum -c checks it there.
+  sha256=$(sha256sum <"$partial")
+  printf '%s  %s\n' "${sha256%% *}" "$(basename -- "$out")" >"$partial.sha256"
   mv -f "$partial" "$out"
-  said="$out: $(stat -c %s "$out") bytes"
+  mv -f "$partial.sha256" "$out.sha256"
+  said="$out: $(stat -c %s "$out") bytes, SHA-256 in $out.sha256"
 fi
 
 # Sizes in whole bytes (awk would print a large sum in floating point); links count as what

@@ -11,9 +11,10 @@ what=${1:-all}
 linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev zlib1g-dev x11proto-dev lz4
        fonts-dejavu-core xdg-utils python3 xvfb xdotool openbox fluxbox x11-utils
        x11-xserver-utils imagemagick wmctrl xorriso debootstrap python3-gi gir1.2-gdkpixbuf-2.0)
-# The host compiler builds the layout checker, which runs on this machine during the build.
+# The host compiler builds the layout checker, which runs on this machine during the build;
+# osslsigncode and openssl sign the launcher in the tests with a certificate they make.
 windows=(cmake make g++ lz4 g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 python3 xvfb xdotool x11-utils imagemagick
-         file icoutils xorriso openbox)
+         file icoutils xorriso openbox osslsigncode openssl)
 # The Linux launcher for 64-bit ARM: the cross compiler, the arm64 X libraries beside the build
 # machine's (multiarch: the same versions of both), qemu-user to run it, and the build
 # machine's X libraries and compiler for the launcher its test compares it with.
@@ -29,10 +30,11 @@ a11y=(pkg-config libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus orca spe
 # The desktops the e2e cases try the launcher on (make test) besides openbox and fluxbox (in
 # linux): other window managers, and a Wayland compositor that runs X programs through Xwayland.
 desktops=(icewm i3-wm weston xwayland)
-# make disc: the Linux build and the image (`make windows` installs what Veltrix.exe needs,
-# `make arm64` what the arm64 launcher needs).
+# make disc: the Linux build and the image, and osslsigncode, which signs Veltrix.exe where the
+# author asks (`make windows` installs what Veltrix.exe needs, `make arm64` what the arm64
+# launcher needs).
 disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev zlib1g-dev x11proto-dev lz4
-      xorriso)
+      xorriso osslsigncode)
 
 case $what in
   linux) wanted=("${linux[@]}") ;;

@@ -5,6 +5,7 @@ extracted with xorriso into a read-only folder, and the launcher run from that f
     disc_test.py x11             the Linux launcher, started from the extracted tree
     disc_test.py wine            Veltrix.exe under Wine, the tree in drive D: of type CD-ROM
     disc_test.py payload_faults  payloads that do not fit the layout make no image
+    disc_test.py signing         Veltrix.exe signed with a throwaway certificate, or no image
     disc_test.py linux_launcher  the Linux launcher needs only what every desktop has
     disc_test.py payload_names   names Windows cannot open, or tell apart, make no image
     disc_test.py payload_links   links in the payload: followed inside it, refused out of it
@@ -114,14 +115,14 @@ class Work:
 
 # The image -------------------------------------------------------------------------------------
 
-def make_disc(work, payload, windows, linux, out, *options, arm64=None):
+def make_disc(work, payload, windows, linux, out, *options, arm64=None, env=None):
     # In the C locale, as on a fresh machine: names are UTF-8 all the same.
     return subprocess.run([ENV["MAKE_DISC"], "--check", ENV["DISC_CHECK"],
                            "--layout", ENV["LAYOUT"], "--windows", windows, "--linux", linux,
                            *(["--linux-arm64", arm64] if arm64 else []),
                            "--payload", payload, "--out", out, *options],
                           capture_output=True, text=True, timeout=120,
-                          env=dict(ENV, TMPDIR=work.tmp, LC_ALL="C"))
+                          env=dict(env or ENV, TMPDIR=work.tmp, LC_ALL="C"))
 
 
 def stand_in(work, name, content, mode=0o644):
@@ -303,6 +304,189 @@ def case_wine(case):
     check(status == 0, f"exit status {status}")
     run("wineserver", "-k", env=w.env)
     check(snapshot(tree) == before, "the launcher or an installer wrote to the disc")
+
+
+def throwaway_certificates(work, password):
+    """A certificate authority and a code-signing certificate it issued, made for this run
+    (valid for a day); returns the CA's certificate and the PKCS#12 file with the code-signing
+    certificate and its key, under password."""
+    folder = work.path("certificates")
+    os.makedirs(folder)
+    at = lambda name: os.path.join(folder, name)  # noqa: E731
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+        "-subj", "/CN=Veltrix test CA", "-keyout", at("ca.key"), "-out", at("ca.pem"),
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Veltrix test publisher",
+        "-keyout", at("signer.key"), "-out", at("signer.csr"))
+    with open(at("signer.ext"), "w") as f:
+        f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                "extendedKeyUsage=codeSigning\n")
+    run("openssl", "x509", "-req", "-in", at("signer.csr"), "-CA", at("ca.pem"),
+        "-CAkey", at("ca.key"), "-CAcreateserial", "-days", "1", "-extfile", at("signer.ext"),
+        "-out", at("signer.pem"))
+    run("openssl", "pkcs12", "-export", "-inkey", at("signer.key"), "-in", at("signer.pem"),
+        "-certfile", at("ca.pem"), "-out", at("signer.pfx"), "-passout", "env:PFX_PASSWORD",
+        env=dict(ENV, PFX_PASSWORD=password))
+    # A time-stamping authority's certificate from the same CA.
+    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Veltrix test TSA",
+        "-keyout", at("tsa.key"), "-out", at("tsa.csr"))
+    with open(at("tsa.ext"), "w") as f:
+        f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                "extendedKeyUsage=critical,timeStamping\n")
+    run("openssl", "x509", "-req", "-in", at("tsa.csr"), "-CA", at("ca.pem"),
+        "-CAkey", at("ca.key"), "-CAcreateserial", "-days", "1", "-extfile", at("tsa.ext"),
+        "-out", at("tsa.pem"))
+    return at("ca.pem"), at("signer.pfx")
+
+
+class TimestampServer:
+    """An RFC 3161 time-stamping server on this machine, answering with openssl ts and the TSA
+    certificate throwaway_certificates made; its url."""
+
+    CONFIG = """[ tsa ]
+default_tsa = tsa_config
+[ tsa_config ]
+serial = {folder}/tsa.serial
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ess_cert_id_alg = sha256
+"""
+
+    def __init__(self, folder):
+        import http.server
+        import threading
+        with open(os.path.join(folder, "tsa.cnf"), "w") as f:
+            f.write(self.CONFIG.format(folder=folder))
+        with open(os.path.join(folder, "tsa.serial"), "w") as f:
+            f.write("01\n")
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                query = os.path.join(folder, "query.tsq")
+                with open(query, "wb") as f:
+                    f.write(self.rfile.read(int(self.headers["Content-Length"])))
+                reply = subprocess.run(
+                    ["openssl", "ts", "-reply", "-config", os.path.join(folder, "tsa.cnf"),
+                     "-queryfile", query, "-inkey", os.path.join(folder, "tsa.key"),
+                     "-signer", os.path.join(folder, "tsa.pem"),
+                     "-chain", os.path.join(folder, "ca.pem"), "-out", "-"],
+                    capture_output=True, timeout=30).stdout
+                self.send_response(200)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(reply)))
+                self.end_headers()
+                self.wfile.write(reply)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+
+
+def verify(exe, ca):
+    return subprocess.run(["osslsigncode", "verify", "-CAfile", ca, "-TSA-CAfile", ca, "-in", exe],
+                          capture_output=True, text=True, timeout=60)
+
+
+def case_signing(case):
+    """make-disc --sign-cert signs Veltrix.exe on the disc (Authenticode, SHA-256) with a
+    certificate from a throwaway CA, its password from SIGN_PASSWORD and never on osslsigncode's
+    command line: the signature verifies against that CA, and no longer once a byte of the
+    program changes; with --timestamp the signature carries a time-stamping server's timestamp
+    (one the test runs, with openssl ts). The image's SHA-256 is beside it. A wrong password, a
+    file that is no certificate or a timestamp server that does not answer stops it with the
+    reason, and no image is written. The signed program is left for the Wine cases that run it
+    (SIGNED_EXE)."""
+    w = Work(case)
+    password = "a throwaway's password"
+    ca, pfx = throwaway_certificates(w, password)
+    linux = stand_in(w, "veltrix", open(shutil.which("true"), "rb").read(), 0o755)
+    # osslsigncode as the disc's maker finds it, recording what its command line holds.
+    bin_dir = w.path("bin")
+    os.makedirs(bin_dir)
+    argv_log = w.path("osslsigncode-argv")
+    with open(os.path.join(bin_dir, "osslsigncode"), "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >>"{argv_log}"\n'
+                f'exec {shutil.which("osslsigncode")} "$@"\n')
+    os.chmod(os.path.join(bin_dir, "osslsigncode"), 0o755)
+    signing_env = dict(ENV, PATH=bin_dir + os.pathsep + ENV["PATH"], SIGN_PASSWORD=password)
+
+    def make(out, certificate, env, *options):
+        return make_disc(w, ENV["SAMPLE_PAYLOAD"], ENV["VELTRIX_EXE"], linux, out,
+                         "--sign-cert", certificate, *options, env=env)
+
+    image = w.path("out", "veltrix.iso")
+    result = make(image, pfx, signing_env)
+    check(result.returncode == 0, f"make-disc failed: {result.stderr}")
+    check(password not in read_file(argv_log), "the password was on osslsigncode's command line")
+    checked = subprocess.run(["sha256sum", "-c", "veltrix.iso.sha256"], cwd=os.path.dirname(image),
+                             capture_output=True, text=True)
+    check(checked.returncode == 0 and checked.stdout == "veltrix.iso: OK\n",
+          f"the image's checksum: {checked.stdout} {checked.stderr}")
+
+    signed = w.path("signed", "Veltrix.exe")
+    run("xorriso", "-osirrox", "on", "-indev", image, "-extract", "/Veltrix.exe", signed)
+    verified = verify(signed, ca)
+    print(verified.stdout)
+    check(verified.returncode == 0 and "Signature verification: ok" in verified.stdout and
+          re.search(r"Message digest algorithm\s*:\s*SHA256", verified.stdout),
+          f"the signature does not verify: {verified.stdout} {verified.stderr}")
+    check(read_file(ENV["VELTRIX_EXE"], "rb") != read_file(signed, "rb"), "nothing was signed")
+    changed = w.path("changed", "Veltrix.exe")
+    os.makedirs(os.path.dirname(changed))
+    data = bytearray(read_file(signed, "rb"))
+    data[0x1000] ^= 0xFF  # in the code
+    with open(changed, "wb") as f:
+        f.write(data)
+    check(verify(changed, ca).returncode != 0, "a changed program still verifies")
+
+    # With a timestamp, the signature holds the time-stamping authority's word for its time.
+    server = TimestampServer(os.path.dirname(ca))
+    stamped_image = w.path("stamped", "veltrix.iso")
+    result = make(stamped_image, pfx, signing_env, "--timestamp", server.url)
+    check(result.returncode == 0, f"make-disc --timestamp failed: {result.stderr}")
+    stamped = w.path("stamped", "Veltrix.exe")
+    run("xorriso", "-osirrox", "on", "-indev", stamped_image, "-extract", "/Veltrix.exe", stamped)
+    verified = verify(stamped, ca)
+    check(verified.returncode == 0 and
+          "Timestamp Server Signature verification: ok" in verified.stdout,
+          f"the timestamp does not verify: {verified.stdout} {verified.stderr}")
+    server.server.shutdown()
+    server.server.server_close()
+
+    not_a_certificate = stand_in(w, "not-a-certificate.pfx", b"nothing of the kind")
+    for what, certificate, env, said in [
+            ("a wrong password", pfx, dict(signing_env, SIGN_PASSWORD="wrong"), "Wrong password"),
+            ("no password", pfx, {k: v for k, v in signing_env.items() if k != "SIGN_PASSWORD"},
+             "(SIGN_PASSWORD is not set): Failed to parse PKCS#12 file"),
+            ("no certificate", not_a_certificate, signing_env, "Failed to extract PKCS#12"),
+            ("no such file", w.path("missing.pfx"), signing_env, "missing.pfx: no such file"),
+            ("a timestamp server that does not answer", pfx, signing_env,
+             f"HTTP failure: Failed to get data from {server.url} RFC 3161 timestamping failed")]:
+        out = w.path(what, "veltrix.iso")
+        os.makedirs(os.path.dirname(out))
+        # The server above has shut down: its port no longer answers.
+        options = ["--timestamp", server.url] if "timestamp" in what else []
+        result = make(out, certificate, env, *options)
+        check(result.returncode == 1 and said in result.stderr,
+              f"{what}: {result.returncode} {result.stderr}")
+        written = os.listdir(os.path.dirname(out))
+        check(not written, f"{what}: something was written: {written}")
+        print(f"{what}: {result.stderr.strip()}")
+
+    if ENV.get("SIGNED_EXE"):
+        os.makedirs(os.path.dirname(ENV["SIGNED_EXE"]), exist_ok=True)
+        shutil.copy(signed, ENV["SIGNED_EXE"])
+
+
+def read_file(path, mode="r"):
+    with open(path, mode) as f:
+        return f.read()
 
 
 def case_payload_faults(case):
