@@ -896,18 +896,21 @@ def case_autorun(case):
         os.chmod(os.path.join(fake, "uname"), 0o755)
         env = {k: v for k, v in ENV.items() if k != "DISPLAY"}
         env["PATH"] = fake + os.pathsep + ENV.get("PATH", "")
-        result = subprocess.run([os.path.join(disc, "autorun.sh"), "--an", "argument"],
-                                cwd=w.tmp, env=env, capture_output=True, text=True,
-                                timeout=10)
-        what = f"{launchers} on {machine}"
-        if launched:
-            check(result.returncode == 0 and
-                  result.stdout == f"{launched} {os.path.realpath(disc)} --an argument\n",
-                  f"{what}: {result.returncode} {result.stdout!r} {result.stderr!r}")
-        else:
-            check(result.returncode == 1 and result.stdout == "" and said in result.stderr,
-                  f"{what}: {result.returncode} {result.stdout!r} {result.stderr!r}")
-        print(f"{what}: {(result.stdout or result.stderr).splitlines()[0]}")
+        # Run as a program from elsewhere, and as GNOME's and KDE's autorun prompts run it: by
+        # sh, in the medium's root, whatever its run bit (without arguments; here with them).
+        for command, cwd in [([os.path.join(disc, "autorun.sh")], w.tmp),
+                             (["sh", "autorun.sh"], disc)]:
+            result = subprocess.run([*command, "--an", "argument"], cwd=cwd, env=env,
+                                    capture_output=True, text=True, timeout=10)
+            what = f"{launchers} on {machine}, {' '.join(command)} in {cwd}"
+            if launched:
+                check(result.returncode == 0 and
+                      result.stdout == f"{launched} {os.path.realpath(disc)} --an argument\n",
+                      f"{what}: {result.returncode} {result.stdout!r} {result.stderr!r}")
+            else:
+                check(result.returncode == 1 and result.stdout == "" and said in result.stderr,
+                      f"{what}: {result.returncode} {result.stdout!r} {result.stderr!r}")
+            print(f"{what}: {(result.stdout or result.stderr).splitlines()[0]}")
 
 
 def case_volume_icon(case):
