@@ -102,11 +102,15 @@ int main(int Argc, char** Argv) {
   Display* Dpy = XOpenDisplay(nullptr);
   if (!Dpy || Argc < 2) return 2;
   const std::string Command = Argv[1];
+  int Result = 2;
   if (Command == "time") {
     std::printf("%lu\n", ServerTime(Dpy));
-    return 0;
+    Result = 0;
+  } else if (Command == "listen") {
+    Result = Listen(Dpy);
+  } else if (Command == "ping" && Argc == 3) {
+    Result = Ping(Dpy, std::strtoul(Argv[2], nullptr, 0));
   }
-  if (Command == "listen") return Listen(Dpy);
-  if (Command == "ping" && Argc == 3) return Ping(Dpy, std::strtoul(Argv[2], nullptr, 0));
-  return 2;
+  XCloseDisplay(Dpy);
+  return Result;
 }
