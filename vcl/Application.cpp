@@ -200,6 +200,12 @@ void TApplication::FindPointer() {
 void TApplication::Idle() {
   if (Listening())
     if (TControl* Pressed = FAccessible->TakePendingAction()) PressAsKey(*Pressed);
+  // One at a time: those that come while a box is open wait for it, then for each other.
+  while (Listening() && !FUntoldFailures.empty()) {
+    const TStartFailure Failure = FUntoldFailures.front();
+    FUntoldFailures.erase(FUntoldFailures.begin());
+    MessageBox(DescribeFailure(Failure, FBackend.LauncherFolder()), Title, MB_OK | MB_ICONERROR);
+  }
   UpdateMouseControl();
   UpdateHint();
   Settle();
@@ -299,8 +305,11 @@ void TApplication::StartProgram(const std::string& CommandLine) {
   if (!Request) return;
   Settle();
   if (const auto Failure = FBackend.StartProgram(*Request))
-    MessageBox("Cannot start " + Failure->Program + ": " + Failure->Reason + ".", Title,
-               MB_OK | MB_ICONERROR);
+    MessageBox(DescribeFailure(*Failure, Request->Folder), Title, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::ProgramFailed(const TStartFailure& Failure) {
+  if (Listening()) FUntoldFailures.push_back(Failure);
 }
 
 void TApplication::FormShown(TForm& Form) {

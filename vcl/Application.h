@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vcl/Accessibility.h"
 #include "vcl/Forms.h"
@@ -71,6 +72,8 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   void Paint(const TRect& Area) override;
   void DpiChanged(int Dpi) override;
   void CloseRequested() override;
+  // Told at the next idle turn, after any box open now.
+  void ProgramFailed(const TStartFailure& Failure) override;
 
  private:
   void LoadForm(TForm& Form);
@@ -114,6 +117,8 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   // waiting input waits for one thing at most.
   bool FFrameShown = false;
   bool FPreparing = false;
+
+  std::vector<TStartFailure> FUntoldFailures;  // reported by the backend, shown when idle
 
   enum THintState { hsNone, hsWaiting, hsShowing, hsDone } FHintState = hsNone;
   std::uint64_t FHintDeadline = 0;

@@ -118,4 +118,11 @@ std::optional<TStartRequest> ResolveCommandLine(std::string_view Line,
   return Request;
 }
 
+std::string DescribeFailure(const TStartFailure& Failure, const std::string& LauncherFolder) {
+  std::string What = "start " + Failure.Program;
+  if (!Failure.Opening.empty())
+    What = "open " + (Failure.Opening == LauncherFolder ? "the disc's folder" : Failure.Opening);
+  return "Cannot " + What + ": " + Failure.Reason + ".";
+}
+
 }  // namespace vcl

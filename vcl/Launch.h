@@ -28,7 +28,15 @@ struct TStartRequest {
 struct TStartFailure {
   std::string Program;  // as the user knows it: its path, or its file's name
   std::string Reason;
+  // The folder the file browser was to open, by its whole path, where the program that opens
+  // it started but could not; empty for a program that did not start.
+  std::string Opening = {};
 };
+
+// The sentence that tells the user of Failure: "Cannot start PROGRAM: REASON.", or "Cannot open
+// FOLDER: REASON." where the file browser could not open a folder, the launcher's own being
+// "the disc's folder".
+std::string DescribeFailure(const TStartFailure& Failure, const std::string& LauncherFolder);
 
 struct TCommandLine {
   std::string Program;

@@ -45,6 +45,10 @@ void THeadlessBackend::PostDpiChange(int NewDpi) {
   FQueue.push_back({.Kind = TPosted::DpiChange, .Dpi = NewDpi});
 }
 
+void THeadlessBackend::PostProgramFailed(const TStartFailure& Failure) {
+  FQueue.push_back({.Kind = TPosted::ProgramFailed, .Failure = Failure});
+}
+
 void THeadlessBackend::ResizeClient(TSize Size) {
   Window.ClientWidth = Size.Width;
   Window.ClientHeight = Size.Height;
@@ -136,6 +140,9 @@ void THeadlessBackend::WaitMessages(int TimeoutMs) {
       case TPosted::DpiChange:
         Dpi = E.Dpi;
         FEvents->DpiChanged(E.Dpi);
+        break;
+      case TPosted::ProgramFailed:
+        FEvents->ProgramFailed(E.Failure);
         break;
     }
   }

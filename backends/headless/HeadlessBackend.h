@@ -32,6 +32,8 @@ class THeadlessBackend : public TBackend {
   void PostClose();
   // The window moves to a screen of Dpi dots per inch.
   void PostDpiChange(int Dpi);
+  // A program started earlier ended having failed.
+  void PostProgramFailed(const TStartFailure& Failure);
   void Advance(std::uint64_t Ms) { FNow += Ms; }
   // Answers for the next message boxes, in order; with none left a box answers IDCANCEL.
   std::deque<int> MessageBoxAnswers;
@@ -135,7 +137,8 @@ class THeadlessBackend : public TBackend {
       KeyUp,
       Paint,
       Close,
-      DpiChange
+      DpiChange,
+      ProgramFailed
     } Kind = Move;
     TPoint At{};
     TMouseButton Button = mbLeft;
@@ -144,6 +147,7 @@ class THeadlessBackend : public TBackend {
     bool Repeat = false;
     TRect Area{};
     int Dpi = 96;
+    TStartFailure Failure{};
   };
   TSize FScreenSize;
   std::uint64_t FNow = 1000;

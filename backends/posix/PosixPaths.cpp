@@ -18,6 +18,21 @@ std::string FolderOf(std::string_view Path) {
   return std::string(Path.substr(0, Slash == 0 ? 1 : Slash));
 }
 
+std::string WholePath(const std::string& Folder, std::string_view Path) {
+  if (!Path.empty() && Path[0] == '/') return std::string(Path);
+  std::string Whole = Folder;
+  for (std::size_t Start = 0; Start <= Path.size();) {
+    std::size_t End = Path.find('/', Start);
+    if (End == std::string_view::npos) End = Path.size();
+    const std::string_view Step = Path.substr(Start, End - Start);
+    Start = End + 1;
+    if (Step.empty() || Step == ".") continue;
+    if (Whole.back() != '/') Whole += '/';
+    Whole += Step;
+  }
+  return Whole;
+}
+
 std::optional<std::string> ReadLink(const char* Link) {
   std::string Target(256, '\0');
   for (;;) {

@@ -12,6 +12,10 @@ namespace vcl {
 // file at the root.
 std::string FolderOf(std::string_view Path);
 
+// Path taken against the absolute Folder, without its "." and empty steps: "./" is Folder
+// itself. An absolute Path stays as it is.
+std::string WholePath(const std::string& Folder, std::string_view Path);
+
 // The target of the symbolic link Link, however long; nothing when it cannot be read, with errno
 // saying why.
 std::optional<std::string> ReadLink(const char* Link);

@@ -2,8 +2,11 @@
 // backend of a Unix window system starts the disc's programs through this.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vcl/backend/Backend.h"
 
@@ -11,16 +14,37 @@ namespace vcl {
 
 class TPosixPrograms {
  public:
+  // Finds the launcher's own folder now, before anything changes the working folder.
+  TPosixPrograms();
+
   // Starts the program, or the file browser (xdg-open from PATH), and never waits for it; a
   // start that does not happen is said on standard error too.
   std::optional<TStartFailure> Start(const TStartRequest& Request);
   // The folder that holds the launcher's executable; empty when it cannot be found, and a later
   // start then says why.
-  std::string LauncherFolder();
+  std::string LauncherFolder() const { return Folder; }
+
+  // Readable when a program started here may have ended: a backend polls it with its window's
+  // connection and then calls Reap. -1 before the first start.
+  int ChildEvents() const;
+  // Collects every program started here that has ended, without waiting, so that none is left
+  // as a zombie; returns what the user is still to be told of: a file browser's opener that
+  // could not open the folder.
+  std::vector<TStartFailure> Reap();
 
  private:
-  bool ChildrenIgnored = false;  // SIGCHLD is set to reap every child by itself
-  std::string FolderFault;       // why LauncherFolder() found none
+  struct TChild {
+    pid_t Pid;
+    std::string Opening;  // the folder handed to the file browser's opener; empty for others
+  };
+
+  std::string Folder;
+  std::string FolderFault;  // why no folder was found
+  std::vector<TChild> Children;
 };
+
+// Why xdg-open, ended with WaitStatus (as waitpid gives it), did not open the folder; nothing
+// when it did.
+std::optional<std::string> OpenerFault(int WaitStatus);
 
 }  // namespace vcl

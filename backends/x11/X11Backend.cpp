@@ -200,11 +200,17 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
   PollFds.assign(1, pollfd{ConnectionNumber(Dpy), POLLIN, 0});
   int Timeout = Queued ? 0 : TimeoutMs;
   if (Accessible) Accessible->Prepare(PollFds, Timeout);
+  // Last, after the bridge's: the news that a program started has ended.
+  const int ChildEvents = Programs.ChildEvents();
+  if (ChildEvents >= 0) PollFds.push_back(pollfd{ChildEvents, POLLIN, 0});
   if (!Queued || PollFds.size() > 1) {
     if (poll(PollFds.data(), PollFds.size(), Timeout) < 0 && errno != EINTR)
       std::perror("veltrix: poll");
   }
   if (Accessible) Accessible->Dispatch(PollFds.data() + 1);
+  if (ChildEvents >= 0 && PollFds.back().revents)
+    for (const TStartFailure& Failure : Programs.Reap())
+      if (Events) Events->ProgramFailed(Failure);
   while (XPending(Dpy)) {
     XEvent Event;
     XNextEvent(Dpy, &Event);

@@ -47,6 +47,9 @@ class TWindowEvents {
   virtual void DpiChanged(int Dpi) = 0;
   // The user asks to close the window: its close button, its window menu, Alt+F4.
   virtual void CloseRequested() = 0;
+  // A program started earlier ended having failed at what it was started for (the file
+  // browser's opener could not open the folder); the user is to be told.
+  virtual void ProgramFailed(const TStartFailure& Failure) = 0;
 
  protected:
   ~TWindowEvents() = default;
