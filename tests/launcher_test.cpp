@@ -185,6 +185,23 @@ TEST_F(LauncherTest, AFailedStartIsShownUnlessTheSystemHasSaidSo) {
   EXPECT_EQ(Backend.MessageBoxes.size(), 1u);
 }
 
+// The file browser's opener fails after it started: the user is told once the loop is idle,
+// in the same box, naming the disc's folder or the other folder it was to open.
+TEST_F(LauncherTest, AFileBrowserThatCannotOpenTheFolderIsShownWhenItEnds) {
+  Backend.PostProgramFailed({"xdg-open", "no file browser is installed", "/disc"});
+  Backend.PostProgramFailed({"xdg-open", "the folder is not there", "/disc/Extras"});
+  App->ProcessMessages();
+  ASSERT_EQ(Backend.MessageBoxes.size(), 2u);
+  EXPECT_EQ(Backend.MessageBoxes[0].Text,
+            "Cannot open the disc's folder: no file browser is installed.");
+  EXPECT_EQ(Backend.MessageBoxes[1].Text, "Cannot open /disc/Extras: the folder is not there.");
+  EXPECT_EQ(Backend.MessageBoxes[1].Caption, "Veltrix");
+  EXPECT_EQ(Backend.MessageBoxes[1].Flags, MB_OK | MB_ICONERROR);
+  App->ProcessMessages();
+  EXPECT_EQ(Backend.MessageBoxes.size(), 2u);
+  EXPECT_TRUE(Backend.WindowOpen);
+}
+
 TEST_F(LauncherTest, ExitAndTheWindowsCloseEndRun) {
   const TPoint Exit = Centre(Button(4));
   testing_support::PostMouse(Backend, WM_MOUSEMOVE, Exit);

@@ -57,6 +57,23 @@ TEST(LauncherFolder, IsTheExecutablesFolderAndTheRootIsSlash) {
   EXPECT_EQ(AtRoot->Folder, "/");
 }
 
+// The file browser runs off the disc, so the folder it opens goes to it by its whole path.
+TEST(FileBrowser, FoldersAreHandedOverByTheirWholePath) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"./", "/media/disc"},
+      {".", "/media/disc"},
+      {"", "/media/disc"},
+      {"Extras", "/media/disc/Extras"},
+      {"./Extras//Maps/./", "/media/disc/Extras/Maps"},
+      {"--help", "/media/disc/--help"},
+      {"/elsewhere", "/elsewhere"},
+  };
+  for (const auto& [Argument, Whole] : Cases)
+    EXPECT_EQ(WholePath("/media/disc", Argument), Whole) << Argument;
+  EXPECT_EQ(WholePath("/", "./Extras"), "/Extras");
+  EXPECT_EQ(WholePath("/media/DISC\n", "./"), "/media/DISC\n");
+}
+
 TEST(LauncherFolder, LinksAreReadWholeWhateverTheirLength) {
   TempFolder Temp;
   const std::string Long = "/" + std::string(3000, 'd') + "/veltrix";
