@@ -342,11 +342,11 @@ def case_start(case):
         s.start()
         expected = []
         for _ in range(3):
-            for button, line in [("BmpBtn1", "Tovarin-Nav.exe cwd="),
-                                 ("BmpBtn2", "installDriver.exe cwd="),
-                                 ("BmpBtn3", "xdg-open [./] cwd=")]:
+            for button, line in [("BmpBtn1", "Tovarin-Nav.exe cwd=" + s.disc),
+                                 ("BmpBtn2", "installDriver.exe cwd=" + s.disc),
+                                 ("BmpBtn3", f"xdg-open [{s.disc}] cwd={s.home}")]:
                 s.click_on(button)
-                expected.append(line + s.disc)
+                expected.append(line)
                 wait_for(lambda: len(s.started()) == len(expected), button + " to start")
         s.click_on("BmpBtn1")
         s.x("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
@@ -452,6 +452,29 @@ def case_no_opener(case):
         s.click_on("BmpBtn3")
         refused(s, ["veltrix: cannot start xdg-open: not found in any absolute folder on PATH"],
                 "no-opener")
+
+
+def case_browse_fails(case):
+    """Where no file browser is installed, xdg-open ends with 3 after it started: the launcher
+    says so in its error box, and on standard error, and leaves no zombie."""
+    with X11Launcher(case) as s:
+        opener = os.path.join(s.tmp, "bin", "xdg-open")
+        with open(opener, "w") as f:
+            f.write('#!/bin/sh\necho "xdg-open: no method available for opening $1" >&2\nexit 3\n')
+        s.start()
+        s.click_on("BmpBtn3")
+        reason = f"veltrix: cannot open {s.disc}: no file browser is installed"
+        wait_for(lambda: reason in s.said(), "the failure on standard error", 5)
+        box = wait_for(lambda: s.alive() and error_box(s), "the error box", 5)
+        wait_for(lambda: s.viewable(box), "the error box to show", 5)
+        s.keep(s.grab("no-file-browser"), "no-file-browser")
+        check(not s.zombie_children(), f"zombie children left: {s.zombie_children()}")
+        x, y, w, h = s.geometry(box)
+        s.click(x + w - 12 - 75 // 2, y + h - 12 - 23 // 2)
+        wait_for(lambda: not error_box(s), "the error box to close on OK", 5)
+        # Once told, never again.
+        time.sleep(0.3)
+        check(not error_box(s), "the failure was told twice")
 
 
 def refused(s, reasons, name):
@@ -591,8 +614,9 @@ def case_keyboard(case):
         s.expect_client("first", hidden=s.tooltips)
         key(s, "Escape")
         s.expect_cue("BmpBtn1")
-        programs = {"BmpBtn1": "Tovarin-Nav.exe cwd=", "BmpBtn2": "installDriver.exe cwd=",
-                    "BmpBtn3": "xdg-open [./] cwd="}
+        programs = {"BmpBtn1": "Tovarin-Nav.exe cwd=" + s.disc,
+                    "BmpBtn2": "installDriver.exe cwd=" + s.disc,
+                    "BmpBtn3": f"xdg-open [{s.disc}] cwd={s.home}"}
         for place, button in enumerate(ON_SCREEN):
             if place:
                 key(s, "Tab")
@@ -601,7 +625,7 @@ def case_keyboard(case):
             if button in programs:
                 key(s, "Return")
                 wait_for(lambda: len(s.started()) == before + 1, button + " to start")
-                check(s.started()[-1].startswith(programs[button] + s.disc + " "),
+                check(s.started()[-1].startswith(programs[button] + " "),
                       f"{button} started {s.started()[-1]}")
             elif button == "BmpBtn5":
                 answer_box(s, ["Escape"], False, before)
@@ -1128,7 +1152,7 @@ def case_atspi(case):
         check(not s.started(), f"started before the click: {s.started()}")
         print(s.atspi("click", "Browse the CD").strip())
         wait_for(lambda: s.started(), "the file browser")
-        check(s.started()[0].startswith(f"xdg-open [./] cwd={s.disc} "),
+        check(s.started()[0].startswith(f"xdg-open [{s.disc}] cwd={s.home} "),
               f"the file browser was asked: {s.started()}")
         pressed = "object:state-changed:pressed 'Browse the CD' {}"
         wait_for(lambda: pressed.format(0) in read(log).splitlines(), "the click's release")

@@ -73,7 +73,10 @@ class X11Launcher(Launcher):
         self.plant(os.path.join(bin_dir, "xdg-open"))
         for folder in [self.disc, self.elsewhere]:
             self.plant(os.path.join(folder, "xdg-open"), "planted xdg-open")
-        self.env.update(VELTRIX_E2E_LOG=self.log, VELTRIX_TRACE_PRESENT="1",
+        # The user's home, where the file browser starts, off the disc.
+        self.home = os.path.join(self.tmp, "user-home")
+        os.makedirs(self.home)
+        self.env.update(VELTRIX_E2E_LOG=self.log, VELTRIX_TRACE_PRESENT="1", HOME=self.home,
                         PATH=os.pathsep.join([".", "", bin_dir, os.environ.get("PATH", "")]))
 
     def close(self):
