@@ -115,6 +115,11 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
         --artifacts ${disc_grabs}/x11)
       set_tests_properties(disc.x11 PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
+      # The disc's files copied onto a stick, as a FAT mount with showexec leaves them.
+      add_test(NAME disc.stick COMMAND ${Python3_EXECUTABLE} ${disc_test} stick
+        --artifacts ${disc_grabs}/stick)
+      set_tests_properties(disc.stick PROPERTIES
+        LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
       # Links in the payload, then the launcher from the image starting what they point to.
       add_test(NAME disc.payload_links COMMAND ${Python3_EXECUTABLE} -B ${disc_test} payload_links)
       set_tests_properties(disc.payload_links PROPERTIES

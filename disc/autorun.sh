@@ -14,7 +14,8 @@ cd -- "${folder:-/}" || exit 1
 tell() {
   printf 'autorun.sh: %s\n' "$message" >&2
   if [ -n "${DISPLAY:-}" ] && command -v xmessage >/dev/null 2>&1; then
-    printf '%s\n' "$message" | xmessage -title "$(basename -- "$(pwd)")" -center -file - >/dev/null 2>&1
+    printf '%s\n' "$message" |
+      xmessage -title "$(basename -- "$(pwd)")" -center -default okay -file - >/dev/null 2>&1
   fi
   exit 1
 }
@@ -45,7 +46,8 @@ $copy, after making it runnable (chmod +x $launcher)."
   else
     message="The launcher cannot run from here: this medium is mounted with noexec,
 which lets no program on it run.
-$copy, or mount the medium again without noexec."
+$copy,
+or mount the medium again without noexec."
   fi
   tell
 fi

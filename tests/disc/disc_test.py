@@ -14,6 +14,7 @@ extracted with xorriso into a read-only folder, and the launcher run from that f
     disc_test.py autorun         autorun.sh starts the launcher for the machine, or says why not
     disc_test.py volume_icon     the disc's name and icon as GNOME's and KDE's file managers read them
     disc_test.py qemu            the arm64 launcher under qemu-user beside the build machine's
+    disc_test.py stick           the disc's files copied onto a stick: showexec, noexec
 
 Each is a case of the end-to-end harness's runner; --artifacts names a folder for the screen
 grabs. Environment (set by CTest): MAKE_DISC, DISC_CHECK, LAYOUT, SAMPLE_PAYLOAD (this build's
@@ -242,7 +243,10 @@ def case_x11(case):
     bin_dir = w.path("bin")
     os.makedirs(bin_dir)
     shutil.copy(os.path.join(tree, PROGRAMS["BmpBtn1"]), os.path.join(bin_dir, "xdg-open"))
-    w.env.update(VELTRIX_STUB_LOG=log, PATH=bin_dir + os.pathsep + ENV.get("PATH", ""))
+    home = w.path("home")
+    os.makedirs(home)
+    w.env.update(VELTRIX_STUB_LOG=log, HOME=home,
+                 PATH=bin_dir + os.pathsep + ENV.get("PATH", ""))
     elsewhere = w.path("elsewhere")
     os.makedirs(elsewhere)
 
@@ -256,7 +260,8 @@ def case_x11(case):
             start_installers(w, window, log, disc, boxes=bool(shutil.which("xmessage")))
             w.click(window, "BmpBtn3")
             wait_for(lambda: len(started(log)) == 4, "the file browser")
-            check(started(log)[-1] == ["xdg-open", disc, "./"], f"browsed {started(log)[-1]}")
+            check(started(log)[-1] == ["xdg-open", os.path.realpath(home), disc],
+                  f"browsed {started(log)[-1]}")
         w.click(window, "BmpBtn4")
         status = launcher.wait(10)
         check(status == 0, f"{how}: exit status {status}: {launcher.stderr.read().decode()}")
@@ -858,7 +863,7 @@ def run_in_old_root(w, root, inside):
     start_installers(w, window, log, seen(tree), boxes=False)
     w.click(window, "BmpBtn3")
     wait_for(lambda: len(started(log)) == 4, "the file browser")
-    check(started(log)[-1] == ["installer", seen(tree), "./"], f"browsed {started(log)[-1]}")
+    check(started(log)[-1] == ["installer", "/root", seen(tree)], f"browsed {started(log)[-1]}")
     with open(fd_log) as f:
         descriptors = f.read().split()
     check(descriptors == ["0", "1", "2", "3"], f"the file browser inherited {descriptors}")
@@ -936,6 +941,138 @@ def case_volume_icon(case):
               f"{reader} does not find the disc's icon: {what}")
         check(min(what["size"]) >= 48, f"{reader}: an icon of {what['size']}")
     check(found["gnome_volume_info"]["name"] == "Veltrix", f"volume name: {found}")
+
+    # Copied onto a stick mounted with showexec, the launcher and autorun.sh lose their run bit;
+    # the folder's name ends in a newline. The launcher here is a copy of the system's shell, a
+    # real program the loader can start.
+    launcher = {"x86_64": "veltrix", "aarch64": "veltrix-arm64"}.get(os.uname().machine)
+    w = Work(case)
+    disc = w.path("STICK\n")
+    os.makedirs(disc)
+    shutil.copy(AUTORUN_SH, disc)
+    shutil.copy(os.path.realpath("/bin/sh"), os.path.join(disc, launcher))
+    for name in ["autorun.sh", launcher]:
+        os.chmod(os.path.join(disc, name), 0o644)
+    script = 'pwd -P; echo "$0 $*"'
+
+    def autorun():
+        return subprocess.run(["sh", os.path.join(disc, "autorun.sh"), "-c", script, launcher,
+                               "--an", "argument"], cwd=w.tmp, env=env, capture_output=True,
+                              text=True, timeout=10)
+
+    env = {k: v for k, v in ENV.items() if k != "DISPLAY"}
+    result = autorun()
+    check(result.returncode == 0 and
+          result.stdout == f"{os.path.realpath(disc)}\n{launcher} --an argument\n",
+          f"showexec: {result.returncode} {result.stdout!r} {result.stderr!r}")
+    print(f"showexec: started through the loader in {os.path.realpath(disc)!r}")
+
+    # Mounted noexec, nothing on it runs, run bit or not: autorun.sh says so and what to do.
+    if os.geteuid() != 0:
+        print("noexec: skipped: needs root, to mount")
+        return
+    for mode in [0o644, 0o755]:
+        os.chmod(os.path.join(disc, launcher), mode)
+        with noexec_mount(disc):
+            result = autorun()
+        check(result.returncode == 1 and result.stdout == "" and
+              "this medium is mounted with noexec" in result.stderr and
+              "Copy the disc's files to a folder of your own" in result.stderr,
+              f"noexec, mode {mode:o}: {result.returncode} {result.stdout!r} {result.stderr!r}")
+    print(f"noexec: {result.stderr.splitlines()[0]}")
+
+
+class noexec_mount:
+    """The folder mounted again over itself with noexec, as a medium mounted so is, until the
+    block ends."""
+
+    def __init__(self, folder):
+        self.folder = folder
+
+    def __enter__(self):
+        run("mount", "--bind", self.folder, self.folder)
+        run("mount", "-o", "remount,bind,noexec", self.folder)
+
+    def __exit__(self, *_):
+        # At once, even where a process the test left still works in it.
+        run("umount", "--lazy", self.folder)
+
+
+def case_stick(case):
+    """The disc's files copied onto a stick: with the run bits a FAT mount with showexec gives
+    (on .exe, .com and .bat files only), from a mount point whose name ends in a newline, `sh
+    autorun.sh` opens the launcher, whose buttons start their programs in the stick's folder;
+    Browse hands the stick's folder to the file browser from the home folder, and where none is
+    installed says so in the error box. Mounted noexec, autorun.sh says in a window what to do."""
+    w = Work(case)
+    tree = build_and_check_image(w, ENV["SAMPLE_PAYLOAD"], stand_in(w, "Veltrix.exe", b"MZ"),
+                                 ENV["VELTRIX"])
+    stick = w.path("media", "STICK\n")
+    shutil.copytree(tree, stick)
+    for root, dirs, files in os.walk(stick):
+        for d in dirs:
+            os.chmod(os.path.join(root, d), 0o755)
+        for name in files:
+            runs = name.lower().endswith((".exe", ".com", ".bat"))
+            os.chmod(os.path.join(root, name), 0o755 if runs else 0o644)
+    w.start_x()
+    home, bin_dir, log = w.path("home"), w.path("bin"), w.path("started.log")
+    os.makedirs(home)
+    os.makedirs(bin_dir)
+    opened = os.path.join(home, "opened")
+    # As xdg-open where no file browser is installed; it keeps the folder it was given.
+    stand_in(w, "xdg-open", b'#!/bin/sh\nprintf %s "$1" >"$HOME/opened"\n'
+             b'echo "xdg-open: no method available for opening $1" >&2\nexit 3\n', 0o755)
+    shutil.copy(w.path("stand-in", "xdg-open"), os.path.join(bin_dir, "xdg-open"))
+    w.env.update(VELTRIX_STUB_LOG=log, HOME=home, PATH=bin_dir + os.pathsep + ENV.get("PATH", ""))
+    elsewhere = w.path("elsewhere")
+    os.makedirs(elsewhere)
+
+    def autorun():
+        proc = subprocess.Popen(["sh", os.path.join(stick, "autorun.sh")], cwd=elsewhere,
+                                env=w.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        w.procs.append(proc)
+        return proc
+
+    launcher = autorun()
+    window = wait_for(lambda: launcher.poll() is not None or w.window("^Veltrix$"),
+                      "the launcher from the stick", 30)
+    if launcher.poll() is not None:
+        raise Failure(f"autorun.sh ended with {launcher.returncode}: "
+                      f"{launcher.stderr.read().decode()}")
+    start_installers(w, window, log, os.path.realpath(stick).rstrip("\n"), boxes=False)
+    w.click(window, "BmpBtn3")
+    def error_box():
+        found = w.display.x("xdotool", "search", "--onlyvisible", "--name", "^Veltrix$",
+                            check_rc=False)
+        return next((b for b in found.split() if b != window), None)
+
+    box = wait_for(error_box, "the error box", 10)
+    w.screenshot("no-file-browser")
+    with open(opened) as f:
+        check(f.read() == os.path.realpath(stick), "the file browser was not given the stick")
+    w.press_key(box, "Return")
+    w.click(window, "BmpBtn4")
+    status = launcher.wait(10)
+    said = launcher.stderr.read().decode()
+    check(status == 0, f"exit status {status}: {said}")
+    check(f"veltrix: cannot open {os.path.realpath(stick)}: no file browser is installed" in said,
+          f"said {said!r}")
+
+    if os.geteuid() != 0:
+        print("noexec: skipped: needs root, to mount")
+        return
+    with noexec_mount(stick):
+        refused = autorun()
+        box = wait_for(lambda: refused.poll() is not None or w.window("^STICK"),
+                       "autorun.sh's window", 20)
+        w.screenshot("noexec")
+        if refused.poll() is None:
+            w.press_key(box, "Return")
+        status = refused.wait(10)
+    said = refused.stderr.read().decode()
+    check(status == 1 and "this medium is mounted with noexec" in said, f"{status}: {said!r}")
+    print(f"noexec: {said.splitlines()[0]}")
 
 
 def case_qemu(case):
