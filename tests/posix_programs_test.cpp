@@ -62,16 +62,16 @@ std::string Read(const fs::path& File) {
 // The first 64 bytes of an x86-64 ELF program with one program header, a PT_INTERP naming
 // Loader; with no Loader, no program headers at all, as a static program has none that names one.
 std::string ElfWithLoader(const std::string& Loader) {
-  std::string File(64, '\0');
-  File.replace(0, 7, "\x7f" "ELF\x02\x01\x01", 7);
+  std::string File = std::string("\x7f") + "ELF\x02\x01\x01";  // 64-bit, little-endian
+  File.resize(64, '\0');
   File[16] = 2;  // ET_EXEC
   if (Loader.empty()) return File;
   File[32] = 64;  // e_phoff
   File[54] = 56;  // e_phentsize
   File[56] = 1;   // e_phnum
   std::string Header(56, '\0');
-  Header[0] = 3;          // PT_INTERP
-  Header[8] = 64 + 56;    // p_offset
+  Header[0] = 3;                                      // PT_INTERP
+  Header[8] = 64 + 56;                                // p_offset
   Header[32] = static_cast<char>(Loader.size() + 1);  // p_filesz
   return File + Header + Loader + '\0';
 }
@@ -121,10 +121,16 @@ TEST(RunBit, AProgramWithoutItIsRunThroughWhatWouldRunItOrRefused) {
       {"program", Program, kRunnable, {}, ""},
       {"showexec", Program, kReadable, {*SystemLoader}, ""},
       {"static", ElfWithLoader(""), kReadable, {}, "a statically linked program cannot"},
-      {"foreign", ElfWithLoader("/lib/ld-veltrix-none.so.1"), kReadable, {},
+      {"foreign",
+       ElfWithLoader("/lib/ld-veltrix-none.so.1"),
+       kReadable,
+       {},
        "the loader it names (/lib/ld-veltrix-none.so.1) is not on this system"},
       {"script", "#!/bin/sh -e \nexit 0\n", kReadable, {"/bin/sh", "-e"}, ""},
-      {"no-shell", "#! /bin/veltrix-none\n", kReadable, {},
+      {"no-shell",
+       "#! /bin/veltrix-none\n",
+       kReadable,
+       {},
        "the interpreter it names (/bin/veltrix-none) is not on this system"},
       {"text", "read me\n", kReadable, {}, "neither a program nor a script"},
   };
@@ -188,8 +194,9 @@ TEST(FileBrowser, TheOpenerRunsOffTheDiscAndItsFailureIsTold) {
   fs::create_directories(Home);
   fs::create_directories(Disc);
   const fs::path Log = Temp.Path / "opened";
-  Write(Bin / "xdg-open", "#!/bin/sh\necho \"$(pwd) $*\" >>\"" + Log.string() +
-                              "\"\n[ \"$1\" = \"" + Disc.string() + "\" ] && exit 0\nexit 3\n",
+  Write(Bin / "xdg-open",
+        "#!/bin/sh\necho \"$(pwd) $*\" >>\"" + Log.string() + "\"\n[ \"$1\" = \"" + Disc.string() +
+            "\" ] && exit 0\nexit 3\n",
         kRunnable);
   setenv("PATH", Bin.c_str(), 1);
 

@@ -14,6 +14,7 @@ namespace vcl {
 namespace {
 
 constexpr std::size_t kLongestInterpreter = 4096;
+constexpr unsigned char kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
 
 // Reads Size bytes at Offset in full, or fails.
 bool ReadAt(int Descriptor, void* Into, std::size_t Size, std::uint64_t Offset) {
@@ -23,7 +24,8 @@ bool ReadAt(int Descriptor, void* Into, std::size_t Size, std::uint64_t Offset) 
 // An unsigned field of Size bytes in the file's own byte order.
 std::uint64_t Field(const unsigned char* At, int Size, bool BigEndian) {
   std::uint64_t Value = 0;
-  for (int I = 0; I < Size; ++I) Value |= std::uint64_t{At[BigEndian ? Size - 1 - I : I]} << (8 * I);
+  for (int I = 0; I < Size; ++I)
+    Value |= std::uint64_t{At[BigEndian ? Size - 1 - I : I]} << (8 * I);
   return Value;
 }
 
@@ -57,7 +59,7 @@ std::vector<std::string> ScriptInterpreter(int Descriptor) {
 
 std::optional<std::string> ElfInterpreter(int Descriptor) {
   unsigned char Header[64];
-  if (!ReadAt(Descriptor, Header, sizeof Header, 0) || std::memcmp(Header, "\x7f" "ELF", 4) != 0)
+  if (!ReadAt(Descriptor, Header, sizeof Header, 0) || std::memcmp(Header, kElfMagic, 4) != 0)
     return std::nullopt;
   const bool Wide = Header[4] == 2;  // ELFCLASS64
   const bool BigEndian = Header[5] == 2;
@@ -90,9 +92,10 @@ TRunPlan PlanRun(const std::string& Path) {
   const int Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (Descriptor < 0) return {};  // unreadable as well: the start says "Permission denied"
   const std::optional<std::string> Loader = ElfInterpreter(Descriptor);
-  const std::vector<std::string> Script = Loader ? std::vector<std::string>{} : ScriptInterpreter(Descriptor);
-  char Magic[4] = {};
-  const bool Elf = ReadAt(Descriptor, Magic, 4, 0) && std::memcmp(Magic, "\x7f" "ELF", 4) == 0;
+  const std::vector<std::string> Script =
+      Loader ? std::vector<std::string>{} : ScriptInterpreter(Descriptor);
+  unsigned char Magic[4] = {};
+  const bool Elf = ReadAt(Descriptor, Magic, 4, 0) && std::memcmp(Magic, kElfMagic, 4) == 0;
   close(Descriptor);
 
   const std::string Lost = "it has lost its run bit";

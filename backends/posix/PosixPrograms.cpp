@@ -153,10 +153,10 @@ std::vector<TStartFailure> TPosixPrograms::Reap() {
 }
 
 // The launcher never waits for what it starts: each child is reaped as it ends (the backend's
-// loop polls ChildEvents and calls Reap), so none is left as a zombie. The child gets every signal back at its default (SIGCHLD included, or an
-// installer could not wait for its own children) and an empty signal mask, and none of the
-// launcher's descriptors; a program runs in the launcher's folder, the file browser off the
-// disc.
+// loop polls ChildEvents and calls Reap), so none is left as a zombie. The child gets every signal
+// back at its default (SIGCHLD included, or an installer could not wait for its own children) and
+// an empty signal mask, and none of the launcher's descriptors; a program runs in the launcher's
+// folder, the file browser off the disc.
 std::optional<TStartFailure> TPosixPrograms::Start(const TStartRequest& Request) {
   TChildSignal::Get();  // before the first child can end
 
