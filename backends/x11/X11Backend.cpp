@@ -116,10 +116,10 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   }
 
   SetTitle(Dpy, Atoms, Main, Settings.Title);
-  std::string ResName = Settings.Title;
+  ResClass = Settings.Title;
+  ResName = Settings.Title;
   for (char& C : ResName) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  XClassHint Class{ResName.data(), const_cast<char*>(Settings.Title.c_str())};
-  XSetClassHint(Dpy, Main, &Class);
+  SetClass(Main);
   XWMHints WmHints{};
   WmHints.flags = InputHint | StateHint;
   WmHints.input = True;
@@ -130,7 +130,7 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
   SetWindowDecorations(Dpy, Atoms, Main, Settings);
   SetProtocols(Dpy, Atoms, Main);
   SetOwnerAndStart(Dpy, Atoms, Main, Startup);
-  PendingIcon = Settings.Icon;
+  PendingIcon = WindowIcon = Settings.Icon;
 
   XGCValues GcValues{};
   GcValues.graphics_exposures = False;
@@ -158,20 +158,25 @@ void TX11Backend::CloseWindow() {
   XFlush(Dpy);
 }
 
-// Every size the icon has: the window manager takes the one it shows, drawn for that size. It is
-// set once the first frame is out, and written a strip of rows at a time, each appended to the
-// property, so that no more than a strip of it is ever held; the window manager follows the
-// property as it grows.
-void TX11Backend::SetIcon() {
-  const TIcon Icon = std::exchange(PendingIcon, {});
-  XFlush(Dpy);  // the first frame, before the icon is decoded
+// The launcher's class, which its boxes share, so that the desktop groups them with it.
+void TX11Backend::SetClass(Window W) {
+  XClassHint Class{ResName.data(), ResClass.data()};
+  XSetClassHint(Dpy, W, &Class);
+}
+
+// Every size the icon has: the window manager takes the one it shows, drawn for that size. The
+// launcher's is set once the first frame is out, a box's once it is mapped; it is written a strip
+// of rows at a time, each appended to the property, so that no more than a strip of it is ever
+// held; the window manager follows the property as it grows.
+void TX11Backend::SetIcon(Window W, const TIcon& Icon) {
+  XFlush(Dpy);  // what is on its way to the screen, before the icon is decoded
   // Format-32 properties travel as longs, whatever their size.
   constexpr std::size_t kStripLongs = 8192;
   std::vector<unsigned long> Strip;
   Strip.reserve(kStripLongs);
   int Mode = PropModeReplace;
   const auto Write = [&] {
-    XChangeProperty(Dpy, Main, Atoms.NetWmIcon, XA_CARDINAL, 32, Mode,
+    XChangeProperty(Dpy, W, Atoms.NetWmIcon, XA_CARDINAL, 32, Mode,
                     reinterpret_cast<unsigned char*>(Strip.data()), static_cast<int>(Strip.size()));
     Mode = PropModeAppend;
     Strip.clear();
@@ -190,7 +195,7 @@ void TX11Backend::SetIcon() {
     if (!Strip.empty()) Write();
   } catch (const EInvalidGraphic& E) {
     // Half an icon is none: the window goes without.
-    XDeleteProperty(Dpy, Main, Atoms.NetWmIcon);
+    XDeleteProperty(Dpy, W, Atoms.NetWmIcon);
     std::fprintf(stderr, "veltrix: the window's icon: %s\n", E.Message().c_str());
   }
 }
@@ -229,7 +234,7 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
     XkbSetDetectableAutoRepeat(Dpy, True, nullptr);
     RepeatSet = true;
   }
-  if (Exposed && !PendingIcon.Empty()) SetIcon();
+  if (Exposed && !PendingIcon.Empty()) SetIcon(Main, std::exchange(PendingIcon, {}));
   if (Tree && Exposed && !AccessibleTried) StartAccessible();
 }
 
@@ -491,8 +496,17 @@ int TX11Backend::RunBox(const std::string& Text, const std::string& Caption, boo
     AccessibleBoxChanged();
     while (!Box.Answered()) WaitMessages(-1);
   };
-  const TX11BoxAnswer Answer = RunMessageBox({Visual, Atoms, Font, DeviceScale, Screens, Main,
-                                              OwnerArea, Text, Caption, WithCancel, Serve});
+  // The launcher's class and icon: the window manager shows the box as the launcher's own.
+  const auto Identify = [this](Window Box, bool Mapped) {
+    if (!Main) return;
+    if (Mapped)
+      SetIcon(Box, WindowIcon);
+    else
+      SetClass(Box);
+  };
+  const TX11BoxAnswer Answer =
+      RunMessageBox({Visual, Atoms, Font, DeviceScale, Screens, Main, OwnerArea, Text, Caption,
+                     WithCancel, Identify, Serve});
   if (Main) SavedUnder = Answer.Covered;
   return Answer.Answer;
 }

@@ -96,7 +96,8 @@ class TX11Backend : public TBackend {
   // The open box, or none, as it opens, closes and takes each event.
   void AccessibleBoxChanged();
 
-  void SetIcon();
+  void SetClass(Window W);
+  void SetIcon(Window W, const TIcon& Icon);
   int RunBox(const std::string& Text, const std::string& Caption, bool WithCancel);
 
   // Puts a rectangle back on the window as it was last presented, without asking the core.
@@ -129,7 +130,9 @@ class TX11Backend : public TBackend {
   bool Exposed = false;                      // the window has had its first expose
   const TFramebuffer* ShownFrame = nullptr;  // the frame presented last, to put back from
   TRect PendingExpose;                       // the union of an expose series not yet delivered
-  TIcon PendingIcon;                         // the window's icon, until the first frame is out
+  TIcon WindowIcon;                          // the window's icon, which its boxes show too
+  TIcon PendingIcon;                         // the same, until the first frame is out
+  std::string ResName, ResClass;             // its WM_CLASS, its boxes' too
   bool RepeatSet = false;                    // the keyboard's detectable repeat, after it too
 
   // Double-click detection on the left button, as Windows does it: a press that follows the

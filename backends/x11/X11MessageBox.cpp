@@ -180,10 +180,13 @@ void TBox::CreateWindow() {
                   reinterpret_cast<unsigned char*>(&Modal), 1);
   if (R.Owner) XSetTransientForHint(Dpy, W, R.Owner);
 
+  R.Identify(W, false);
+
   Gc = XCreateGC(Dpy, W, 0, nullptr);
   Draw = R.Font.NewDrawing(W);
   XMapRaised(Dpy, W);
   XFlush(Dpy);
+  R.Identify(W, true);
 }
 
 void TBox::Dispatch(XEvent& Event) {

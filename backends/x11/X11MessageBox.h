@@ -54,6 +54,8 @@ struct TX11BoxRequest {
   TRect OwnerArea;   // its client area on the screen; without it the primary's work area
   std::string Text, Caption;
   bool WithCancel = false;  // OK and Cancel; else OK alone
+  // Tells the window manager whose box it is, before the box is mapped and once it is.
+  std::function<void(Window Box, bool Mapped)> Identify;
   // Runs the program's event loop until Box has its answer, handing Box its window's events.
   std::function<void(TX11OpenBox& Box)> Serve;
 };

@@ -814,10 +814,10 @@ def case_held_key_on_box(case):
 
 
 def case_warning_box_frame(case):
-    """The Warning box offers moving and closing, and no maximise or resize; minimising it (which
-    openbox offers whatever the hints say) leaves it and the launcher on the screen; when it
-    goes, the launcher under it is as it was: BmpBtn5 released by the mouse shows its
-    pointer-over picture whole, not partly pressed."""
+    """The Warning box offers moving and closing, and no maximise or resize, and has the
+    launcher's class and icon; minimising it (which openbox offers whatever the hints say) leaves
+    it and the launcher on the screen; when it goes, the launcher under it is as it was: BmpBtn5
+    released by the mouse shows its pointer-over picture whole, not partly pressed."""
     with X11Launcher(case, wm=True) as s:
         s.start()
         s.click_on("BmpBtn5")
@@ -832,6 +832,12 @@ def case_warning_box_frame(case):
         hints = s.x("xprop", "-id", dialog, "_MOTIF_WM_HINTS")
         check(hints.partition("=")[2].split(",")[:3] == [" 0x3", " 0x24", " 0x1a"],
               f"the box's hints are not move and close, border, title and menu: {hints}")
+        # The launcher's class and icon, so that the desktop shows the box as the launcher's.
+        for prop in ["WM_CLASS", "_NET_WM_ICON"]:
+            mine = wait_for(lambda: s.x("xprop", "-id", dialog, prop).partition("=")[2],
+                            f"the box's {prop}", 5)
+            check(mine == s.x("xprop", "-id", s.window, prop).partition("=")[2],
+                  f"the box's {prop} is not the launcher's: {mine[:80]}")
         s.x("xdotool", "windowminimize", dialog)
         time.sleep(1)
         wait_for(lambda: s.viewable(dialog) and s.viewable(s.window), "both to show again", 5)
