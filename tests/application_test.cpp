@@ -92,7 +92,7 @@ TEST_F(LauncherTest, HintShowsAfterThePauseAndHidesAfterTheHidePause) {
   Wait(1);
   ASSERT_TRUE(Backend.HintVisible);
   EXPECT_EQ(Backend.HintText, "Install Tovarin Navigator");
-  EXPECT_EQ((TPoint{Backend.HintPlace.Box.Left, Backend.HintPlace.Box.Top}),
+  EXPECT_EQ((TPoint{Backend.HintBox.Left, Backend.HintBox.Top}),
             (TPoint{Backend.Origin.X + At.X, Backend.Origin.Y + At.Y + 20}));
   Wait(2499);
   EXPECT_TRUE(Backend.HintVisible);

@@ -235,7 +235,7 @@ TEST_F(ScaledLauncher, TheHintIsTwentyUnitsBelowThePointer) {
   Backend.Advance(App->HintPause);
   App->ProcessMessages();
   ASSERT_TRUE(Backend.HintVisible);
-  EXPECT_EQ((TPoint{Backend.HintPlace.Box.Left, Backend.HintPlace.Box.Top}),
+  EXPECT_EQ((TPoint{Backend.HintBox.Left, Backend.HintBox.Top}),
             (TPoint{Backend.Origin.X + At.X, Backend.Origin.Y + At.Y + 40}));
 }
 

@@ -28,9 +28,11 @@ UNIT_ORDER = [
     "Png",                 # the PNG reader (an icon's large images)
     "Bmp",                 # the BMP and icon readers
     "Graphics",            # bitmaps and the canvas
+    "Text",                # the texts' font, the built-in one
     "Launch",              # the start rule
     "WindowSettings",      # the window's settings and place
     "backend/Backend",     # the seam to the window system
+    "Hints",               # the hint popup
     "Controls",            # controls and the windowless control
     "ExtCtrls",            # the picture control
     "Forms",               # the form and its framebuffer

@@ -11,7 +11,6 @@
 
 #include "backends/headless/HeadlessBackend.h"
 #include "launcher/Main.h"
-#include "tools/HintRenderer.h"
 #include "vcl/Application.h"
 #include "vcl/Bmp.h"
 
@@ -65,9 +64,6 @@ int main(int argc, char** argv) {
 
   vcl::THeadlessBackend Backend;
   Backend.Dpi = Dpi;
-  Backend.MeasureHintText = [&](const std::string& Text) {
-    return vcl::HintTextSize(Text, vcl::TScale{Dpi});
-  };
   vcl::TApplication App(Backend, vcl::EmbeddedResources());
   try {
     App.Title = "Veltrix";
@@ -100,10 +96,13 @@ int main(int argc, char** argv) {
 
   vcl::TFramebuffer Image = Backend.Screen;
   if (Backend.HintVisible) {
-    const vcl::TPoint Origin = Backend.ClientOrigin();
-    vcl::THintPlace Place = Backend.HintPlace;
-    Place.Box = Place.Box.Offset(-Origin.X, -Origin.Y);
-    vcl::DrawHint(Image, Backend.HintText, Place, vcl::TScale{Dpi});
+    // The hint's popup over the window, where the screen would show it.
+    const vcl::TRect Box = Backend.HintBox.Offset(-Backend.Origin.X, -Backend.Origin.Y);
+    const vcl::TRect Shown = Box.Intersect(Image.Bounds());
+    for (int Y = Shown.Top; Y < Shown.Bottom; ++Y)
+      std::memcpy(Image.At(Shown.Left, Y),
+                  Backend.HintScreen.At(Shown.Left - Box.Left, Y - Box.Top),
+                  static_cast<std::size_t>(Shown.Width()) * vcl::TFramebuffer::PixelBytes);
   }
   const auto Bytes = vcl::EncodeBmp(Image.Width, Image.Height, Image.Data(), Image.Stride,
                                     vcl::TFramebuffer::PixelBytes);

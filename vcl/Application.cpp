@@ -24,7 +24,11 @@ constexpr TButtonMessages kButtonMessages[] = {
 }  // namespace
 
 TApplication::TApplication(TBackend& Backend, const TResourceSource& Resources, bool CheckLayouts)
-    : TComponent(nullptr), FBackend(Backend), FResources(Resources), FCheckLayouts(CheckLayouts) {
+    : TComponent(nullptr),
+      FBackend(Backend),
+      FResources(Resources),
+      FCheckLayouts(CheckLayouts),
+      FHint(Backend) {
   Application = this;
 }
 
@@ -247,21 +251,17 @@ void TApplication::UpdateHint() {
   const std::uint64_t Now = FBackend.NowMs();
   if (Now < FHintDeadline) return;
   if (FHintState == hsWaiting && FMouseControl) {
-    const TPoint Origin = FBackend.ClientOrigin();
-    const std::string& Text = FMouseControl->Hint;
-    FBackend.ShowHint(
-        Text, PlaceHint({Origin.X + FCursorPos.X, Origin.Y + FCursorPos.Y},
-                        FBackend.HintTextSize(Text), FMainForm->Scale(), FBackend.Monitors()));
+    FHint.Show(FMouseControl->Hint, FCursorPos, FMainForm->Scale());
     FHintState = hsShowing;
     FHintDeadline = Now + HintHidePause;
   } else {
-    FBackend.HideHint();
+    FHint.Hide();
     FHintState = hsDone;
   }
 }
 
 void TApplication::CancelHint() {
-  if (FHintState == hsShowing) FBackend.HideHint();
+  FHint.Hide();
   FHintState = hsNone;
 }
 
@@ -294,6 +294,7 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
 void TApplication::ShowException(const std::exception& E) {
   std::string Text = E.what();
   if (!Text.empty() && Text.back() != '.') Text += '.';
+  PutHintAway();
   FBackend.ShowError(Text, Title);
 }
 
@@ -319,7 +320,9 @@ void TApplication::FormShown(TForm& Form) {
 }
 
 void TApplication::FormClosed(TForm& Form) {
-  if (&Form == FMainForm) Terminate();
+  if (&Form != FMainForm) return;
+  CancelHint();  // it goes with the window it belongs to
+  Terminate();
 }
 
 void TApplication::ControlRemoved(TControl& Control) {

@@ -10,6 +10,7 @@
 
 #include "vcl/Accessibility.h"
 #include "vcl/Forms.h"
+#include "vcl/Hints.h"
 #include "vcl/backend/Backend.h"
 
 namespace vcl {
@@ -50,6 +51,7 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
 
   TBackend& Backend() const { return FBackend; }
   TControl* MouseControl() const { return FMouseControl; }
+  const THintWindow& HintWindow() const { return FHint; }
   // The modifier keys and mouse buttons held, as the latest event of the window told.
   TShiftState ShiftState() const override { return FShift; }
   // What its forms tell it (TFormHost): the main form's closing ends the loop; a control that
@@ -120,6 +122,7 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
 
   std::vector<TStartFailure> FUntoldFailures;  // reported by the backend, shown when idle
 
+  THintWindow FHint;
   enum THintState { hsNone, hsWaiting, hsShowing, hsDone } FHintState = hsNone;
   std::uint64_t FHintDeadline = 0;
 };

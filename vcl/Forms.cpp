@@ -272,7 +272,6 @@ void TForm::Close() {
     FFrame = {};
     FFrameMade = FOnScreen = false;
   }
-  FBackend->HideHint();
   FBackend->SetAccessibleTree(nullptr);
   FBackend->CloseWindow();
   if (FHost) FHost->FormClosed(*this);

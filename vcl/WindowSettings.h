@@ -66,6 +66,16 @@ inline std::vector<TMonitor> ReachableMonitors(const std::vector<TMonitor>& Foun
   return Reachable;
 }
 
+// Monitors on the screen as a window whose client area's top-left corner is at Origin sees them:
+// in its client coordinates.
+inline std::vector<TMonitor> MonitorsAround(std::vector<TMonitor> Monitors, TPoint Origin) {
+  for (TMonitor& M : Monitors) {
+    M.Bounds = M.Bounds.Offset(-Origin.X, -Origin.Y);
+    M.WorkArea = M.WorkArea.Offset(-Origin.X, -Origin.Y);
+  }
+  return Monitors;
+}
+
 // The monitor that holds Point, or the primary one when none does.
 inline const TMonitor& MonitorAt(TPoint Point, const std::vector<TMonitor>& Monitors) {
   for (const TMonitor& M : Monitors)
@@ -136,11 +146,13 @@ struct THintPlace {
   bool operator==(const THintPlace&) const = default;
 };
 
-// The one rule for the hint's place. A backend measures the text (TextSize, device pixels); the
-// box goes HintBelowPointer units below the pointer, its left edge at the pointer's, moved left
-// as little as needed to stay on the pointer's monitor. Where there is no room below, it stands
-// above the pointer instead, ending just above it. So it never covers the pointer's point: a hint
-// under the pointer would take the pointer off the control it tells of, and that hides the hint.
+// The one rule for the hint's place, in the coordinates of Pointer and Monitors. The text is
+// measured in its font (TextSize, device pixels); the box goes HintBelowPointer units below the
+// pointer, its left edge at the pointer's, moved left as little as needed to stay on the
+// pointer's monitor. Where there is no room below, it stands above the pointer instead, ending
+// just above it. So it never covers the pointer's point: a hint under the pointer would take the
+// pointer off the control it tells of, and that hides the hint. With no monitors (a compositor
+// that keeps popups on the screen itself) it goes below the pointer.
 inline THintPlace PlaceHint(TPoint Pointer, TSize TextSize, TScale Scale,
                             const std::vector<TMonitor>& Monitors) {
   THintPlace Place;
@@ -150,9 +162,13 @@ inline THintPlace PlaceHint(TPoint Pointer, TSize TextSize, TScale Scale,
   const int Width = TextSize.Width + 2 * Place.TextAt.X;
   const int Height = TextSize.Height + 2 * Place.TextAt.Y;
 
+  const int TopBelow = Pointer.Y + Scale.ToDevice(HintBelowPointer);
+  if (Monitors.empty()) {
+    Place.Box = {Pointer.X, TopBelow, Pointer.X + Width, TopBelow + Height};
+    return Place;
+  }
   const TRect& Area = MonitorAt(Pointer, Monitors).Bounds;
   const int Left = KeepBetween(Pointer.X, Width, Area.Left, Area.Right);
-  const int TopBelow = Pointer.Y + Scale.ToDevice(HintBelowPointer);
   const int TopAbove = Pointer.Y - Height;
   // Below where it fits, else above where it fits, else on the side with the more room.
   const bool FitsBelow = TopBelow + Height <= Area.Bottom;

@@ -148,17 +148,38 @@ void THeadlessBackend::WaitMessages(int TimeoutMs) {
   }
 }
 
-TSize THeadlessBackend::HintTextSize(const std::string& Text) {
-  if (MeasureHintText) return MeasureHintText(Text);
-  const TScale Scale{Dpi};
-  return {Scale.ToDevice(6 * static_cast<int>(Text.size())), Scale.ToDevice(13)};
+std::vector<TMonitor> THeadlessBackend::MonitorsAroundWindow() {
+  return MonitorsAround(Monitors(), Origin);
 }
 
-void THeadlessBackend::ShowHint(const std::string& Text, const THintPlace& Place) {
+namespace {
+
+// The hint's popup as the screen would show it: recorded in the backend while it is open.
+class THeadlessPopup final : public TOwnedWindow {
+ public:
+  explicit THeadlessPopup(THeadlessBackend& Backend) : FBackend(Backend) {}
+  ~THeadlessPopup() override { FBackend.HintVisible = false; }
+  void Present(const TFramebuffer& Frame, const TRect& Rect) override {
+    TFramebuffer& Shown = FBackend.HintScreen;
+    const TRect Area = Rect.Intersect(Shown.Bounds()).Intersect(Frame.Bounds());
+    for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+      std::memcpy(Shown.At(Area.Left, Y), Frame.At(Area.Left, Y),
+                  static_cast<size_t>(Area.Width()) * TFramebuffer::PixelBytes);
+  }
+
+ private:
+  THeadlessBackend& FBackend;
+};
+
+}  // namespace
+
+std::unique_ptr<TOwnedWindow> THeadlessBackend::OpenPopup(const TOwnedWindowSettings& Settings) {
   HintVisible = true;
-  HintText = Text;
-  HintPlace = Place;
+  HintText = Settings.Title;
+  HintBox = Settings.Bounds.Offset(Origin.X, Origin.Y);
+  HintScreen = TFramebuffer(Settings.Bounds.Width(), Settings.Bounds.Height());
   ++HintsShown;
+  return std::make_unique<THeadlessPopup>(*this);
 }
 
 int THeadlessBackend::MessageBox(const std::string& Text, const std::string& Caption,

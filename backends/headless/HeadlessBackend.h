@@ -4,7 +4,6 @@
 #pragma once
 
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,9 +51,6 @@ class THeadlessBackend : public TBackend {
   char Delimiter = '/';
   // The dots per inch of the screen the window opens on.
   int Dpi = 96;
-  // How hint texts measure, in device pixels; by default as a small font would, 6 units a byte
-  // and 13 high.
-  std::function<TSize(const std::string&)> MeasureHintText;
 
   // What the core did.
   struct TMessageBoxCall {
@@ -75,9 +71,12 @@ class THeadlessBackend : public TBackend {
   std::vector<TStartRequest> Starts;
   std::vector<TMessageBoxCall> MessageBoxes;
   std::vector<TErrorBox> Errors;
+  // The hint's popup: whether one is open, its title (the hint's text), its box on the screen
+  // and its pixels as last presented.
   bool HintVisible = false;
   std::string HintText;
-  THintPlace HintPlace;
+  TRect HintBox;
+  TFramebuffer HintScreen;
   int HintsShown = 0;
   TPoint Origin;  // where the client area sits on the screen, as the window settings place it
   TAccessibleTree* Accessible = nullptr;  // the window's tree, while it is open
@@ -98,16 +97,13 @@ class THeadlessBackend : public TBackend {
   // Reports every posted event; with none, lets TimeoutMs pass on the clock. Waiting with no
   // event and no timeout would wait forever, so it raises instead.
   void WaitMessages(int TimeoutMs) override;
-  TPoint ClientOrigin() override { return Origin; }
   std::optional<TPoint> PointerPosition() override {
     ++PointerQueries;
     return Pointer;
   }
-  TSize ScreenSize() override { return FScreenSize; }
-  std::vector<TMonitor> Monitors() override;
-  TSize HintTextSize(const std::string& Text) override;
-  void ShowHint(const std::string& Text, const THintPlace& Place) override;
-  void HideHint() override { HintVisible = false; }
+  std::vector<TMonitor> Monitors();
+  std::vector<TMonitor> MonitorsAroundWindow() override;
+  std::unique_ptr<TOwnedWindow> OpenPopup(const TOwnedWindowSettings& Settings) override;
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
   void ShowError(const std::string& Text, const std::string& Caption) override;
   std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override {

@@ -1,5 +1,5 @@
 // The Windows backend: one top-level window that shows framebuffer rectangles and reports its
-// mouse, key, paint and close messages; a hint popup of its own; the system's boxes. Programs
+// mouse, key, paint and close messages; the system's hint and boxes. Programs
 // start through TWin32Programs, the monitors and their scale come from Win32Screen.
 #pragma once
 
@@ -15,7 +15,7 @@ namespace vcl {
 
 class TWin32Accessible;
 
-class TWin32Backend final : public TBackend {
+class TWin32Backend final : public TBackend, private TSystemHint {
  public:
   TWin32Backend();
   ~TWin32Backend() override;
@@ -29,14 +29,15 @@ class TWin32Backend final : public TBackend {
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   void WaitMessages(int TimeoutMs) override;
 
-  TPoint ClientOrigin() override;
   std::optional<TPoint> PointerPosition() override;
-  TSize ScreenSize() override;
-  std::vector<TMonitor> Monitors() override;
+  // The client area's top-left corner on the screen, the screen's size and its monitors.
+  TPoint ClientOrigin();
+  TSize ScreenSize();
+  std::vector<TMonitor> Monitors();
+  std::vector<TMonitor> MonitorsAroundWindow() override;
 
-  TSize HintTextSize(const std::string& Text) override;
-  void ShowHint(const std::string& Text, const THintPlace& Place) override;
-  void HideHint() override;
+  // The hint is the system's, in its message font, as its boxes are.
+  TSystemHint* SystemHint() override { return this; }
 
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
   void ShowError(const std::string& Text, const std::string& Caption) override;
@@ -70,6 +71,10 @@ class TWin32Backend final : public TBackend {
   void CreateHintWindow();
   void MakeHintFont();
   void PaintHint();
+  // The system's hint (TSystemHint), placed in the client area's coordinates.
+  TSize TextSize(const std::string& Text) override;
+  void Show(const std::string& Text, const THintPlace& Place) override;
+  void Hide() override;
   ::LRESULT AnswerGetObject(::WPARAM WParam, ::LPARAM LParam);
   void AnnounceEnabled();
   void SetIcons();

@@ -1,4 +1,5 @@
-// The hint popup: a pale yellow, bordered, never activated window where the core places it.
+// The hint popup: a pale yellow, bordered, never activated window where the core places it, its
+// text drawn by the system in its message font, as its tooltips are.
 #include "backends/win32/Win32Backend.h"
 #include "backends/win32/Win32Screen.h"
 #include "backends/win32/Win32Text.h"
@@ -52,7 +53,7 @@ void TWin32Backend::MakeHintFont() {
   }
 }
 
-TSize TWin32Backend::HintTextSize(const std::string& Text) {
+TSize TWin32Backend::TextSize(const std::string& Text) {
   MakeHintFont();
   const std::wstring Wide = Widen(Text);
   HDC Dc = GetDC(nullptr);
@@ -64,7 +65,7 @@ TSize TWin32Backend::HintTextSize(const std::string& Text) {
   return {TextRect.right, TextRect.bottom};
 }
 
-void TWin32Backend::ShowHint(const std::string& Text, const THintPlace& Place) {
+void TWin32Backend::Show(const std::string& Text, const THintPlace& Place) {
   if (!Hint) CreateHintWindow();
   if (!Hint) return;
   MakeHintFont();
@@ -73,14 +74,15 @@ void TWin32Backend::ShowHint(const std::string& Text, const THintPlace& Place) {
   // The title names the hint, for tools that look for it.
   SetWindowTextW(Hint, HintText.c_str());
 
-  const TRect& Box = Place.Box;
+  const TPoint Origin = ClientOrigin();
+  const TRect Box = Place.Box.Offset(Origin.X, Origin.Y);
   SetWindowPos(Hint, HWND_TOPMOST, Box.Left, Box.Top, Box.Width(), Box.Height(), SWP_NOACTIVATE);
   InvalidateRect(Hint, nullptr, TRUE);
   ShowWindow(Hint, SW_SHOWNOACTIVATE);
   UpdateWindow(Hint);
 }
 
-void TWin32Backend::HideHint() {
+void TWin32Backend::Hide() {
   if (Hint) ShowWindow(Hint, SW_HIDE);
 }
 

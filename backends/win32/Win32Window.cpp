@@ -191,6 +191,10 @@ TSize TWin32Backend::ScreenSize() {
 
 std::vector<TMonitor> TWin32Backend::Monitors() { return QueryMonitors(); }
 
+std::vector<TMonitor> TWin32Backend::MonitorsAroundWindow() {
+  return MonitorsAround(Monitors(), ClientOrigin());
+}
+
 TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
                                       HWND TWin32Backend::*Slot) {
   if (Msg == WM_NCCREATE) {

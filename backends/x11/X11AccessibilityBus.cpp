@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backends/desktop/RuntimeLibrary.h"
 #include "backends/x11/X11BusConnection.h"
-#include "backends/x11/X11Library.h"
 
 namespace vcl {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "backends/desktop/RuntimeLibrary.h"
 #include "backends/x11/X11AccessibilityBus.h"
-#include "backends/x11/X11Library.h"
 
 namespace vcl {
 

@@ -141,11 +141,6 @@ void TX11Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& Win
 }
 
 void TX11Backend::CloseWindow() {
-  HideHint();
-  Font.FreeDrawing(HintDraw);
-  if (Hint) XDestroyWindow(Dpy, Hint);
-  HintDraw = nullptr;
-  Hint = 0;
   if (Main) {
     Screen.Destroy();
     Exposed = false;
@@ -259,7 +254,7 @@ void TX11Backend::AccessibleBoxChanged() {
 }
 
 void TX11Backend::DispatchEvent(XEvent& Event) {
-  if (Screen.TakeCompletion(Event)) return;
+  if (Screen.TakeCompletion(Event) || DispatchPopupEvent(Event)) return;
   if (Event.type == KeymapNotify) return OnKeymap(Event.xkeymap);  // names no window: the main's
   const Window W = Event.xany.window;
   if (Dialog && W == Dialog->Handle()) {
@@ -267,8 +262,6 @@ void TX11Backend::DispatchEvent(XEvent& Event) {
     AccessibleBoxChanged();
   } else if (W == Main && Main) {
     DispatchWindowEvent(Event, Dialog != nullptr);
-  } else if (W == Hint && Hint && Event.type == Expose && Event.xexpose.count == 0) {
-    DrawHint();
   }
 }
 
@@ -443,6 +436,10 @@ TSize TX11Backend::ScreenSize() {
   return {DisplayWidth(Dpy, Visual.ScreenNo), DisplayHeight(Dpy, Visual.ScreenNo)};
 }
 
+std::vector<TMonitor> TX11Backend::MonitorsAroundWindow() {
+  return MonitorsAround(Monitors(), ClientOrigin());
+}
+
 std::vector<TMonitor> TX11Backend::Monitors() {
   return QueryMonitors(
       Dpy, Visual.Root, ScreenSize(),
@@ -478,7 +475,6 @@ void TX11Backend::ShowError(const std::string& Text, const std::string& Caption)
 // While it is open the launcher repaints and the accessibility bus is served too: a screen
 // reader's call must not wait for the box to close.
 int TX11Backend::RunBox(const std::string& Text, const std::string& Caption, bool WithCancel) {
-  HideHint();
   const std::vector<TMonitor> Screens = Monitors();
   TRect OwnerArea = PrimaryMonitor(Screens).WorkArea;
   if (Main) {

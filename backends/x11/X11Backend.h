@@ -25,6 +25,7 @@
 namespace vcl {
 
 class TX11OpenBox;
+class TX11Popup;
 
 class TX11Backend : public TBackend {
  public:
@@ -42,14 +43,15 @@ class TX11Backend : public TBackend {
   void AwaitScreenRead() override { Screen.AwaitRead(); }
   void WaitMessages(int TimeoutMs) override;
 
-  TPoint ClientOrigin() override;
   std::optional<TPoint> PointerPosition() override;
-  TSize ScreenSize() override;
-  std::vector<TMonitor> Monitors() override;
+  // The client area's top-left corner on the screen, the screen's size and its monitors.
+  TPoint ClientOrigin();
+  TSize ScreenSize();
+  std::vector<TMonitor> Monitors();
+  std::vector<TMonitor> MonitorsAroundWindow() override;
 
-  TSize HintTextSize(const std::string& Text) override;
-  void ShowHint(const std::string& Text, const THintPlace& Place) override;
-  void HideHint() override;
+  std::unique_ptr<TTextFont> OpenTextFont(int Dpi) override;
+  std::unique_ptr<TOwnedWindow> OpenPopup(const TOwnedWindowSettings& Settings) override;
 
   int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
   void ShowError(const std::string& Text, const std::string& Caption) override;
@@ -103,12 +105,9 @@ class TX11Backend : public TBackend {
   // Puts a rectangle back on the window as it was last presented, without asking the core.
   void PutBack(const TRect& Area);
 
-  // The hint popup.
-  void CreateHintWindow();
-  void DrawHint();
-
-  // Units of 96 dpi (the hint's metrics) in device pixels.
-  int Px(int Units) const { return DeviceScale.ToDevice(Units); }
+  // The popup's expose, if the event is the popup's.
+  bool DispatchPopupEvent(const XEvent& Event);
+  friend class TX11Popup;
 
   TConnection Connection;
   Display* const Dpy;
@@ -143,10 +142,7 @@ class TX11Backend : public TBackend {
   int PrevPressX = 0, PrevPressY = 0;
   std::bitset<256> KeysDown;  // by X key code, to tell the auto-repeat from a new press
 
-  Window Hint = 0;
-  XftDraw* HintDraw = nullptr;
-  std::string HintText;
-  TPoint HintTextAt;  // inside the hint's border
+  TX11Popup* Popup = nullptr;  // the hint's, while it is open
 
   // The accessibility bus gets the window's tree once its first frame is on the screen, so that
   // starting the bridge does not hold that frame back; the bridge's waits then join the window's.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "backends/x11/X11Library.h"
+#include "backends/desktop/RuntimeLibrary.h"
 #include "backends/x11/X11Visual.h"
 #include "vcl/Scale.h"
 #include "vcl/backend/Backend.h"

@@ -283,8 +283,10 @@ def case_hint(case):
             px, py = s.at(button, dy=50)
             s.move(px, py)
             hint = wait_for(s.tooltips, "a tooltip", 5)[0]
-            check(any("libXft" in path for path in s.text_libraries()),
-                  f"{screen}: a tooltip shows, yet Xft is not loaded: {s.text_libraries()}")
+            for library in ["libfontconfig", "libfreetype"]:
+                check(any(library in path for path in s.text_libraries()),
+                      f"{screen}: a tooltip shows, yet {library} is not loaded: "
+                      f"{s.text_libraries()}")
             x, y, w, h = hint
             sw, sh = s.screen_size
             check(x == px and 0 <= y and y + h <= sh and x + w <= sw,

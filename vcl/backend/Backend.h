@@ -1,7 +1,7 @@
 // The seam between the class library and a window system. The core owns the pixels and decides
-// everything; a backend opens the one window, copies framebuffer rectangles to the screen, reports
-// what happens to the window through the few typed calls of TWindowEvents, and performs the
-// system services of TBackend.
+// everything; a backend opens the one window and the popup it owns, copies framebuffer rectangles
+// to the screen, reports what happens to the window through the few typed calls of
+// TWindowEvents, and performs the system services of TBackend (the texts' font among them).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "vcl/Framebuffer.h"
 #include "vcl/Input.h"
 #include "vcl/Launch.h"
+#include "vcl/Text.h"
 #include "vcl/Types.h"
 #include "vcl/WindowSettings.h"
 
@@ -126,6 +127,32 @@ inline TColor DefaultSysColor(int Index) {
   }
 }
 
+// A window owned by the launcher's, which the core draws: what it shows is what was presented.
+struct TOwnedWindowSettings {
+  std::string Title;  // names it for tools and screen readers: the hint's text
+  TRect Bounds;       // in the owner's client coordinates, device pixels
+};
+
+class TOwnedWindow {
+ public:
+  virtual ~TOwnedWindow() = default;
+  // Copies one rectangle of Frame (the size of the window's bounds) to the window, at once; the
+  // window shows Frame from then on, also when it is uncovered: Frame lives as long as it.
+  virtual void Present(const TFramebuffer& Frame, const TRect& Rect) = 0;
+};
+
+// A hint the platform draws itself: its text measured in its font (device pixels, one line),
+// shown where the core placed it (PlaceHint, in the window's client coordinates).
+class TSystemHint {
+ public:
+  virtual TSize TextSize(const std::string& Text) = 0;
+  virtual void Show(const std::string& Text, const THintPlace& Place) = 0;
+  virtual void Hide() = 0;
+
+ protected:
+  ~TSystemHint() = default;
+};
+
 // Memory the screen shows the window's client area from, laid out as a framebuffer: BGRX rows
 // Stride bytes apart.
 struct TScreenMemory {
@@ -159,22 +186,32 @@ class TBackend {
   // Waits up to TimeoutMs (-1: no limit) for native events and reports all that came.
   virtual void WaitMessages(int TimeoutMs) = 0;
 
-  // Screen position of the client area's top-left corner.
-  virtual TPoint ClientOrigin() = 0;
   // Where the pointer is now, in client coordinates, while it is over the window and nothing
   // covers the window there; nothing otherwise. Asked only when the window may have missed the
   // pointer's moves, never on a move.
   virtual std::optional<TPoint> PointerPosition() = 0;
-  virtual TSize ScreenSize() = 0;
-  // The monitors as the window system reports them, each with its work area; at least one.
-  virtual std::vector<TMonitor> Monitors() = 0;
+  // The monitors as the window system reports them, each with its work area, in the client
+  // coordinates of the open window: the core places what the window owns (the hint) on them.
+  // None (the default) where the compositor places windows itself and tells no client where.
+  virtual std::vector<TMonitor> MonitorsAroundWindow() { return {}; }
 
-  // The size in device pixels of Text, one line, in the hint's font at the screen's scale.
-  virtual TSize HintTextSize(const std::string& Text) = 0;
-  // A hint popup with Text where the core placed it (PlaceHint): its box on the screen, its
-  // border and the text's place in it. Replaces any hint shown.
-  virtual void ShowHint(const std::string& Text, const THintPlace& Place) = 0;
-  virtual void HideHint() = 0;
+  // The font of the hint and the boxes at a screen of Dpi dots per inch: the system's small sans
+  // where the window system has fonts, the built-in bitmap font (the default) where it has none.
+  virtual std::unique_ptr<TTextFont> OpenTextFont(int Dpi) {
+    return MakeBitmapFont(ScaleForDpi(Dpi));
+  }
+  // A popup owned by the open window (the hint), drawn by the core as it draws the window,
+  // above everything and never taking the focus or the pointer; Settings' bounds are in the
+  // window's client coordinates, which the backend maps to the screen where it has one. It
+  // goes when it is destroyed, or with the window. Null where none can be opened, or where the
+  // platform's own hint serves (SystemHint).
+  virtual std::unique_ptr<TOwnedWindow> OpenPopup(const TOwnedWindowSettings& Settings) {
+    (void)Settings;
+    return nullptr;
+  }
+  // The platform's own hint, where it has one the user knows (Windows): the core then places it
+  // but does not draw it. Null (the default): the core draws its own in a popup.
+  virtual TSystemHint* SystemHint() { return nullptr; }
 
   // A modal box owned by the window; returns IDOK or IDCANCEL (closing it is Cancel).
   virtual int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) = 0;

@@ -142,7 +142,10 @@ class X11Launcher(Launcher):
             if "TOOLTIP" not in self.x("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE", check_rc=False):
                 continue
             if self.viewable(wid):
-                found.append((int(x), int(y), int(w) + 2, int(h) + 2))
+                # The listing's size is inside the window's border; its place is outside it.
+                info = self.x("xwininfo", "-id", wid)
+                border = 2 * int(re.search(r"Border width: (\d+)", info).group(1))
+                found.append((int(x), int(y), int(w) + border, int(h) + border))
         return found
 
     # Screen readers ------------------------------------------------------------------------

@@ -1,6 +1,5 @@
-// The hint popup drawn into a framebuffer, for the preview: a pale yellow box with a
-// one-pixel black border and black text in a small built-in bitmap font.
-#include "tools/HintRenderer.h"
+// The built-in bitmap font.
+#include "vcl/Text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,9 +9,6 @@
 namespace vcl {
 
 namespace {
-
-constexpr TColor HintBackground = RGB(255, 255, 225);
-constexpr TColor HintInk = clBlack;
 
 constexpr int GlyphWidth = 5;
 constexpr int GlyphHeight = 8;  // seven rows on the baseline and one for descenders
@@ -124,17 +120,6 @@ constexpr std::uint8_t Font[LastGlyph - FirstGlyph + 1][GlyphWidth] = {
 // Drawn for any character the font lacks: an open box the height of a capital.
 constexpr std::uint8_t MissingGlyph[GlyphWidth] = {0x7F, 0x41, 0x41, 0x41, 0x7F};
 
-// The text is laid out in units from its top-left corner At (device pixels); each unit square
-// covers the device pixels its edges map to.
-struct TPlacedText {
-  TFramebuffer& Frame;
-  TPoint At;
-  TScale Scale;
-  void Fill(const TRect& Units, TColor Color) const {
-    FillFrame(Frame, Scale.ToDevice(Units).Offset(At.X, At.Y), Color);
-  }
-};
-
 // A UTF-8 continuation byte belongs to the character before it, so each missing character
 // shows as one box.
 bool StartsCharacter(char C) { return (static_cast<unsigned char>(C) & 0xC0) != 0x80; }
@@ -143,37 +128,46 @@ const std::uint8_t* GlyphFor(char C) {
   return C >= FirstGlyph && C <= LastGlyph ? Font[C - FirstGlyph] : MissingGlyph;
 }
 
-void DrawGlyph(const TPlacedText& Text, const std::uint8_t* Glyph, int Left, int Top) {
-  for (int Col = 0; Col < GlyphWidth; ++Col)
-    for (int Row = 0; Row < GlyphHeight; ++Row)
-      if (Glyph[Col] >> Row & 1)
-        Text.Fill({Left + Col, Top + Row, Left + Col + 1, Top + Row + 1}, HintInk);
-}
-
 int Characters(const std::string& Text) {
   return static_cast<int>(std::count_if(Text.begin(), Text.end(), StartsCharacter));
 }
 
+// The text is laid out in units from its top-left corner; each unit square covers the device
+// pixels its edges map to.
+class TBitmapFont final : public TTextFont {
+ public:
+  explicit TBitmapFont(TScale Scale) : FScale(Scale) {}
+
+  int TextWidth(const std::string& Text) override {
+    const int Count = Characters(Text);
+    return FScale.ToDevice(Count > 0 ? Count * Advance - 1 : 0);
+  }
+  int LineHeight() override { return FScale.ToDevice(GlyphHeight); }
+
+  void DrawText(TFramebuffer& Frame, const TRect& Clip, TPoint At, const std::string& Text,
+                TColor Color) override {
+    int Left = 0;
+    for (char C : Text) {
+      if (!StartsCharacter(C)) continue;
+      const std::uint8_t* Glyph = GlyphFor(C);
+      for (int Col = 0; Col < GlyphWidth; ++Col)
+        for (int Row = 0; Row < GlyphHeight; ++Row)
+          if (Glyph[Col] >> Row & 1) {
+            const TRect Unit{Left + Col, Row, Left + Col + 1, Row + 1};
+            FillFrame(Frame, FScale.ToDevice(Unit).Offset(At.X, At.Y).Intersect(Clip), Color);
+          }
+      Left += Advance;
+    }
+  }
+
+ private:
+  TScale FScale;
+};
+
 }  // namespace
 
-TSize HintTextSize(const std::string& Text, TScale Scale) {
-  const int Count = Characters(Text);
-  return {Scale.ToDevice(Count > 0 ? Count * Advance - 1 : 0), Scale.ToDevice(GlyphHeight)};
-}
-
-void DrawHint(TFramebuffer& Frame, const std::string& Text, const THintPlace& Place, TScale Scale) {
-  const TRect& Box = Place.Box;
-  const int B = Place.Border;
-  FillFrame(Frame, Box, HintInk);
-  FillFrame(Frame, {Box.Left + B, Box.Top + B, Box.Right - B, Box.Bottom - B}, HintBackground);
-
-  const TPlacedText Placed{Frame, {Box.Left + Place.TextAt.X, Box.Top + Place.TextAt.Y}, Scale};
-  int X = 0;
-  for (char C : Text) {
-    if (!StartsCharacter(C)) continue;
-    DrawGlyph(Placed, GlyphFor(C), X, 0);
-    X += Advance;
-  }
+std::unique_ptr<TTextFont> MakeBitmapFont(TScale Scale) {
+  return std::make_unique<TBitmapFont>(Scale);
 }
 
 }  // namespace vcl
