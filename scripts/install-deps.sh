@@ -8,7 +8,7 @@ what=${1:-all}
 # tests' monitors; fluxbox is the second window manager the message box is tried under;
 # debootstrap makes the older Debian the disc's launcher is tried in; lz4 packs the pictures;
 # python3-gi and gir1.2-gdkpixbuf-2.0 read the disc's icon as GNOME does; the rest build and test.
-linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libxft-dev libxext-dev zlib1g-dev x11proto-dev lz4
+linux=(cmake make g++ libgtest-dev libbenchmark-dev libx11-dev libfontconfig-dev libfreetype-dev libxext-dev zlib1g-dev x11proto-dev lz4
        fonts-dejavu-core xdg-utils python3 xvfb xdotool openbox fluxbox x11-utils
        x11-xserver-utils imagemagick wmctrl xorriso debootstrap python3-gi gir1.2-gdkpixbuf-2.0)
 # The host compiler builds the layout checker, which runs on this machine during the build;
@@ -18,8 +18,8 @@ windows=(cmake make g++ lz4 g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i3
 # The Linux launcher for 64-bit ARM: the cross compiler, the arm64 X libraries beside the build
 # machine's (multiarch: the same versions of both), qemu-user to run it, and the build
 # machine's X libraries and compiler for the launcher its test compares it with.
-arm64=(cmake make g++ lz4 g++-aarch64-linux-gnu libx11-dev:arm64 libxft-dev:arm64 libxext-dev:arm64
-       zlib1g-dev:arm64 x11proto-dev libx11-dev libxft-dev libxext-dev zlib1g-dev qemu-user-static fonts-dejavu-core python3 xvfb
+arm64=(cmake make g++ lz4 g++-aarch64-linux-gnu libx11-dev:arm64 libxext-dev:arm64
+       zlib1g-dev:arm64 x11proto-dev libx11-dev libfontconfig-dev libfreetype-dev libxext-dev zlib1g-dev qemu-user-static fonts-dejavu-core python3 xvfb
        xdotool openbox imagemagick xorriso)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
 fuzz=(cmake make lz4 clang-14 libfuzzer-14-dev libclang-rt-14-dev)
@@ -33,7 +33,7 @@ desktops=(icewm i3-wm weston xwayland)
 # make disc: the Linux build and the image, and osslsigncode, which signs Veltrix.exe where the
 # author asks (`make windows` installs what Veltrix.exe needs, `make arm64` what the arm64
 # launcher needs).
-disc=(cmake make g++ libgtest-dev libx11-dev libxft-dev libxext-dev zlib1g-dev x11proto-dev lz4
+disc=(cmake make g++ libgtest-dev libx11-dev libfontconfig-dev libfreetype-dev libxext-dev zlib1g-dev x11proto-dev lz4
       xorriso osslsigncode)
 
 case $what in

@@ -37,6 +37,7 @@ UNIT_ORDER = [
     "ExtCtrls",            # the picture control
     "Forms",               # the form and its framebuffer
     "Accessibility",       # the form's accessible tree
+    "Dialogs",             # the message box
     "Streaming",           # the layout reader
     "Application",         # the message loop, enter and leave, hints, the news to screen readers
 ]

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vcl/Dialogs.h"
 #include "vcl/Launch.h"
 #include "vcl/Streaming.h"
 
@@ -285,17 +286,38 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
   int Answer;
   {
     TScopedValue<bool> Open(FBoxOpen, true);
-    Answer = FBackend.MessageBox(Text, Caption, Flags);
+    TSystemBoxes* System = FBackend.SystemBoxes();
+    Answer = System ? System->MessageBox(Text, Caption, Flags)
+                    : RunMessageForm(Text, Caption, (Flags & 0xF) == MB_OKCANCEL);
   }
   if (Listening()) FindPointer();
   return Answer;
+}
+
+// Over the launcher's client area, or over the primary monitor's work area where it has none.
+int TApplication::RunMessageForm(const std::string& Text, const std::string& Caption,
+                                 bool WithCancel) {
+  const bool OverWindow = FMainForm && FMainForm->Showing();
+  const TScale Scale = OverWindow ? FMainForm->Scale() : ScaleForDpi(FBackend.ScreenDpi());
+  TRect Owner;
+  if (OverWindow) {
+    Owner = FMainForm->DeviceClientRect();
+  } else if (const std::vector<TMonitor> Monitors = FBackend.MonitorsAroundWindow();
+             !Monitors.empty()) {
+    Owner = PrimaryMonitor(Monitors).WorkArea;
+  }
+  // One font serves the hint and the boxes.
+  TMessageForm Box(FBackend, FHint.Font(Scale), Scale, Text, Caption, WithCancel);
+  return Box.ShowModal(Owner);
 }
 
 void TApplication::ShowException(const std::exception& E) {
   std::string Text = E.what();
   if (!Text.empty() && Text.back() != '.') Text += '.';
   PutHintAway();
-  FBackend.ShowError(Text, Title);
+  if (TSystemBoxes* System = FBackend.SystemBoxes()) return System->ShowError(Text, Title);
+  FBackend.LogError(Text);
+  RunMessageForm(Text, Title, false);
 }
 
 // A start that fails is never silent: where the system has no error of its own to show, the

@@ -79,6 +79,8 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
 
  private:
   void LoadForm(TForm& Form);
+  // The core's own message box, where the platform has none.
+  int RunMessageForm(const std::string& Text, const std::string& Caption, bool WithCancel);
   bool Listening() const { return FMainForm && FMainForm->Showing(); }
   void RouteMouse(unsigned Msg, TPoint At, TShiftState Shift);
   void SendKey(unsigned Msg, TKeyCode Key, std::uint32_t KeyData);

@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -146,28 +147,41 @@ class TDesktopFont final : public TTextFont {
   }
   int LineHeight() override { return FAscent + FDescent; }
 
+  // The glyphs' coverage is added up (saturating) into one mask for the line, which is then
+  // blended once: where two glyphs overlap, the render extension does the same.
   void DrawText(TFramebuffer& Frame, const TRect& Clip, TPoint At, const std::string& Text,
                 TColor Color) override {
     const TRect Area = Clip.Intersect(Frame.Bounds());
-    const std::uint8_t Ink[3] = {GetBValue(Color), GetGValue(Color), GetRValue(Color)};
+    if (Area.IsEmpty()) return;
+    std::vector<std::uint8_t>& Mask = FMask;
+    Mask.assign(static_cast<std::size_t>(Area.Width()) * Area.Height(), 0);
     int PenX = At.X;
     const int Baseline = At.Y + FAscent;
     for (std::size_t Next = 0; Next < Text.size();) {
       const TGlyph& G = Glyph(NextCharacter(Text, Next));
-      for (int Row = 0; Row < G.Height; ++Row) {
-        const int Y = Baseline - G.Top + Row;
-        if (Y < Area.Top || Y >= Area.Bottom) continue;
-        for (int Col = 0; Col < G.Width; ++Col) {
-          const int X = PenX + G.Left + Col;
-          const unsigned Cover = G.Coverage[static_cast<std::size_t>(Row * G.Width + Col)];
-          if (X < Area.Left || X >= Area.Right || Cover == 0) continue;
-          std::uint8_t* P = Frame.At(X, Y);
-          for (int C = 0; C < 3; ++C)
-            P[C] = static_cast<std::uint8_t>(Multiply(Ink[C], Cover) + Multiply(P[C], 255 - Cover));
+      const TRect Placed = TRect{PenX + G.Left, Baseline - G.Top, PenX + G.Left + G.Width,
+                                 Baseline - G.Top + G.Height}
+                               .Intersect(Area);
+      for (int Y = Placed.Top; Y < Placed.Bottom; ++Y)
+        for (int X = Placed.Left; X < Placed.Right; ++X) {
+          const unsigned Cover = G.Coverage[static_cast<std::size_t>(
+              (Y - (Baseline - G.Top)) * G.Width + X - (PenX + G.Left))];
+          std::uint8_t& M =
+              Mask[static_cast<std::size_t>((Y - Area.Top) * Area.Width() + X - Area.Left)];
+          M = static_cast<std::uint8_t>(std::min(255u, M + Cover));
         }
-      }
       PenX += G.Advance;
     }
+    const std::uint8_t Ink[3] = {GetBValue(Color), GetGValue(Color), GetRValue(Color)};
+    for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+      for (int X = Area.Left; X < Area.Right; ++X) {
+        const unsigned Cover =
+            Mask[static_cast<std::size_t>((Y - Area.Top) * Area.Width() + X - Area.Left)];
+        if (Cover == 0) continue;
+        std::uint8_t* P = Frame.At(X, Y);
+        for (int C = 0; C < 3; ++C)
+          P[C] = static_cast<std::uint8_t>(Multiply(Ink[C], Cover) + Multiply(P[C], 255 - Cover));
+      }
   }
 
  private:
@@ -209,6 +223,7 @@ class TDesktopFont final : public TTextFont {
   FT_Int32 FLoadFlags;
   int FAscent = 0, FDescent = 0;
   std::unordered_map<std::uint32_t, TGlyph> FGlyphs;
+  std::vector<std::uint8_t> FMask;  // a line's coverage, kept between lines
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "backends/headless/HeadlessBackend.h"
 
 #include <cstring>
+#include <utility>
 
 namespace vcl {
 
@@ -94,55 +95,60 @@ void THeadlessBackend::WaitMessages(int TimeoutMs) {
   while (!FQueue.empty()) {
     const TPosted E = FQueue.front();
     FQueue.pop_front();
-    if (!FEvents || !WindowOpen) continue;
+    // A modal dialog takes the input; the window still repaints, and hears of the pointer.
+    const bool WindowOnly = E.Kind == TPosted::Paint || E.Kind == TPosted::MayHaveMoved ||
+                            E.Kind == TPosted::ProgramFailed;
+    TWindowEvents* Target = FDialogEvents && !WindowOnly ? FDialogEvents : FEvents;
+    if (!Target || (Target == FEvents && !WindowOpen)) continue;
+    TWindowEvents* const Events = Target;
     switch (E.Kind) {
       case TPosted::Move:
         Pointer = E.At;
-        FEvents->PointerMoved(E.At, E.Shift);
+        Events->PointerMoved(E.At, E.Shift);
         break;
       case TPosted::Down:
         Pointer = E.At;
-        FEvents->ButtonDown(E.Button, E.At, E.Shift);
+        Events->ButtonDown(E.Button, E.At, E.Shift);
         break;
       case TPosted::Double:
         Pointer = E.At;
-        FEvents->ButtonDouble(E.Button, E.At, E.Shift);
+        Events->ButtonDouble(E.Button, E.At, E.Shift);
         break;
       case TPosted::Up:
         Pointer = E.At;
-        FEvents->ButtonUp(E.Button, E.At, E.Shift);
+        Events->ButtonUp(E.Button, E.At, E.Shift);
         break;
       case TPosted::Leave:
         Pointer.reset();
-        FEvents->PointerLeft();
+        Events->PointerLeft();
         break;
       case TPosted::CaptureLost:
-        FEvents->CaptureLost();
+        Events->CaptureLost();
         break;
       case TPosted::FocusLost:
-        FEvents->FocusLost();
+        Events->FocusLost();
         break;
       case TPosted::MayHaveMoved:
-        FEvents->PointerMayHaveMoved();
+        Events->PointerMayHaveMoved();
         break;
       case TPosted::KeyDown:
-        FEvents->KeyDown(E.Key, E.Shift, E.Repeat);
+        Events->KeyDown(E.Key, E.Shift, E.Repeat);
         break;
       case TPosted::KeyUp:
-        FEvents->KeyUp(E.Key, E.Shift);
+        Events->KeyUp(E.Key, E.Shift);
         break;
       case TPosted::Paint:
-        FEvents->Paint(E.Area);
+        Events->Paint(E.Area);
         break;
       case TPosted::Close:
-        FEvents->CloseRequested();
+        Events->CloseRequested();
         break;
       case TPosted::DpiChange:
         Dpi = E.Dpi;
-        FEvents->DpiChanged(E.Dpi);
+        Events->DpiChanged(E.Dpi);
         break;
       case TPosted::ProgramFailed:
-        FEvents->ProgramFailed(E.Failure);
+        Events->ProgramFailed(E.Failure);
         break;
     }
   }
@@ -154,17 +160,21 @@ std::vector<TMonitor> THeadlessBackend::MonitorsAroundWindow() {
 
 namespace {
 
+// Rect of Frame, as far as both reach, into Shown at the same place.
+void CopyRect(TFramebuffer& Shown, const TFramebuffer& Frame, const TRect& Rect) {
+  const TRect Area = Rect.Intersect(Shown.Bounds()).Intersect(Frame.Bounds());
+  for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+    std::memcpy(Shown.At(Area.Left, Y), Frame.At(Area.Left, Y),
+                static_cast<size_t>(Area.Width()) * TFramebuffer::PixelBytes);
+}
+
 // The hint's popup as the screen would show it: recorded in the backend while it is open.
 class THeadlessPopup final : public TOwnedWindow {
  public:
   explicit THeadlessPopup(THeadlessBackend& Backend) : FBackend(Backend) {}
   ~THeadlessPopup() override { FBackend.HintVisible = false; }
   void Present(const TFramebuffer& Frame, const TRect& Rect) override {
-    TFramebuffer& Shown = FBackend.HintScreen;
-    const TRect Area = Rect.Intersect(Shown.Bounds()).Intersect(Frame.Bounds());
-    for (int Y = Area.Top; Y < Area.Bottom; ++Y)
-      std::memcpy(Shown.At(Area.Left, Y), Frame.At(Area.Left, Y),
-                  static_cast<size_t>(Area.Width()) * TFramebuffer::PixelBytes);
+    CopyRect(FBackend.HintScreen, Frame, Rect);
   }
 
  private:
@@ -180,6 +190,39 @@ std::unique_ptr<TOwnedWindow> THeadlessBackend::OpenPopup(const TOwnedWindowSett
   HintScreen = TFramebuffer(Settings.Bounds.Width(), Settings.Bounds.Height());
   ++HintsShown;
   return std::make_unique<THeadlessPopup>(*this);
+}
+
+// The core's dialog as the screen would show it: recorded in the backend while it is open.
+class THeadlessDialog final : public TOwnedWindow {
+ public:
+  THeadlessDialog(THeadlessBackend& Backend, TWindowEvents& Events)
+      : FBackend(Backend), FOuter(std::exchange(Backend.FDialogEvents, &Events)) {}
+  ~THeadlessDialog() override {
+    FBackend.FDialogEvents = FOuter;
+    FBackend.DialogOpen = FOuter != nullptr;
+    FBackend.DialogTree = nullptr;
+  }
+  void Present(const TFramebuffer& Frame, const TRect& Rect) override {
+    CopyRect(FBackend.DialogScreen, Frame, Rect);
+  }
+
+ private:
+  THeadlessBackend& FBackend;
+  TWindowEvents* FOuter;  // the dialog this one opened over, if any
+};
+
+std::unique_ptr<TOwnedWindow> THeadlessBackend::OpenDialog(const TOwnedWindowSettings& Settings,
+                                                           TWindowEvents& Events,
+                                                           TAccessibleTree& Tree,
+                                                           const std::string& Text) {
+  DialogOpen = true;
+  DialogTitle = Settings.Title;
+  DialogBox = Settings.Bounds.Offset(Origin.X, Origin.Y);
+  DialogScreen = TFramebuffer(Settings.Bounds.Width(), Settings.Bounds.Height());
+  DialogTree = &Tree;
+  DialogText = Text;
+  ++DialogsOpened;
+  return std::make_unique<THeadlessDialog>(*this, Events);
 }
 
 int THeadlessBackend::MessageBox(const std::string& Text, const std::string& Caption,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 
 namespace vcl {
 
-class THeadlessBackend : public TBackend {
+class THeadlessBackend : public TBackend, private TSystemBoxes {
  public:
   explicit THeadlessBackend(TSize Screen = {1024, 768});
 
@@ -34,8 +35,10 @@ class THeadlessBackend : public TBackend {
   // A program started earlier ended having failed.
   void PostProgramFailed(const TStartFailure& Failure);
   void Advance(std::uint64_t Ms) { FNow += Ms; }
-  // Answers for the next message boxes, in order; with none left a box answers IDCANCEL.
+  // Answers for the next message boxes, in order; with none left a box answers IDCANCEL. With
+  // CoreBoxes the core shows its own boxes instead, in dialogs that take the posted input.
   std::deque<int> MessageBoxAnswers;
+  bool CoreBoxes = false;
   // What the user does while a box is open, before it answers.
   std::function<void()> WhileBoxOpen;
   // Where the pointer is, as PointerPosition answers: each pointer event reported puts it at the
@@ -78,6 +81,15 @@ class THeadlessBackend : public TBackend {
   TRect HintBox;
   TFramebuffer HintScreen;
   int HintsShown = 0;
+  // The core's dialog while it is open: its title, its box on the screen, its pixels as last
+  // presented and its accessible tree and text.
+  bool DialogOpen = false;
+  std::string DialogTitle;
+  TRect DialogBox;
+  TFramebuffer DialogScreen;
+  TAccessibleTree* DialogTree = nullptr;
+  std::string DialogText;
+  int DialogsOpened = 0;
   TPoint Origin;  // where the client area sits on the screen, as the window settings place it
   TAccessibleTree* Accessible = nullptr;  // the window's tree, while it is open
   // The news of the tree's changes, kept when asked for.
@@ -104,8 +116,12 @@ class THeadlessBackend : public TBackend {
   std::vector<TMonitor> Monitors();
   std::vector<TMonitor> MonitorsAroundWindow() override;
   std::unique_ptr<TOwnedWindow> OpenPopup(const TOwnedWindowSettings& Settings) override;
-  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
-  void ShowError(const std::string& Text, const std::string& Caption) override;
+  TSystemBoxes* SystemBoxes() override { return CoreBoxes ? nullptr : this; }
+  std::unique_ptr<TOwnedWindow> OpenDialog(const TOwnedWindowSettings& Settings,
+                                           TWindowEvents& Events, TAccessibleTree& Tree,
+                                           const std::string& Text) override;
+  void LogError(const std::string& Text) override { Logged.push_back(Text); }
+  std::vector<std::string> Logged;
   std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override {
     Starts.push_back(Request);
     return StartFailure;
@@ -118,6 +134,10 @@ class THeadlessBackend : public TBackend {
   void AccessibleChanged(int Child, TAccessibleChange Change) override;
 
  private:
+  friend class THeadlessDialog;
+  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
+  void ShowError(const std::string& Text, const std::string& Caption) override;
+
   // One posted event: its kind and what it carries.
   struct TPosted {
     enum TKind {
@@ -148,6 +168,7 @@ class THeadlessBackend : public TBackend {
   TSize FScreenSize;
   std::uint64_t FNow = 1000;
   TWindowEvents* FEvents = nullptr;
+  TWindowEvents* FDialogEvents = nullptr;  // the open dialog's, which takes the input
   std::deque<TPosted> FQueue;
 };
 

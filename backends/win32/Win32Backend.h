@@ -15,7 +15,7 @@ namespace vcl {
 
 class TWin32Accessible;
 
-class TWin32Backend final : public TBackend, private TSystemHint {
+class TWin32Backend final : public TBackend, private TSystemHint, private TSystemBoxes {
  public:
   TWin32Backend();
   ~TWin32Backend() override;
@@ -39,8 +39,8 @@ class TWin32Backend final : public TBackend, private TSystemHint {
   // The hint is the system's, in its message font, as its boxes are.
   TSystemHint* SystemHint() override { return this; }
 
-  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
-  void ShowError(const std::string& Text, const std::string& Caption) override;
+  // The boxes are the system's, accessible by themselves.
+  TSystemBoxes* SystemBoxes() override { return this; }
 
   std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override;
   std::string LauncherFolder() override { return Programs.LauncherFolder(); }
@@ -71,6 +71,9 @@ class TWin32Backend final : public TBackend, private TSystemHint {
   void CreateHintWindow();
   void MakeHintFont();
   void PaintHint();
+  // The system's boxes (TSystemBoxes).
+  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
+  void ShowError(const std::string& Text, const std::string& Caption) override;
   // The system's hint (TSystemHint), placed in the client area's coordinates.
   TSize TextSize(const std::string& Text) override;
   void Show(const std::string& Text, const THintPlace& Place) override;

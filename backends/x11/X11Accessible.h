@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "backends/x11/X11MessageBox.h"
+#include "backends/x11/X11Dialog.h"
 #include "vcl/backend/Backend.h"
 
 namespace vcl {

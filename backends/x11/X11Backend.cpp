@@ -13,7 +13,6 @@
 
 #include "backends/x11/X11ErrorTrap.h"
 #include "backends/x11/X11Input.h"
-#include "backends/x11/X11MessageBox.h"
 #include "backends/x11/X11Monitors.h"
 #include "backends/x11/X11Requests.h"
 #include "backends/x11/X11Scale.h"
@@ -63,7 +62,6 @@ TX11Backend::TX11Backend(Display* Dpy, const XVisualInfo& Info, const TX11Atoms&
       Atoms(Atoms),
       Extensions(Extensions),
       DeviceScale(ScaleOfDisplay(Dpy)),
-      Font(Visual, DeviceScale.Dpi),
       Startup(TX11Startup::Take()),
       Screen(Visual, Extensions.Shm) {
   const char* Trace = std::getenv("VELTRIX_TRACE_PRESENT");
@@ -249,20 +247,11 @@ void TX11Backend::AccessibleChanged(int Child, TAccessibleChange Change) {
   if (Accessible) Accessible->Changed(Child, Change);
 }
 
-void TX11Backend::AccessibleBoxChanged() {
-  if (Accessible) Accessible->BoxChanged(Dialog);
-}
-
 void TX11Backend::DispatchEvent(XEvent& Event) {
-  if (Screen.TakeCompletion(Event) || DispatchPopupEvent(Event)) return;
+  if (Screen.TakeCompletion(Event) || DispatchPopupEvent(Event) || DispatchDialogEvent(Event))
+    return;
   if (Event.type == KeymapNotify) return OnKeymap(Event.xkeymap);  // names no window: the main's
-  const Window W = Event.xany.window;
-  if (Dialog && W == Dialog->Handle()) {
-    Dialog->Dispatch(Event);
-    AccessibleBoxChanged();
-  } else if (W == Main && Main) {
-    DispatchWindowEvent(Event, Dialog != nullptr);
-  }
+  if (Event.xany.window == Main && Main) DispatchWindowEvent(Event, Dialog != nullptr);
 }
 
 // While a modal box is open the launcher only repaints: its pointer and key input and its close
@@ -460,51 +449,6 @@ void TX11Backend::Present(const TFramebuffer& Frame, const TRect& Rect) {
 
 void TX11Backend::PutBack(const TRect& Area) {
   if (ShownFrame) Present(*ShownFrame, Area);
-}
-
-int TX11Backend::MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) {
-  return RunBox(Text, Caption, (Flags & 0xF) == MB_OKCANCEL);
-}
-
-void TX11Backend::ShowError(const std::string& Text, const std::string& Caption) {
-  std::fprintf(stderr, "veltrix: %s\n", Text.c_str());
-  RunBox(Text, Caption, false);
-}
-
-// The box over the launcher's client area, or over the primary monitor when there is no window.
-// While it is open the launcher repaints and the accessibility bus is served too: a screen
-// reader's call must not wait for the box to close.
-int TX11Backend::RunBox(const std::string& Text, const std::string& Caption, bool WithCancel) {
-  const std::vector<TMonitor> Screens = Monitors();
-  TRect OwnerArea = PrimaryMonitor(Screens).WorkArea;
-  if (Main) {
-    const TPoint Origin = ClientOrigin();
-    OwnerArea = {Origin.X, Origin.Y, Origin.X + ClientSize.Width, Origin.Y + ClientSize.Height};
-  }
-  const auto Serve = [this](TX11OpenBox& Box) {
-    // Made first, so that the bus hears of the box around this one, if any, once it is open
-    // again, however the loop ends.
-    struct TTellBus {
-      TX11Backend& Backend;
-      ~TTellBus() { Backend.AccessibleBoxChanged(); }
-    } TellBus{*this};
-    TScopedValue<TX11OpenBox*> Open(Dialog, &Box);
-    AccessibleBoxChanged();
-    while (!Box.Answered()) WaitMessages(-1);
-  };
-  // The launcher's class and icon: the window manager shows the box as the launcher's own.
-  const auto Identify = [this](Window Box, bool Mapped) {
-    if (!Main) return;
-    if (Mapped)
-      SetIcon(Box, WindowIcon);
-    else
-      SetClass(Box);
-  };
-  const TX11BoxAnswer Answer =
-      RunMessageBox({Visual, Atoms, Font, DeviceScale, Screens, Main, OwnerArea, Text, Caption,
-                     WithCancel, Identify, Serve});
-  if (Main) SavedUnder = Answer.Covered;
-  return Answer.Answer;
 }
 
 std::uint64_t TX11Backend::NowMs() {

@@ -1,9 +1,9 @@
-// The X11 backend: one Xlib window showing the core's framebuffer, with the hint popup; the
-// message box, the screen image, the font and the window manager's hints are modules of their
-// own, and programs start through the POSIX services.
+// The X11 backend: one Xlib window showing the core's framebuffer, and the popup and dialogs it
+// owns, which show the core's too; the screen image and the window manager's hints are modules
+// of their own, programs start through the POSIX services and texts are drawn in the desktop's
+// font.
 #pragma once
 
-#include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -15,7 +15,6 @@
 
 #include "backends/posix/PosixPrograms.h"
 #include "backends/x11/X11Accessible.h"
-#include "backends/x11/X11Font.h"
 #include "backends/x11/X11ScreenImage.h"
 #include "backends/x11/X11Visual.h"
 #include "backends/x11/X11WindowHints.h"
@@ -24,7 +23,7 @@
 
 namespace vcl {
 
-class TX11OpenBox;
+class TX11Dialog;
 class TX11Popup;
 
 class TX11Backend : public TBackend {
@@ -53,8 +52,10 @@ class TX11Backend : public TBackend {
   std::unique_ptr<TTextFont> OpenTextFont(int Dpi) override;
   std::unique_ptr<TOwnedWindow> OpenPopup(const TOwnedWindowSettings& Settings) override;
 
-  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
-  void ShowError(const std::string& Text, const std::string& Caption) override;
+  std::unique_ptr<TOwnedWindow> OpenDialog(const TOwnedWindowSettings& Settings,
+                                           TWindowEvents& DialogEvents, TAccessibleTree& Tree,
+                                           const std::string& Text) override;
+  void LogError(const std::string& Text) override;
 
   std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override {
     return Programs.Start(Request);
@@ -100,14 +101,15 @@ class TX11Backend : public TBackend {
 
   void SetClass(Window W);
   void SetIcon(Window W, const TIcon& Icon);
-  int RunBox(const std::string& Text, const std::string& Caption, bool WithCancel);
 
   // Puts a rectangle back on the window as it was last presented, without asking the core.
   void PutBack(const TRect& Area);
 
-  // The popup's expose, if the event is the popup's.
+  // The popup's expose, or the dialog's event, if the event is theirs.
   bool DispatchPopupEvent(const XEvent& Event);
+  bool DispatchDialogEvent(XEvent& Event);
   friend class TX11Popup;
+  friend class TX11Dialog;
 
   TConnection Connection;
   Display* const Dpy;
@@ -115,7 +117,6 @@ class TX11Backend : public TBackend {
   const TX11Atoms Atoms;
   const TX11Extensions Extensions;
   const TScale DeviceScale;  // from Xft.dpi, as the desktop sets it
-  TX11Font Font;
   TPosixPrograms Programs;
   bool TracePresent = false;
   TX11Startup Startup;        // the desktop's start of the launcher
@@ -154,7 +155,7 @@ class TX11Backend : public TBackend {
   std::unique_ptr<TX11Accessible> Accessible;
   std::vector<pollfd> PollFds;  // the window's connection, then the bridge's
 
-  TX11OpenBox* Dialog = nullptr;  // the open message box, if any
+  TX11Dialog* Dialog = nullptr;  // the open message box, if any
   // What the last box covered, until the launcher has it back: the launcher's pixels there come
   // back as they were when it opened, as a message box's saved pixels do on Windows.
   TRect SavedUnder;

@@ -153,6 +153,18 @@ class TSystemHint {
   ~TSystemHint() = default;
 };
 
+// Message boxes the platform draws itself, owned by the window.
+class TSystemBoxes {
+ public:
+  // A modal box; returns IDOK or IDCANCEL (closing it is Cancel).
+  virtual int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) = 0;
+  // The system's error box.
+  virtual void ShowError(const std::string& Text, const std::string& Caption) = 0;
+
+ protected:
+  ~TSystemBoxes() = default;
+};
+
 // Memory the screen shows the window's client area from, laid out as a framebuffer: BGRX rows
 // Stride bytes apart.
 struct TScreenMemory {
@@ -213,10 +225,23 @@ class TBackend {
   // but does not draw it. Null (the default): the core draws its own in a popup.
   virtual TSystemHint* SystemHint() { return nullptr; }
 
-  // A modal box owned by the window; returns IDOK or IDCANCEL (closing it is Cancel).
-  virtual int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) = 0;
-  // The system's error box.
-  virtual void ShowError(const std::string& Text, const std::string& Caption) = 0;
+  // The platform's own message boxes, where it has boxes the user knows (Windows). Null (the
+  // default): the core shows its own in a dialog the backend opens (OpenDialog).
+  virtual TSystemBoxes* SystemBoxes() { return nullptr; }
+  // A modal dialog owned by the open window, or by none before it opens (a message box), drawn by
+  // the core: its events go to Events (in its client coordinates), and screen readers read Tree,
+  // the dialog's Text their description of it. Settings' bounds are in the window's client
+  // coordinates. While it is open the window only repaints: its input goes nowhere. Null where
+  // no dialog can be opened.
+  virtual std::unique_ptr<TOwnedWindow> OpenDialog(const TOwnedWindowSettings& Settings,
+                                                   TWindowEvents& Events, TAccessibleTree& Tree,
+                                                   const std::string& Text) {
+    (void)Settings, (void)Events, (void)Tree, (void)Text;
+    return nullptr;
+  }
+  // Says an error the core shows in its error box where the platform keeps such words too
+  // (standard error); nothing by default.
+  virtual void LogError(const std::string& Text) { (void)Text; }
 
   // Starts a program without waiting for it. A request with no Folder (the launcher's own could
   // not be found) must start nothing. Returns the failure the user has still to be told of;
