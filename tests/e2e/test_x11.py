@@ -1039,22 +1039,22 @@ def no_fonts(s):
     return {"FONTCONFIG_FILE": config}
 
 
-def no_xft(s):
-    """A libXft.so.2 found first that is no library, for the launcher alone."""
+def no_fontconfig(s):
+    """A libfontconfig.so.1 found first that is no library, for the launcher alone."""
     folder = s.case.folder("libs-")
-    with open(os.path.join(folder, "libXft.so.2"), "w") as f:
+    with open(os.path.join(folder, "libfontconfig.so.1"), "w") as f:
         f.write("not a library\n")
     return {"LD_LIBRARY_PATH": folder}
 
 
 def case_no_font(case):
-    """Where Xft finds no font, or cannot be loaded, the boxes show in the X server's font, say
-    so once on standard error, and answer what was pressed: Cancel starts nothing, OK the CE
+    """Where fontconfig finds no font, or cannot be loaded, the boxes show in the built-in font,
+    say so once on standard error, and answer what was pressed: Cancel starts nothing, OK the CE
     installer; a program that cannot start still gets its box."""
     for how, setting, said_first in [
-            ("no-font", no_fonts, "veltrix: Xft finds no font 'sans-9'; the texts are drawn in "
-                                  "the X server's font 'fixed'"),
-            ("no-xft", no_xft, "veltrix: cannot load libXft.so.2 (")]:
+            ("no-font", no_fonts, "veltrix: fontconfig finds no font 'sans-9'; the texts are "
+                                  "drawn in the built-in font"),
+            ("no-fontconfig", no_fontconfig, "veltrix: cannot load libfontconfig.so.1 (")]:
         with X11Launcher(case, wm=True) as s:
             changes = setting(s)
             s.env.update(changes)
@@ -1083,7 +1083,7 @@ def case_no_font(case):
                   f"{how}: started {s.started()}")
             said = s.said()
             check(len(said) == 1 and said[0].startswith(said_first) and
-                  said[0].endswith("; the texts are drawn in the X server's font 'fixed'"),
+                  said[0].endswith("; the texts are drawn in the built-in font"),
                   f"{how}: said {said}")
             s.click_on("BmpBtn2")
             wait_for(lambda: any(driver in line for line in s.said()), f"{how}: the refusal", 5)
