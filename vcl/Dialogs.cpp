@@ -68,7 +68,7 @@ void DottedRing(TFramebuffer& Frame, const TRect& R, int Dot, TColor Color) {
     for (int I = 0; I < Count; ++I, ++Step, X += DX, Y += DY)
       if (Step / Dot % 2 == 0) {
         // A wide line lies across its path, as much on either side as the width allows.
-        const int Before = (Dot - 1) / 2, After = Dot - Before;
+        const int Before = Dot / 2, After = Dot - Before;
         const TRect Dab =
             DX ? TRect{X, Y - Before, X + 1, Y + After} : TRect{X - Before, Y, X + After, Y + 1};
         FillFrame(Frame, Dab, Color);
