@@ -18,11 +18,13 @@ cases=(
   "vcl/Controls.cpp|controls/BmpBtn.h|veltrix_core"
   "vcl/Forms.cpp|backends/headless/HeadlessBackend.h|veltrix_core"
   "vcl/Forms.cpp|backends/posix/PosixPaths.h|veltrix_core"
+  "vcl/Forms.cpp|backends/desktop/DesktopFont.h|veltrix_core"
   "controls/BmpBtn.cpp|launcher/Main.h|veltrix_controls"
 )
 if grep -q '^veltrix_x11' <(cmake --build "$work/build" --target help | sed 's/^\.\.\. //'); then
   cases+=("backends/x11/X11Backend.cpp|launcher/Veltrix.h|veltrix_x11"
-          "vcl/Forms.cpp|backends/x11/X11Backend.h|veltrix_core")
+          "vcl/Forms.cpp|backends/x11/X11Backend.h|veltrix_core"
+          "backends/desktop/DesktopFont.cpp|backends/x11/X11Backend.h|veltrix_desktop")
 fi
 
 for case in "${cases[@]}"; do
