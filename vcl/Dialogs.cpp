@@ -67,10 +67,13 @@ void DottedRing(TFramebuffer& Frame, const TRect& R, int Dot, TColor Color) {
   const auto Walk = [&](int X, int Y, int DX, int DY, int Count) {
     for (int I = 0; I < Count; ++I, ++Step, X += DX, Y += DY)
       if (Step / Dot % 2 == 0) {
-        // A wide line lies across its path, as much on either side as the width allows.
+        // A wide line lies across its path, as much on either side as the width allows, and
+        // covers the pixels between its path's points: going back, the one before each point.
         const int Before = Dot / 2, After = Dot - Before;
-        const TRect Dab =
-            DX ? TRect{X, Y - Before, X + 1, Y + After} : TRect{X - Before, Y, X + After, Y + 1};
+        const int Back = Dot > 1 ? 1 : 0;
+        const int At = DX ? X - (DX < 0 ? Back : 0) : Y - (DY < 0 ? Back : 0);
+        const TRect Dab = DX ? TRect{At, Y - Before, At + 1, Y + After}
+                             : TRect{X - Before, At, X + After, At + 1};
         FillFrame(Frame, Dab, Color);
       }
   };
@@ -78,6 +81,19 @@ void DottedRing(TFramebuffer& Frame, const TRect& R, int Dot, TColor Color) {
   Walk(R.Right - 1, R.Top, 0, 1, H);
   Walk(R.Right - 1, R.Bottom - 1, -1, 0, W);
   Walk(R.Left, R.Bottom - 1, 0, -1, H);
+  if (Dot == 1) return;
+  // A dot that goes round a corner is joined there, its outer corner square.
+  const auto On = [&](int At) { return At / Dot % 2 == 0; };
+  const struct {
+    int X, Y, Before, After;
+  } Corners[] = {{R.Left, R.Top, Step - 1, 0},
+                 {R.Right - 1, R.Top, W - 1, W},
+                 {R.Right - 1, R.Bottom - 1, W + H - 1, W + H},
+                 {R.Left, R.Bottom - 1, 2 * W + H - 1, 2 * W + H}};
+  const int Half = Dot / 2;
+  for (const auto& C : Corners)
+    if (On(C.Before) && On(C.After))
+      FillFrame(Frame, {C.X - Half, C.Y - Half, C.X - Half + Dot, C.Y - Half + Dot}, Color);
 }
 
 }  // namespace
