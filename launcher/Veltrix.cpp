@@ -6,6 +6,10 @@
 namespace launcher {
 
 int RunLauncher(vcl::TBackend& Backend, const vcl::TResourceSource& Resources) {
+  // One launcher per disc: the user who starts it again while AutoPlay's is open means that one.
+  // Without its folder a launcher cannot tell its disc, and opens its own window.
+  const std::string Folder = Backend.LauncherFolder();
+  if (!Folder.empty() && Backend.HandOverToRunning(Folder)) return 0;
   vcl::TApplication App(Backend, Resources);
   using vcl::Application;
   try {

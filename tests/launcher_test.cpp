@@ -244,3 +244,22 @@ TEST(Entry, AWindowTheSystemRefusesIsShownAndEndsWithStatusOne) {
   EXPECT_EQ(Backend.Errors[0].Text, "Cannot create the window.");
   EXPECT_FALSE(Backend.WindowOpen);
 }
+
+TEST(Entry, ALauncherOfAFolderThatHasOneHandsOverToItAndEndsWithZero) {
+  THeadlessBackend Backend;
+  Backend.RunningFolders = {"/disc"};
+  EXPECT_EQ(launcher::RunLauncher(Backend, EmbeddedResources()), 0);
+  EXPECT_EQ(Backend.WindowsOpened, 0);
+  EXPECT_EQ(Backend.FoldersAsked, std::vector<std::string>{"/disc"});
+  EXPECT_TRUE(Backend.Errors.empty());
+
+  // Another disc's launcher has a window of its own; so has one that cannot tell its folder,
+  // without asking.
+  for (const char* Folder : {"/other-disc", ""}) {
+    Backend.Folder = Folder;
+    Backend.PostClose();
+    EXPECT_EQ(launcher::RunLauncher(Backend, EmbeddedResources()), 0);
+  }
+  EXPECT_EQ(Backend.WindowsOpened, 2);
+  EXPECT_EQ(Backend.FoldersAsked, (std::vector<std::string>{"/disc", "/other-disc"}));
+}

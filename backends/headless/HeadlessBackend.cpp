@@ -1,5 +1,6 @@
 #include "backends/headless/HeadlessBackend.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -48,6 +49,11 @@ void THeadlessBackend::PostDpiChange(int NewDpi) {
 
 void THeadlessBackend::PostProgramFailed(const TStartFailure& Failure) {
   FQueue.push_back({.Kind = TPosted::ProgramFailed, .Failure = Failure});
+}
+
+bool THeadlessBackend::HandOverToRunning(const std::string& Of) {
+  FoldersAsked.push_back(Of);
+  return std::find(RunningFolders.begin(), RunningFolders.end(), Of) != RunningFolders.end();
 }
 
 void THeadlessBackend::ResizeClient(TSize Size) {

@@ -47,6 +47,9 @@ class THeadlessBackend : public TBackend, private TSystemBoxes {
   // OpenWindow fails, as a window system that refuses the window does.
   bool RefuseWindow = false;
   std::string Folder = "/disc";
+  // The folders a launcher runs from already, as this window system knows them: a launcher of
+  // one of them hands over to it.
+  std::vector<std::string> RunningFolders;
   // The monitors reported; with none, one monitor of the whole screen.
   std::vector<TMonitor> MonitorList;
   // What every start answers: by default the program starts.
@@ -72,6 +75,7 @@ class THeadlessBackend : public TBackend, private TSystemBoxes {
   TFramebuffer Screen;          // the window's client area as last presented
   std::vector<TRect> Presents;  // every rectangle presented, in order
   std::vector<TStartRequest> Starts;
+  std::vector<std::string> FoldersAsked;  // whether a launcher runs from each, in order
   std::vector<TMessageBoxCall> MessageBoxes;
   std::vector<TErrorBox> Errors;
   // The hint's popup: whether one is open, its title (the hint's text), its box on the screen
@@ -127,6 +131,7 @@ class THeadlessBackend : public TBackend, private TSystemBoxes {
     return StartFailure;
   }
   std::string LauncherFolder() override { return Folder; }
+  bool HandOverToRunning(const std::string& Folder) override;
   char PathDelimiter() override { return Delimiter; }
   TColor SysColor(int Index) override { return DefaultSysColor(Index); }
   std::uint64_t NowMs() override { return FNow; }

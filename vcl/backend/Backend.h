@@ -251,6 +251,14 @@ class TBackend {
   // The folder that holds the launcher's executable, without a trailing separator unless it is
   // the root; empty when it cannot be found.
   virtual std::string LauncherFolder() = 0;
+  // Whether a launcher of Folder (this one's own) runs already on this window system. If one
+  // does, it has been asked to bring its window to the front. If none does, this launcher is
+  // the one of Folder from now until it ends, and a later one will hand over to it. A backend
+  // that cannot tell answers false.
+  virtual bool HandOverToRunning(const std::string& Folder) {
+    (void)Folder;
+    return false;
+  }
   virtual char PathDelimiter() = 0;
 
   virtual TColor SysColor(int Index) = 0;
