@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace vcl {
 namespace {
@@ -123,6 +124,18 @@ std::string DescribeFailure(const TStartFailure& Failure, const std::string& Lau
   if (!Failure.Opening.empty())
     What = "open " + (Failure.Opening == LauncherFolder ? "the disc's folder" : Failure.Opening);
   return "Cannot " + What + ": " + Failure.Reason + ".";
+}
+
+std::string FolderKey(std::string_view Folder) {
+  std::uint64_t Hash = 14695981039346656037ull;
+  for (const char C : Folder) {
+    Hash ^= static_cast<unsigned char>(C);
+    Hash *= 1099511628211ull;
+  }
+  std::string Key(16, '0');
+  for (int Digit = 15; Digit >= 0; --Digit, Hash >>= 4)
+    Key[static_cast<std::size_t>(Digit)] = "0123456789abcdef"[Hash & 0xF];
+  return Key;
 }
 
 }  // namespace vcl

@@ -51,4 +51,8 @@ std::optional<TStartRequest> ResolveCommandLine(std::string_view Line,
                                                 const std::string& LauncherFolder,
                                                 char PathDelimiter);
 
+// A short name for Folder that names the same folder's launchers alike, in the names a window
+// system keeps (X selections, Windows kernel objects): 16 hex digits of its 64-bit FNV-1a hash.
+std::string FolderKey(std::string_view Folder);
+
 }  // namespace vcl

@@ -40,28 +40,34 @@ std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
     XCloseDisplay(Dpy);
     return nullptr;
   }
-  // The extensions are asked for with the atoms: their replies come in the atoms' round trip.
+  // The extensions and the folder's selection are asked for with the atoms: their replies come
+  // in the atoms' round trip.
   TX11Batch Batch(Dpy);
   const int Randr = Batch.QueryExtension("RANDR");
   const int Xinerama = Batch.QueryExtension("XINERAMA");
   const int Shm = Batch.QueryExtension("MIT-SHM");
+  const std::string Folder = TPosixPrograms().LauncherFolder();
+  const int Selection = Batch.InternAtom(TX11Instance::SelectionName(Folder));
   const TX11Atoms Atoms = TX11Atoms::Intern(Dpy);
   const TX11Extensions Extensions{TX11Extension::Of(Batch.Reply(Randr)),
                                   TX11Extension::Of(Batch.Reply(Xinerama)),
                                   TX11Extension::Of(Batch.Reply(Shm))};
-  return std::unique_ptr<TX11Backend>(new TX11Backend(Dpy, *Info, Atoms, Extensions));
+  return std::unique_ptr<TX11Backend>(new TX11Backend(Dpy, *Info, Atoms, Extensions, Folder,
+                                                      AtomOf(Batch.Reply(Selection))));
 }
 
 std::unique_ptr<TBackend> CreateBackend(std::string& Error) { return TX11Backend::Connect(Error); }
 
 TX11Backend::TX11Backend(Display* Dpy, const XVisualInfo& Info, const TX11Atoms& Atoms,
-                         const TX11Extensions& Extensions)
+                         const TX11Extensions& Extensions, const std::string& Folder,
+                         Atom Selection)
     : Connection{Dpy},
       Dpy(Dpy),
       Visual(Dpy, Info),
       Atoms(Atoms),
       Extensions(Extensions),
       DeviceScale(ScaleOfDisplay(Dpy)),
+      Instance(Dpy, Visual.Root, Folder, Selection),
       Startup(TX11Startup::Take()),
       Screen(Visual, Extensions.Shm) {
   const char* Trace = std::getenv("VELTRIX_TRACE_PRESENT");
@@ -251,6 +257,7 @@ void TX11Backend::DispatchEvent(XEvent& Event) {
   if (Screen.TakeCompletion(Event) || DispatchPopupEvent(Event) || DispatchDialogEvent(Event))
     return;
   if (Event.type == KeymapNotify) return OnKeymap(Event.xkeymap);  // names no window: the main's
+  if (Instance.TakeEvent(Event, FrontWindow())) return;
   if (Event.xany.window == Main && Main) DispatchWindowEvent(Event, Dialog != nullptr);
 }
 

@@ -15,6 +15,7 @@
 
 #include "backends/posix/PosixPrograms.h"
 #include "backends/x11/X11Accessible.h"
+#include "backends/x11/X11Instance.h"
 #include "backends/x11/X11ScreenImage.h"
 #include "backends/x11/X11Visual.h"
 #include "backends/x11/X11WindowHints.h"
@@ -61,6 +62,7 @@ class TX11Backend : public TBackend {
     return Programs.Start(Request);
   }
   std::string LauncherFolder() override { return Programs.LauncherFolder(); }
+  bool HandOverToRunning(const std::string& Folder) override { return Instance.HandOver(Folder); }
   char PathDelimiter() override { return '/'; }
 
   TColor SysColor(int Index) override { return DefaultSysColor(Index); }
@@ -81,8 +83,9 @@ class TX11Backend : public TBackend {
     TX11Extension Randr, Xinerama, Shm;
   };
 
+  // Selection: the folder's, for the one-launcher-per-disc claim, interned with the atoms.
   TX11Backend(Display* Dpy, const XVisualInfo& Info, const TX11Atoms& Atoms,
-              const TX11Extensions& Extensions);
+              const TX11Extensions& Extensions, const std::string& Folder, Atom Selection);
 
   // Events.
   void DispatchEvent(XEvent& Event);
@@ -108,6 +111,8 @@ class TX11Backend : public TBackend {
   // The popup's expose, or the dialog's event, if the event is theirs.
   bool DispatchPopupEvent(const XEvent& Event);
   bool DispatchDialogEvent(XEvent& Event);
+  // The window a later launcher's hand-over brings to the front: the open box, else the main.
+  Window FrontWindow() const;
   friend class TX11Popup;
   friend class TX11Dialog;
 
@@ -118,6 +123,7 @@ class TX11Backend : public TBackend {
   const TX11Extensions Extensions;
   const TScale DeviceScale;  // from Xft.dpi, as the desktop sets it
   TPosixPrograms Programs;
+  TX11Instance Instance;
   bool TracePresent = false;
   TX11Startup Startup;        // the desktop's start of the launcher
   bool StartupEnded = false;  // the desktop has been told that its start is complete

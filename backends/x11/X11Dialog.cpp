@@ -219,6 +219,8 @@ std::unique_ptr<TOwnedWindow> TX11Backend::OpenDialog(const TOwnedWindowSettings
   return Made;
 }
 
+Window TX11Backend::FrontWindow() const { return Dialog ? Dialog->Handle() : Main; }
+
 bool TX11Backend::DispatchDialogEvent(XEvent& Event) {
   if (!Dialog || Event.xany.window != Dialog->Handle()) return false;
   Dialog->Dispatch(Event);

@@ -108,6 +108,23 @@ int TX11Batch::GetProperty(Window W, Atom Property, Atom Type, long Longs) {
   return Slot;
 }
 
+int TX11Batch::InternAtom(const std::string& Name) {
+  Display* const dpy = State->Dpy;  // the name Xlib's request macros use
+  Display* const Dpy = dpy;
+  const auto Bytes = static_cast<long>(Name.size());
+  LockDisplay(Dpy);
+  xInternAtomReq* Req;
+  GetReq(InternAtom, Req);
+  Req->onlyIfExists = False;
+  Req->nbytes = static_cast<CARD16>(Bytes);
+  Req->length += static_cast<CARD16>((Bytes + 3) >> 2);
+  Data(Dpy, Name.data(), Bytes);
+  const int Slot = Queued();
+  UnlockDisplay(Dpy);
+  Synced(Dpy);
+  return Slot;
+}
+
 int TX11Batch::Extension(int Opcode, int Minor, const void* Fields, int FieldBytes) {
   Display* Dpy = State->Dpy;
   SendExtensionRequest(Dpy, Opcode, Minor, Fields, FieldBytes);
@@ -120,6 +137,13 @@ int TX11Batch::Extension(int Opcode, int Minor, const void* Fields, int FieldByt
 const std::vector<std::uint8_t>& TX11Batch::Reply(int Slot) {
   if (State->Unanswered > 0) XSync(State->Dpy, False);
   return State->Slots[static_cast<std::size_t>(Slot)].Reply;
+}
+
+Atom AtomOf(const std::vector<std::uint8_t>& Reply) {
+  xInternAtomReply Rep{};
+  if (Reply.size() < sizeof Rep) return None;
+  std::memcpy(&Rep, Reply.data(), sizeof Rep);
+  return Rep.atom;
 }
 
 TX11Extension TX11Extension::Of(const std::vector<std::uint8_t>& Reply) {

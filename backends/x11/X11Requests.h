@@ -25,6 +25,7 @@ class TX11Batch {
   // Each queues one request and returns the slot of its reply.
   int QueryExtension(const char* Name);
   int GetProperty(Window W, Atom Property, Atom Type, long Longs);
+  int InternAtom(const std::string& Name);
   // Request Minor of the extension of major opcode Opcode, with Fields after its 4-byte header.
   int Extension(int Opcode, int Minor, const void* Fields, int FieldBytes);
 
@@ -38,6 +39,9 @@ class TX11Batch {
   int Queued();
   std::unique_ptr<TState> State;
 };
+
+// The atom of an InternAtom reply; None where the server answered with an error.
+Atom AtomOf(const std::vector<std::uint8_t>& Reply);
 
 // An extension's codes from its QueryExtension reply; Opcode 0 where the server has none.
 struct TX11Extension {
