@@ -1434,6 +1434,86 @@ def case_no_display(case):
 
 
 
+def _launcher_windows(s):
+    return s.x("xdotool", "search", "--onlyvisible", "--name", "^Veltrix$",
+               check_rc=False).split()
+
+
+def _active_window(s):
+    return s.x("xdotool", "getactivewindow", check_rc=False).strip()
+
+
+def case_one_per_disc(case):
+    """A launcher started again from its folder opens no window and ends with 0: the first one's
+    window comes to the front, from behind another window and from minimised, with the start's
+    time or its startup id, whose feedback then ends. A launcher from another folder opens its
+    own window. Of two started at once from one folder, one window opens."""
+    with X11Launcher(case, wm=True) as s:
+        root_events = os.path.join(s.tmp, "root-events.log")
+        with open(root_events, "w") as out:
+            s.procs.append(subprocess.Popen(["xev", "-root", "-event", "property"], env=s.env,
+                                            stdout=out, stderr=subprocess.STDOUT))
+        first = s.start()
+        other_disc = os.path.join(s.tmp, "OtherDisc")
+        os.makedirs(other_disc)
+        shutil.copy2(case.options.veltrix, os.path.join(other_disc, "veltrix"))
+        s.procs.append(subprocess.Popen([os.path.join(other_disc, "veltrix")], cwd=s.elsewhere,
+                                        env=s.env, stderr=subprocess.DEVNULL))
+        wait_for(lambda: len(_launcher_windows(s)) == 2, "the other disc's launcher window")
+        for how in ["behind another window", "minimised", "behind, with a startup id"]:
+            env = dict(s.env)
+            if how == "minimised":
+                s.x("xdotool", "windowminimize", "--sync", first)
+            else:
+                away = s.other_window()
+                wait_for(lambda: _active_window(s) == away, "another window to take the focus")
+            if "startup id" in how:
+                # As a desktop starts it: the id ends in the time of the user's action.
+                env["DESKTOP_STARTUP_ID"] = f"e2e-\"{os.getpid()}\"_TIME{_server_time(s, root_events)}"
+            again = subprocess.run([os.path.join(s.disc, "veltrix")], cwd=s.elsewhere, env=env,
+                                   capture_output=True, text=True, timeout=30)
+            check(again.returncode == 0,
+                  f"{how}: the second launcher ended with {again.returncode}: {again.stderr}")
+            wait_for(lambda: _active_window(s) == first, f"{how}: the first window to be active")
+            check(len(_launcher_windows(s)) == 2, f"{how}: windows {_launcher_windows(s)}")
+            s.alive()
+            s.expect_client("front-" + how.split(",")[0].replace(" ", "-"))
+            if how != "minimised":
+                stop(s.procs.pop())  # the other window
+        wait_for(lambda: "(_NET_STARTUP_INFO_BEGIN)" in read(root_events),
+                 "the end of the startup feedback")
+        s.keep(s.grab("two-discs"), "two-discs")
+
+    with X11Launcher(case, wm=True) as s:
+        both = [subprocess.Popen([os.path.join(s.disc, "veltrix")], cwd=s.elsewhere, env=s.env,
+                                 stderr=subprocess.DEVNULL) for _ in range(2)]
+        s.procs.extend(both)
+        ended = wait_for(lambda: [p for p in both if p.poll() is not None], "one of two to end")
+        check(ended[0].returncode == 0, f"of two started at once, one ended with "
+              f"{ended[0].returncode}")
+        wait_for(lambda: _launcher_windows(s), "the other's window")
+        time.sleep(0.5)
+        check(len(_launcher_windows(s)) == 1 and sum(p.poll() is None for p in both) == 1,
+              f"of two started at once: windows {_launcher_windows(s)}")
+
+
+def _launcher_windows(s):
+    return s.x("xdotool", "search", "--onlyvisible", "--name", "^Veltrix$",
+               check_rc=False).split()
+
+
+def _active_window(s):
+    return s.x("xdotool", "getactivewindow", check_rc=False).strip()
+
+
+def _server_time(s, root_events):
+    """The X server's time now, as the change of a root window property stamps it on the event
+    that xev, listening on the root window, writes to root_events."""
+    s.x("xprop", "-root", "-f", "_VELTRIX_E2E_TIME", "8s", "-set", "_VELTRIX_E2E_TIME", "now")
+    stamp = r"\(_VELTRIX_E2E_TIME\), time (\d+)"
+    return wait_for(lambda: re.findall(stamp, read(root_events)), "the server's time")[-1]
+
+
 def case_visuals(case):
     """Every TrueColor screen of 15 bits or more shows the first frame, each pixel the pictures'
     colour to the precision of the screen's channels; an 8-bit screen is refused clearly."""
