@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "backends/x11/X11CoreBox.h"
 #include "backends/x11/X11ErrorTrap.h"
 #include "backends/x11/X11Input.h"
 #include "backends/x11/X11Monitors.h"
@@ -37,6 +38,8 @@ std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
   }
   const std::optional<XVisualInfo> Info = TX11Visual::Pick(Dpy, Named, Error);
   if (!Info) {
+    // Said on standard error too, once the box is closed.
+    ShowCoreFontBox(Dpy, program_invocation_short_name, Error);
     XCloseDisplay(Dpy);
     return nullptr;
   }

@@ -1516,7 +1516,9 @@ def _server_time(s, root_events):
 
 def case_visuals(case):
     """Every TrueColor screen of 15 bits or more shows the first frame, each pixel the pictures'
-    colour to the precision of the screen's channels; an 8-bit screen is refused clearly."""
+    colour to the precision of the screen's channels. An 8-bit screen is refused clearly: the
+    sentence said on standard error shows in a box in the server's core font too, and the
+    launcher ends with 1 once the box is closed, by Enter or by its OK button."""
     for depth, fuzz in [(16, 4), (15, 4), (30, 0.5)]:
         with X11Launcher(case, screen=f"1024x768x{depth}") as s:
             s.start()
@@ -1525,12 +1527,32 @@ def case_visuals(case):
             count = differing_pixels(shot, s.expected_client(), fuzz)
             kept = s.keep(shot, f"first-{depth}" + ("-FAILED" if count else ""))
             check(count == 0, f"{depth}-bit screen: {count} pixels differ (see {kept})")
-    with X11Launcher(case, screen="1024x768x8") as s:
-        result = subprocess.run([case.options.veltrix], env=s.env, capture_output=True,
-                                text=True, timeout=30)
-        check(result.returncode == 1, f"8-bit screen: exit status {result.returncode}")
-        check("has no TrueColor visual of 15 bits or more to draw on (its default visual is "
-              "8-bit PseudoColor)" in result.stderr, f"8-bit screen: said {result.stderr!r}")
+    sentence = ("has no TrueColor visual of 15 bits or more to draw on (its default visual is "
+                "8-bit PseudoColor)")
+    with X11Launcher(case, screen="800x600x8", wm=True) as s:
+        for answer in ["Return", "OK"]:
+            err = os.path.join(s.tmp, f"said-{answer}.txt")
+            with open(err, "w") as out:
+                launcher = subprocess.Popen([case.options.veltrix], env=s.env, stderr=out)
+            s.procs.append(launcher)
+            box = wait_for(lambda: s.find_window("^veltrix$"), "the box on the 8-bit screen")
+            x, y, w, h = s.geometry(box)
+            # Centred with its frame, which is taller above than below.
+            check(abs((800 - w) // 2 - x) <= 2 and 0 <= y - (600 - h) // 2 <= 40,
+                  f"8-bit screen: the box at {(x, y, w, h)} is not centred")
+            # Black writing on white: the sentence in two lines, and the OK button below.
+            colours = Counter(s.pixels((x, y, w, h)).values())
+            check(set(colours) == {(0, 0, 0), (255, 255, 255)} and
+                  colours[(0, 0, 0)] > 400, f"8-bit screen: the box shows {colours}")
+            s.keep(s.grab("8-bit-box"), "8-bit-box")
+            check(launcher.poll() is None and not read(err), "8-bit screen: ended with the box up")
+            if answer == "OK":
+                s.click(x + w // 2, y + h - 28)
+            else:
+                s.x("xdotool", "windowactivate", "--sync", box)
+                s.x("xdotool", "key", "Return")
+            check(launcher.wait(10) == 1, f"8-bit screen: exit status {launcher.returncode}")
+            check(sentence in read(err), f"8-bit screen: said {read(err)!r}")
 
 
 if __name__ == "__main__":
