@@ -9,6 +9,7 @@
 
 #include "backends/win32/TickCount.h"
 #include "backends/win32/Win32Api.h"
+#include "backends/win32/Win32Instance.h"
 #include "backends/win32/Win32Programs.h"
 
 namespace vcl {
@@ -44,6 +45,7 @@ class TWin32Backend final : public TBackend, private TSystemHint, private TSyste
 
   std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override;
   std::string LauncherFolder() override { return Programs.LauncherFolder(); }
+  bool HandOverToRunning(const std::string& Folder) override { return Launchers.HandOver(Folder); }
   char PathDelimiter() override { return '\\'; }
 
   TColor SysColor(int Index) override;
@@ -81,6 +83,8 @@ class TWin32Backend final : public TBackend, private TSystemHint, private TSyste
   ::LRESULT AnswerGetObject(::WPARAM WParam, ::LPARAM LParam);
   void AnnounceEnabled();
   void SetIcons();
+  // As a later launcher of the same folder asks: the window, restored, or the box open over it.
+  void BringToFront();
   // 96-dpi units in device pixels of the window's scale.
   int Px(int Units) const { return TScale{Dpi}.ToDevice(Units); }
 
@@ -91,6 +95,7 @@ class TWin32Backend final : public TBackend, private TSystemHint, private TSyste
 
   HINSTANCE Instance;
   TWin32Programs Programs;
+  TWin32Instance Launchers;  // this folder's
   TWrappingTicks Ticks;  // NowMs where the system has no GetTickCount64
 
   HWND Window = nullptr;

@@ -81,6 +81,7 @@ void TWin32Backend::OpenWindow(const TWindowSettings& Settings, TWindowEvents& W
                            OuterSize.cx, OuterSize.cy, nullptr, nullptr, Instance, this);
   if (!Window) throw EWindowSystemError("Cannot create the window");
   WindowDc = GetDC(Window);
+  Launchers.Publish(Window);
   // The monitor it opened on may have another scale than the primary one asked before.
   if (const int Actual = DpiOfWindow(Window); Actual != Dpi) {
     Dpi = Actual;
@@ -125,6 +126,7 @@ void TWin32Backend::ResizeClient(TSize Size) {
 }
 
 void TWin32Backend::CloseWindow() {
+  Launchers.Publish(nullptr);
   SetAccessibleTree(nullptr);
   if (Hint) DestroyWindow(Hint);
   if (Window) DestroyWindow(Window);
@@ -311,6 +313,9 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     }
     case WM_GETOBJECT:
       return AnswerGetObject(WParam, LParam);
+    case TWin32Instance::kToFront:
+      BringToFront();
+      return 0;
     case WM_ENABLE:
       AnnounceEnabled();
       return 0;
@@ -325,6 +330,11 @@ TWin32Backend* TWin32Backend::OwnerOf(HWND Wnd, UINT Msg, ::LPARAM LParam,
     default:
       return DefWindowProcW(Window, Msg, WParam, LParam);
   }
+}
+
+void TWin32Backend::BringToFront() {
+  if (IsIconic(Window)) ShowWindow(Window, SW_RESTORE);
+  SetForegroundWindow(GetLastActivePopup(Window));
 }
 
 template <class TReport>
