@@ -256,6 +256,34 @@ def case_exit(case):
         check(s.wait_exit() == 0, f"Alt+F4: the launcher ended with status {s.launcher.returncode}")
 
 
+def case_one_per_disc(case):
+    """Veltrix.exe started again from its folder opens no window and ends with 0: the first one's
+    window comes back from minimised and takes the foreground. One from another folder opens a
+    window of its own."""
+    with WineLauncher(case) as s:
+        s.start()
+        wait_for(lambda: "foreground 1" in s.probe("launchers"), "the window in the foreground")
+        minimised = s.probe("minimize")
+        wait_for(lambda: "iconic 1" in s.probe("launchers"), f"the window minimised: {minimised}")
+        again = subprocess.run(["wine", s.exe], env=s.env, cwd=s.elsewhere, capture_output=True,
+                               timeout=60)
+        check(again.returncode == 0, f"the second launcher ended with {again.returncode}")
+        state = wait_for(lambda: (lambda p: "iconic 0" in p and "foreground 1" in p and p)(
+            s.probe("launchers")), "the first window back in the foreground")
+        check("launchers 1" in state, f"started again: {state}")
+        s.alive()
+        s.expect_client("front-again")
+
+        other_disc = os.path.join(s.tmp, "OtherDisc")
+        os.makedirs(other_disc)
+        subprocess.run(["cp", case.options.veltrix, other_disc], check=True)
+        s.procs.append(subprocess.Popen(["wine", os.path.join(other_disc, "Veltrix.exe")],
+                                        env=s.env, cwd=s.elsewhere, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL))
+        wait_for(lambda: "launchers 2" in s.probe("launchers"), "the other disc's window", 60)
+        s.keep(s.grab("two-discs"), "two-discs")
+
+
 def key(s, name):
     """Sends a key to the launcher: keys go to the window under the pointer, here the backdrop."""
     s.move(s.origin[0] + 400, s.origin[1] + 300)

@@ -39,6 +39,31 @@ int PrintWindow() {
   return 0;
 }
 
+BOOL CALLBACK CountLauncher(HWND Window, LPARAM Count) {
+  char Class[32] = "";
+  GetClassNameA(Window, Class, sizeof Class);
+  if (std::strcmp(Class, "VeltrixWindow") == 0 && IsWindowVisible(Window))
+    ++*reinterpret_cast<int*>(Count);
+  return TRUE;
+}
+
+// The launcher windows shown, and whether the first one found is minimised and in the foreground;
+// "minimize" minimises it first.
+int PrintLaunchers(bool Minimize) {
+  const HWND Window = FindWindowA("VeltrixWindow", nullptr);
+  if (!Window) {
+    std::printf("no window\n");
+    return 1;
+  }
+  if (Minimize) ShowWindow(Window, SW_MINIMIZE);
+  int Count = 0;
+  EnumWindows(CountLauncher, reinterpret_cast<LPARAM>(&Count));
+  std::printf("launchers %d\n", Count);
+  std::printf("iconic %d\n", IsIconic(Window) != 0);
+  std::printf("foreground %d\n", GetForegroundWindow() == Window);
+  return 0;
+}
+
 std::string Utf8(BSTR Text) {
   if (!Text) return "";
   const int Length = static_cast<int>(SysStringLen(Text));
@@ -217,9 +242,11 @@ int main(int argc, char** argv) {
   }
   if (argc == 2 && std::strcmp(argv[1], "window") == 0) return PrintWindow();
   if (argc == 2 && std::strcmp(argv[1], "version") == 0) return PrintVersion();
+  if (argc == 2 && std::strcmp(argv[1], "launchers") == 0) return PrintLaunchers(false);
+  if (argc == 2 && std::strcmp(argv[1], "minimize") == 0) return PrintLaunchers(true);
   if (argc >= 2 && (std::strcmp(argv[1], "msaa") == 0 || std::strcmp(argv[1], "press") == 0 ||
                     std::strcmp(argv[1], "events") == 0))
     return Accessible(argc, argv);
-  std::fprintf(stderr, "usage: probe colors|window|version|msaa|press NAME|events SECONDS\n");
+  std::fprintf(stderr, "usage: probe colors|window|version|launchers|minimize|msaa|press NAME|events SECONDS\n");
   return 2;
 }
