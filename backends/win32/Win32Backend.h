@@ -96,7 +96,7 @@ class TWin32Backend final : public TBackend, private TSystemHint, private TSyste
   HINSTANCE Instance;
   TWin32Programs Programs;
   TWin32Instance Launchers;  // this folder's
-  TWrappingTicks Ticks;  // NowMs where the system has no GetTickCount64
+  TWrappingTicks Ticks;      // NowMs where the system has no GetTickCount64
 
   HWND Window = nullptr;
   HDC WindowDc = nullptr;  // the window's own DC (CS_OWNDC), which Present draws through

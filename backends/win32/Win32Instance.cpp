@@ -46,8 +46,8 @@ bool TWin32Instance::HandOver(const std::string& Folder) {
 // its window has gone, but only by the process that then makes one.
 HWND TWin32Instance::PublishedWindow() const {
   const LONG ProcessId = InterlockedCompareExchange(&Shared->ProcessId, 0, 0);
-  const auto Window = reinterpret_cast<HWND>(
-      static_cast<ULONG_PTR>(static_cast<ULONG>(InterlockedCompareExchange(&Shared->Window, 0, 0))));
+  const auto Window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(
+      static_cast<ULONG>(InterlockedCompareExchange(&Shared->Window, 0, 0))));
   DWORD Owner = 0;
   if (!Window || !IsWindow(Window)) return nullptr;
   GetWindowThreadProcessId(Window, &Owner);

@@ -55,8 +55,8 @@ std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
   const TX11Extensions Extensions{TX11Extension::Of(Batch.Reply(Randr)),
                                   TX11Extension::Of(Batch.Reply(Xinerama)),
                                   TX11Extension::Of(Batch.Reply(Shm))};
-  return std::unique_ptr<TX11Backend>(new TX11Backend(Dpy, *Info, Atoms, Extensions, Folder,
-                                                      AtomOf(Batch.Reply(Selection))));
+  return std::unique_ptr<TX11Backend>(
+      new TX11Backend(Dpy, *Info, Atoms, Extensions, Folder, AtomOf(Batch.Reply(Selection))));
 }
 
 std::unique_ptr<TBackend> CreateBackend(std::string& Error) { return TX11Backend::Connect(Error); }

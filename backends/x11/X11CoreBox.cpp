@@ -27,7 +27,8 @@ std::vector<std::string> Wrap(XFontStruct& Font, const std::string& Text, int Wi
     const std::size_t End = std::min(Text.find(' ', At), Text.size());
     const std::string Word = Text.substr(At, End - At);
     const std::string Longer = Line.empty() ? Word : Line + ' ' + Word;
-    if (!Line.empty() && XTextWidth(&Font, Longer.c_str(), static_cast<int>(Longer.size())) > Width) {
+    if (!Line.empty() &&
+        XTextWidth(&Font, Longer.c_str(), static_cast<int>(Longer.size())) > Width) {
       Lines.push_back(Line);
       Line = Word;
     } else {
@@ -87,9 +88,9 @@ void ShowCoreFontBox(Display* Dpy, const std::string& Caption, const std::string
   XSetWMHints(Dpy, Box, &Hints);
   Atom DeleteWindow = XInternAtom(Dpy, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(Dpy, Box, &DeleteWindow, 1);
-  XSelectInput(Dpy, Box,
-               ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                   StructureNotifyMask);
+  XSelectInput(
+      Dpy, Box,
+      ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
   XGCValues Values{};
   Values.foreground = Black;
   Values.background = White;

@@ -247,6 +247,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "msaa") == 0 || std::strcmp(argv[1], "press") == 0 ||
                     std::strcmp(argv[1], "events") == 0))
     return Accessible(argc, argv);
-  std::fprintf(stderr, "usage: probe colors|window|version|launchers|minimize|msaa|press NAME|events SECONDS\n");
+  std::fprintf(
+      stderr,
+      "usage: probe colors|window|version|launchers|minimize|msaa|press NAME|events SECONDS\n");
   return 2;
 }
