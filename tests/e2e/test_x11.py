@@ -1332,9 +1332,12 @@ def case_orca(case):
             s.x("xdotool", "key", "Tab")
             s.hear([f"{caption} push button."], mark, f"Tab to {caption}")
             if number == 1:
-                # Another launcher's window takes the focus, then this one again.
+                # Another disc's launcher window takes the focus, then this one again.
+                other_disc = os.path.join(s.tmp, "OtherDisc")
+                os.makedirs(other_disc)
+                shutil.copy2(case.options.veltrix, os.path.join(other_disc, "veltrix"))
                 s.procs.append(subprocess.Popen(
-                    [os.path.join(s.disc, "veltrix")], cwd=s.elsewhere, env=s.env,
+                    [os.path.join(other_disc, "veltrix")], cwd=s.elsewhere, env=s.env,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
                 s.hear(["Veltrix", f"{captions[0]} push button."], mark, "the other window")
                 mark = len(s.speech())
