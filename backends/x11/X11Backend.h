@@ -62,7 +62,9 @@ class TX11Backend : public TBackend {
     return Programs.Start(Request);
   }
   std::string LauncherFolder() override { return Programs.LauncherFolder(); }
-  bool HandOverToRunning(const std::string& Folder) override { return Instance.HandOver(Folder); }
+  bool HandOverToRunning(const std::string& Folder) override {
+    return Instance.HandOver(Folder, Startup, Atoms);
+  }
   char PathDelimiter() override { return '/'; }
 
   TColor SysColor(int Index) override { return DefaultSysColor(Index); }

@@ -3,10 +3,6 @@
 
 #include <X11/Xatom.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-
 #include "backends/x11/X11ErrorTrap.h"
 #include "vcl/Launch.h"
 
@@ -16,23 +12,6 @@ namespace {
 
 // _NET_ACTIVE_WINDOW's source indication: the request comes from an application.
 constexpr long kFromApplication = 1;
-
-// The time a startup id carries at its end ("..._TIME<server time>"), or CurrentTime.
-Time TimeOfStartupId(const std::string& Id) {
-  const std::size_t At = Id.rfind("_TIME");
-  if (At == std::string::npos || At + 5 == Id.size()) return CurrentTime;
-  Time Value = 0;
-  for (std::size_t I = At + 5; I < Id.size(); ++I) {
-    if (Id[I] < '0' || Id[I] > '9') return CurrentTime;
-    Value = Value * 10 + static_cast<Time>(Id[I] - '0');
-  }
-  return Value;
-}
-
-std::string StartupId() {
-  const char* Id = std::getenv("DESKTOP_STARTUP_ID");
-  return Id ? Id : "";
-}
 
 }  // namespace
 
@@ -47,7 +26,8 @@ TX11Instance::~TX11Instance() {
   if (Claim) XDestroyWindow(Dpy, Claim);
 }
 
-bool TX11Instance::HandOver(const std::string& Of) {
+bool TX11Instance::HandOver(const std::string& Of, const TX11Startup& Start,
+                            const TX11Atoms& Atoms) {
   if (Of != Folder || Selection == None) {
     Folder = Of;
     Selection = XInternAtom(Dpy, SelectionName(Of).c_str(), False);
@@ -70,26 +50,27 @@ bool TX11Instance::HandOver(const std::string& Of) {
     XUngrabServer(Dpy);
     XFlush(Dpy);
     if (Owner == None || Owner == Claim) return false;
-    if (AskOwner(Owner)) return true;
+    if (AskOwner(Owner, Start.UserTime ? Start.UserTime : StartTime())) {
+      // The desktop's start of this launcher ends here, without a window.
+      if (!Start.Id.empty()) SendStartupComplete(Dpy, Atoms, Root, Start.Id);
+      return true;
+    }
   }
   return false;
 }
 
-bool TX11Instance::AskOwner(Window Owner) {
-  const std::string Id = StartupId();
+bool TX11Instance::AskOwner(Window Owner, Time Started) {
   XEvent Request{};
   Request.xclient.type = ClientMessage;
   Request.xclient.window = Owner;
   Request.xclient.message_type = Selection;
   Request.xclient.format = 32;
-  const Time FromId = TimeOfStartupId(Id);
-  Request.xclient.data.l[0] = static_cast<long>(FromId != CurrentTime ? FromId : StartTime());
+  Request.xclient.data.l[0] = static_cast<long>(Started);
   {
     TXErrorTrap Trap(Dpy);
     XSendEvent(Dpy, Owner, False, NoEventMask, &Request);
     if (Trap.Failed()) return false;  // its window has gone: so has its launcher
   }
-  if (!Id.empty()) EndStartup(Id);
   XFlush(Dpy);
   return true;
 }
@@ -98,29 +79,6 @@ Time TX11Instance::StartTime() {
   XEvent Event;
   if (XCheckTypedWindowEvent(Dpy, Claim, PropertyNotify, &Event)) return Event.xproperty.time;
   return CurrentTime;
-}
-
-// The startup notification's "remove" message, quoted, in the 20-byte pieces of client messages.
-void TX11Instance::EndStartup(const std::string& StartupId) {
-  std::string Text = "remove: ID=\"";
-  for (const char C : StartupId) {
-    if (C == '"' || C == '\\') Text += '\\';
-    Text += C;
-  }
-  Text += '"';
-  Text += '\0';
-  const Atom Begin = XInternAtom(Dpy, "_NET_STARTUP_INFO_BEGIN", False);
-  const Atom More = XInternAtom(Dpy, "_NET_STARTUP_INFO", False);
-  constexpr std::size_t kPiece = sizeof XClientMessageEvent{}.data.b;
-  for (std::size_t At = 0; At < Text.size(); At += kPiece) {
-    XEvent Piece{};
-    Piece.xclient.type = ClientMessage;
-    Piece.xclient.window = Claim;
-    Piece.xclient.message_type = At == 0 ? Begin : More;
-    Piece.xclient.format = 8;
-    std::memcpy(Piece.xclient.data.b, Text.data() + At, std::min(kPiece, Text.size() - At));
-    XSendEvent(Dpy, Root, False, PropertyChangeMask, &Piece);
-  }
 }
 
 bool TX11Instance::TakeEvent(const XEvent& Event, Window Front) {

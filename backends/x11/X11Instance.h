@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "backends/x11/X11WindowHints.h"
+
 namespace vcl {
 
 class TX11Instance {
@@ -22,8 +24,9 @@ class TX11Instance {
   TX11Instance& operator=(const TX11Instance&) = delete;
 
   // TBackend::HandOverToRunning on this display: one round trip, under a grab of the server so
-  // that of two launchers started at once exactly one claims the folder.
-  bool HandOver(const std::string& Folder);
+  // that of two launchers started at once exactly one claims the folder. Start is the desktop's
+  // start of this launcher, which ends here where it hands over.
+  bool HandOver(const std::string& Folder, const TX11Startup& Start, const TX11Atoms& Atoms);
   // Whether Event was for the claim's window: a later launcher's request, which brings Front (the
   // launcher's window, or the box open over it) to the front.
   bool TakeEvent(const XEvent& Event, Window Front);
@@ -31,10 +34,9 @@ class TX11Instance {
  private:
   // Asks the owner's launcher to come to the front, with the time this launcher was started;
   // false when the owner has gone meanwhile.
-  bool AskOwner(Window Owner);
+  bool AskOwner(Window Owner, Time Started);
+  // The server's time as the claim's property changed, or CurrentTime.
   Time StartTime();
-  // Tells the desktop that the start it is showing feedback for ends here, without a window.
-  void EndStartup(const std::string& StartupId);
 
   Display* const Dpy;
   const Window Root;

@@ -1437,25 +1437,13 @@ def case_no_display(case):
 
 
 
-def _launcher_windows(s):
-    return s.x("xdotool", "search", "--onlyvisible", "--name", "^Veltrix$",
-               check_rc=False).split()
-
-
-def _active_window(s):
-    return s.x("xdotool", "getactivewindow", check_rc=False).strip()
-
-
 def case_one_per_disc(case):
     """A launcher started again from its folder opens no window and ends with 0: the first one's
     window comes to the front, from behind another window and from minimised, with the start's
     time or its startup id, whose feedback then ends. A launcher from another folder opens its
     own window. Of two started at once from one folder, one window opens."""
     with X11Launcher(case, wm=True) as s:
-        root_events = os.path.join(s.tmp, "root-events.log")
-        with open(root_events, "w") as out:
-            s.procs.append(subprocess.Popen(["xev", "-root", "-event", "property"], env=s.env,
-                                            stdout=out, stderr=subprocess.STDOUT))
+        heard = _listen_for_startup(s)
         first = s.start()
         other_disc = os.path.join(s.tmp, "OtherDisc")
         os.makedirs(other_disc)
@@ -1472,7 +1460,8 @@ def case_one_per_disc(case):
                 wait_for(lambda: _active_window(s) == away, "another window to take the focus")
             if "startup id" in how:
                 # As a desktop starts it: the id ends in the time of the user's action.
-                env["DESKTOP_STARTUP_ID"] = f"e2e-\"{os.getpid()}\"_TIME{_server_time(s, root_events)}"
+                startup_id = f'e2e "again" {os.getpid()}_TIME{_server_time(s)}'
+                env["DESKTOP_STARTUP_ID"] = startup_id
             again = subprocess.run([os.path.join(s.disc, "veltrix")], cwd=s.elsewhere, env=env,
                                    capture_output=True, text=True, timeout=30)
             check(again.returncode == 0,
@@ -1483,8 +1472,8 @@ def case_one_per_disc(case):
             s.expect_client("front-" + how.split(",")[0].replace(" ", "-"))
             if how != "minimised":
                 stop(s.procs.pop())  # the other window
-        wait_for(lambda: "(_NET_STARTUP_INFO_BEGIN)" in read(root_events),
-                 "the end of the startup feedback")
+        wait_for(lambda: _startup_ids_removed(heard()) == [startup_id],
+                 "the start's end, told to the desktop", 5)
         s.keep(s.grab("two-discs"), "two-discs")
 
     with X11Launcher(case, wm=True) as s:
@@ -1507,14 +1496,6 @@ def _launcher_windows(s):
 
 def _active_window(s):
     return s.x("xdotool", "getactivewindow", check_rc=False).strip()
-
-
-def _server_time(s, root_events):
-    """The X server's time now, as the change of a root window property stamps it on the event
-    that xev, listening on the root window, writes to root_events."""
-    s.x("xprop", "-root", "-f", "_VELTRIX_E2E_TIME", "8s", "-set", "_VELTRIX_E2E_TIME", "now")
-    stamp = r"\(_VELTRIX_E2E_TIME\), time (\d+)"
-    return wait_for(lambda: re.findall(stamp, read(root_events)), "the server's time")[-1]
 
 
 def case_visuals(case):
