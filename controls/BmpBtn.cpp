@@ -94,8 +94,12 @@ const TPropInfo kBmpBtnProps[] = {
     {"FuncId",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
        AsButton(I).FuncId =
-           static_cast<TBtnFuncId>(R.Enum(V, {"ssNotThing", "ssExeFile", "ssExitAp"}));
+           static_cast<TBtnFuncId>(R.Enum(V, {"ssNotThing", "ssExeFile", "ssExitAp", "ssOpenFile"}));
      }},
+    {"Confirm", [](TObject& I, TPropertyReader& R,
+                   const TLayoutValue& V) { AsButton(I).Confirm = R.String(V); }},
+    {"ConfirmCaption", [](TObject& I, TPropertyReader& R,
+                          const TLayoutValue& V) { AsButton(I).ConfirmCaption = R.String(V); }},
     {"OnMouseUp", [](TObject& I, TPropertyReader& R,
                      const TLayoutValue& V) { AsButton(I).OnMouseUp = R.MouseEvent(V); }},
 };

@@ -12,8 +12,9 @@
 // Which picture a button means to show.
 enum TBtnStateEnum : std::uint8_t { ssNull, ssNormal, ssMoveOn, ssPress };
 
-// What a button does; the control only carries it, its owner acts on it.
-enum TBtnFuncId : std::uint8_t { ssNotThing, ssExeFile, ssExitAp };
+// What a button does; the control only carries it, its owner acts on it. ssOpenFile opens File
+// as a document with the system's own program for it.
+enum TBtnFuncId : std::uint8_t { ssNotThing, ssExeFile, ssExitAp, ssOpenFile };
 
 class TBmpBtn : public vcl::TGraphicControl {
  public:
@@ -26,6 +27,10 @@ class TBmpBtn : public vcl::TGraphicControl {
   // The command line its owner starts; empty after construction.
   std::string File;
   TBtnFuncId FuncId = ssNotThing;
+  // Where Confirm is not empty, its owner asks it (OK/Cancel, ConfirmCaption as the box's
+  // caption) before acting, and acts only on OK.
+  std::string Confirm;
+  std::string ConfirmCaption;
   // This control's own mouse-up event, raised on a left-button release.
   vcl::TMouseEvent OnMouseUp;
 

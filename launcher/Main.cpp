@@ -25,13 +25,14 @@ const TFieldInfo kFields[] = {
     {"BmpBtn5", &TBmpBtn::Info, SetField<&TForm1::BmpBtn5>},
 };
 
+// The default layout names a handler for each of its buttons; all are the one rule.
+const TMouseEvent::TCode kRule = MouseMethod<TForm1, &TForm1::ButtonMouseUp>();
 const TMethodInfo kMethods[] = {
-    {"BmpBtn1MouseUp", MouseMethod<TForm1, &TForm1::BmpBtn1MouseUp>()},
-    {"BmpBtn2MouseUp", MouseMethod<TForm1, &TForm1::BmpBtn2MouseUp>()},
-    {"BmpBtn3MouseUp", MouseMethod<TForm1, &TForm1::BmpBtn3MouseUp>()},
-    {"BmpBtn4MouseUp", MouseMethod<TForm1, &TForm1::BmpBtn4MouseUp>()},
-    {"BmpBtn5MouseUp", MouseMethod<TForm1, &TForm1::BmpBtn5MouseUp>()},
+    {"ButtonMouseUp", kRule},  {"BmpBtn1MouseUp", kRule}, {"BmpBtn2MouseUp", kRule},
+    {"BmpBtn3MouseUp", kRule}, {"BmpBtn4MouseUp", kRule}, {"BmpBtn5MouseUp", kRule},
 };
+
+const TClassInfo* const kControlClasses[] = {&TImage::Info, &TBmpBtn::Info};
 
 }  // namespace
 
@@ -45,34 +46,31 @@ TForm1::~TForm1() {
 
 std::span<const TFieldInfo> TForm1::PublishedFields() const { return kFields; }
 std::span<const TMethodInfo> TForm1::PublishedMethods() const { return kMethods; }
+std::span<const TClassInfo* const> TForm1::ControlClasses() const { return kControlClasses; }
 
-void TForm1::RunButton(TObject* Sender) {
+std::vector<TBmpBtn*> TForm1::Buttons() const {
+  std::vector<TBmpBtn*> Result;
+  for (int I = 0; I < ControlCount(); ++I)
+    if (auto* Button = dynamic_cast<TBmpBtn*>(Controls(I))) Result.push_back(Button);
+  return Result;
+}
+
+void TForm1::Loaded() {
+  TForm::Loaded();
+  for (TBmpBtn* Button : Buttons())
+    if (!Button->OnMouseUp) Button->OnMouseUp = {this, kRule};
+}
+
+void TForm1::ButtonMouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
   auto* Button = static_cast<TBmpBtn*>(Sender);
+  if (!Button->Confirm.empty() &&
+      Application->MessageBox(Button->Confirm, Button->ConfirmCaption, MB_OKCANCEL) != IDOK)
+    return;
   if (Button->FuncId == ssExeFile && !Button->File.empty()) {
     Application->StartProgram(Button->File);
+  } else if (Button->FuncId == ssOpenFile && !Button->File.empty()) {
+    Application->OpenDocument(Button->File);
   } else if (Button->FuncId == ssExitAp) {
     Close();
   }
-}
-
-void TForm1::BmpBtn1MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
-  RunButton(Sender);
-}
-void TForm1::BmpBtn2MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
-  RunButton(Sender);
-}
-void TForm1::BmpBtn3MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
-  RunButton(Sender);
-}
-void TForm1::BmpBtn4MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
-  RunButton(Sender);
-}
-
-// The CE edition's installer needs the desktop's sync software: ask first, then start it
-// whatever the button's function code.
-void TForm1::BmpBtn5MouseUp(TObject* Sender, TMouseButton, TShiftState, int, int) {
-  const int Answer = Application->MessageBox(
-      "Before installing, please make sure if Active Sync software is already installed.",
-      "Warning", MB_OKCANCEL);
-  if (Answer == IDOK) Application->StartProgram(static_cast<TBmpBtn*>(Sender)->File);
 }

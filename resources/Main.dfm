@@ -102,6 +102,8 @@ object Form1: TForm1
     Hint = 'Install Tovarin Navigator CE'
     Caption = 'Install Tovarin Navigator CE'
     File = '.\Tovarin Navigator CE\INSTALL.exe'
+    Confirm = 'Before installing, please make sure if Active Sync software is already installed.'
+    ConfirmCaption = 'Warning'
     bmpNormal = 'pictures/BmpBtn5-normal.bmp'
     bmpMoveOn = 'pictures/BmpBtn5-moveon.bmp'
     bmpPress = 'pictures/BmpBtn5-press.bmp'

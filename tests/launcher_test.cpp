@@ -94,69 +94,76 @@ TEST_F(LauncherTest, ButtonsStartTheirProgramsFromTheLaunchersFolder) {
   EXPECT_TRUE(Backend.MessageBoxes.empty());
 }
 
-// The four run-rule handlers read only the releasing button's FuncId and File.
-TEST_F(LauncherTest, RunRule) {
+// One rule serves every button, from its FuncId, File and confirmation alone, whichever button
+// it is and whether the layout bound it by name or not at all.
+TEST_F(LauncherTest, OneRuleForEveryButton) {
+  enum TDoes { Nothing, Starts, Opens, Closes };
   struct TCase {
     TBtnFuncId FuncId;
     std::string File;
-    bool Starts;
-    bool Closes;
+    std::string Confirm;
+    int Answer;
+    TDoes Does;
   };
   const TCase Cases[] = {
-      {ssExeFile, ".\\Setup\\setup.exe", true, false},
-      {ssExeFile, "", false, false},
-      {ssNotThing, ".\\Setup\\setup.exe", false, false},
-      {ssExitAp, ".\\Setup\\setup.exe", false, true},  // an exit button never runs its File
-      {ssExitAp, "", false, true},
+      {ssExeFile, ".\\Setup\\setup.exe", "", 0, Starts},
+      {ssExeFile, "", "", 0, Nothing},
+      {ssNotThing, ".\\Setup\\setup.exe", "", 0, Nothing},
+      {ssExitAp, ".\\Setup\\setup.exe", "", 0, Closes},  // an exit button never runs its File
+      {ssExitAp, "", "", 0, Closes},
+      {ssOpenFile, ".\\Setup\\setup.exe", "", 0, Opens},
+      {ssOpenFile, "", "", 0, Nothing},
+      {ssExeFile, ".\\Setup\\setup.exe", "Sure?", IDOK, Starts},
+      {ssExeFile, ".\\Setup\\setup.exe", "Sure?", IDCANCEL, Nothing},
+      {ssExitAp, "", "Leave?", IDOK, Closes},
+      {ssExitAp, "", "Leave?", IDCANCEL, Nothing},
+      {ssOpenFile, ".\\Setup\\setup.exe", "Read?", IDCANCEL, Nothing},
   };
-  using THandler = void (*)(TForm1&, TObject*);
-  const THandler Handlers[] = {
-      [](TForm1& F, TObject* S) { F.BmpBtn1MouseUp(S, mbLeft, TShiftState(), 3, 4); },
-      [](TForm1& F, TObject* S) { F.BmpBtn2MouseUp(S, mbLeft, TShiftState(), 3, 4); },
-      [](TForm1& F, TObject* S) { F.BmpBtn3MouseUp(S, mbLeft, TShiftState(), 3, 4); },
-      [](TForm1& F, TObject* S) { F.BmpBtn4MouseUp(S, mbLeft, TShiftState(), 3, 4); }};
   for (const TCase& C : Cases)
-    for (int H = 0; H < 4; ++H) {
+    for (int N = 1; N <= 5; ++N) {
       SetUp();  // a fresh window for every case
-      TBmpBtn& Sender = Button(H + 1);
+      TBmpBtn& Sender = Button(N);
       Sender.FuncId = C.FuncId;
       Sender.File = C.File;
-      Handlers[H](*Form1, &Sender);
-      EXPECT_EQ(Backend.Starts.size(), C.Starts ? 1u : 0u)
-          << "handler " << H + 1 << ", File '" << C.File << "'";
-      if (C.Starts) {
-        EXPECT_EQ(Backend.Starts[0].Program, "/disc/Setup/setup.exe");
+      Sender.Confirm = C.Confirm;
+      Sender.ConfirmCaption = "Asking";
+      if (N == 2) Sender.OnMouseUp = {};  // unbound: the rule all the same, once bound again
+      if (N == 2) Form1->Loaded();
+      Backend.MessageBoxAnswers = {C.Answer};
+      Click(Centre(Sender));
+      const std::string Case = "BmpBtn" + std::to_string(N) + ", File '" + C.File + "', Confirm '" +
+                               C.Confirm + "'";
+      ASSERT_EQ(Backend.MessageBoxes.size(), C.Confirm.empty() ? 0u : 1u) << Case;
+      if (!C.Confirm.empty()) {
+        EXPECT_EQ(Backend.MessageBoxes[0].Text, C.Confirm);
+        EXPECT_EQ(Backend.MessageBoxes[0].Caption, "Asking");
+        EXPECT_EQ(Backend.MessageBoxes[0].Flags, MB_OKCANCEL);
       }
-      EXPECT_EQ(App->Terminated(), C.Closes);
-      EXPECT_EQ(Backend.WindowOpen, !C.Closes);
-      Backend.Starts.clear();
+      const bool Started = C.Does == Starts || C.Does == Opens;
+      ASSERT_EQ(Backend.Starts.size(), Started ? 1u : 0u) << Case;
+      if (Started) {
+        EXPECT_EQ(Backend.Starts[0].Program, "/disc/Setup/setup.exe") << Case;
+        EXPECT_EQ(Backend.Starts[0].Document, C.Does == Opens) << Case;
+        EXPECT_TRUE(Backend.Starts[0].Arguments.empty()) << Case;
+      }
+      EXPECT_EQ(App->Terminated(), C.Does == Closes) << Case;
+      EXPECT_EQ(Backend.WindowOpen, C.Does != Closes) << Case;
     }
 }
 
-TEST_F(LauncherTest, ConfirmRule) {
-  struct TCase {
-    int Answer;
-    TBtnFuncId FuncId;
-    bool Starts;
-  };
-  const TCase Cases[] = {
-      {IDOK, ssExeFile, true},
-      {IDOK, ssNotThing, true},  // FuncId is not consulted
-      {IDOK, ssExitAp, true},
-      {IDCANCEL, ssExeFile, false},
-  };
-  for (const TCase& C : Cases) {
+// The CE edition's installer asks first, in the default layout's own words.
+TEST_F(LauncherTest, TheCEInstallerAsksFirst) {
+  for (const int Answer : {IDOK, IDCANCEL}) {
     SetUp();
-    Button(5).FuncId = C.FuncId;
-    Backend.MessageBoxAnswers = {C.Answer};
+    Backend.MessageBoxAnswers = {Answer};
     Click(Centre(Button(5)));
     ASSERT_EQ(Backend.MessageBoxes.size(), 1u);
     EXPECT_EQ(Backend.MessageBoxes[0].Text,
               "Before installing, please make sure if Active Sync software is already installed.");
     EXPECT_EQ(Backend.MessageBoxes[0].Caption, "Warning");
     EXPECT_EQ(Backend.MessageBoxes[0].Flags, MB_OKCANCEL);
-    ASSERT_EQ(Backend.Starts.size(), C.Starts ? 1u : 0u);
-    if (C.Starts) {
+    ASSERT_EQ(Backend.Starts.size(), Answer == IDOK ? 1u : 0u);
+    if (Answer == IDOK) {
       EXPECT_EQ(Backend.Starts[0].Program, "/disc/Tovarin Navigator CE/INSTALL.exe");
     }
     EXPECT_TRUE(Backend.WindowOpen);

@@ -38,6 +38,7 @@ class LayoutTest : public ::testing::Test {
     fs::create_directory(Folder / "2x");
     Write("press.bmp", Press);
     Write("2x/press.bmp", Press);
+    Write("lonely.bmp", Press);  // with no double-size twin
   }
   void TearDown() override { fs::remove_all(Folder); }
 
@@ -120,7 +121,15 @@ TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
        "overlapping.bmp: Bitmap image is not valid: pixel data at byte 20 is inside"},
       {"OnMouseUp = BmpBtn2MouseUp", "OnMouseUp = BmpBtn2Click",
        "TForm1 has no method BmpBtn2Click"},
-      {"object Image2: TImage", "object Image3: TImage", "TForm1 has no field Image3"},
+      {"object Image2: TImage", "object Heading: TPanel",
+       "unknown class 'TPanel' of Heading; a TForm1 holds TImage, TBmpBtn"},
+      {"object BmpBtn2: TBmpBtn", "object BmpBtn1: TBmpBtn",
+       "a component named BmpBtn1 already exists"},
+      {"object BmpBtn4: TBmpBtn\n    Left = 0", "object BmpBtn4: TBmpBtn\n    Left = -3",
+       "BmpBtn4 (-3, 421, 237 x 60) lies outside the window's client area of 641 x 481"},
+      {"FuncId = ssExitAp", "FuncId = ssOpen",
+       "expected one of ssNotThing, ssExeFile, ssExitAp, ssOpenFile, found 'ssOpen'"},
+      {"ConfirmCaption = 'Warning'", "ConfirmCaption = Warning", "expected a quoted string"},
       {"object Image2: TImage", "object Image2: TBmpBtn",
        "class TBmpBtn does not fit Image2, a TImage"},
       {"Caption = 'Veltrix'", "Caption = 'Veltrix", "unterminated string"},
@@ -142,6 +151,29 @@ TEST_F(LayoutTest, EachFaultNamesTheFileAndLine) {
 
   Layout = Original.substr(0, Original.rfind("end"));
   EXPECT_NE(Read().find("missing 'end' of Form1"), std::string::npos);
+}
+
+// An author's controls go by any names, of the classes the window holds, and the buttons that
+// name no handler get the one rule; a picture without its double-size twin is only warned of.
+TEST_F(LayoutTest, AnAuthorsLayoutNamesItsOwnControls) {
+  Change("object BmpBtn1: TBmpBtn", "object Manual: TBmpBtn");
+  Change("OnMouseUp = BmpBtn1MouseUp", "FuncId = ssOpenFile");
+  const int Line = Change("'pictures/BmpBtn3-press.bmp'", "'lonely.bmp'");
+  Change("object Image2: TImage", "object Plate: TImage");
+  ASSERT_EQ(Read(), "");
+  EXPECT_EQ(Form1->BmpBtn1, nullptr);
+  EXPECT_EQ(Form1->Image2, nullptr);
+  auto* Manual = dynamic_cast<TBmpBtn*>(Form1->FindComponent("Manual"));
+  ASSERT_NE(Manual, nullptr);
+  EXPECT_EQ(Manual->FuncId, ssOpenFile);
+  EXPECT_TRUE(Manual->OnMouseUp);
+  EXPECT_NE(dynamic_cast<TImage*>(Form1->FindComponent("Plate")), nullptr);
+  EXPECT_EQ(Form1->Buttons().size(), 5u);
+  ASSERT_EQ(App->LayoutWarnings.size(), 1u);
+  EXPECT_EQ(App->LayoutWarnings[0],
+            (Folder / "Main.dfm").string() + ":" + std::to_string(Line) +
+                ": warning: no double-size picture " + (Folder / "2x/lonely.bmp").string() +
+                " beside BmpBtn3's; screens scaled above 1 get it resampled, less sharp");
 }
 
 // A window of no size cannot be opened, so the layout that gives one is refused at the line

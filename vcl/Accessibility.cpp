@@ -30,7 +30,7 @@ const TControl& TFormAccessible::ChildControl(int Index) const {
 TAccessibleItem TFormAccessible::Child(int Index) const {
   const TControl& C = ChildControl(Index);
   TAccessibleItem Item;
-  Item.Name = C.Caption;
+  Item.Name = C.Caption.empty() ? C.Hint : C.Caption;  // a button without a caption goes by its hint
   Item.Description = C.Hint;
   Item.Role = arPushButton;
   Item.Bounds = C.DeviceBounds();

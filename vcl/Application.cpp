@@ -325,10 +325,18 @@ void TApplication::ShowException(const std::exception& E) {
 void TApplication::StartProgram(const std::string& CommandLine) {
   const auto Request =
       ResolveCommandLine(CommandLine, FBackend.LauncherFolder(), FBackend.PathDelimiter());
-  if (!Request) return;
+  if (Request) Start(*Request);
+}
+
+void TApplication::OpenDocument(const std::string& File) {
+  const auto Request = ResolveDocument(File, FBackend.LauncherFolder(), FBackend.PathDelimiter());
+  if (Request) Start(*Request);
+}
+
+void TApplication::Start(const TStartRequest& Request) {
   Settle();
-  if (const auto Failure = FBackend.StartProgram(*Request))
-    MessageBox(DescribeFailure(*Failure, Request->Folder), Title, MB_OK | MB_ICONERROR);
+  if (const auto Failure = FBackend.StartProgram(Request))
+    MessageBox(DescribeFailure(*Failure, Request.Folder), Title, MB_OK | MB_ICONERROR);
 }
 
 void TApplication::ProgramFailed(const TStartFailure& Failure) {

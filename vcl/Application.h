@@ -48,6 +48,9 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   // Starts a command line by the one rule of vcl/Launch.h; an empty one, or one that fails, is
   // ignored.
   void StartProgram(const std::string& CommandLine);
+  // Opens the document File (vcl/Launch.h's ResolveDocument) with the system's own program for
+  // it; a failure is told as a program's is.
+  void OpenDocument(const std::string& File);
 
   TBackend& Backend() const { return FBackend; }
   TControl* MouseControl() const { return FMouseControl; }
@@ -79,6 +82,7 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
 
  private:
   void LoadForm(TForm& Form);
+  void Start(const TStartRequest& Request);
   // The core's own message box, where the platform has none.
   int RunMessageForm(const std::string& Text, const std::string& Caption, bool WithCancel);
   bool Listening() const { return FMainForm && FMainForm->Showing(); }

@@ -106,6 +106,12 @@ const TFieldInfo* TForm::FindField(const std::string& FieldName) const {
   return nullptr;
 }
 
+const TClassInfo* TForm::FindControlClass(const std::string& ClassName) const {
+  for (const TClassInfo* Class : ControlClasses())
+    if (ClassName == Class->Name) return Class;
+  return nullptr;
+}
+
 const TMethodInfo* TForm::FindMethod(const std::string& MethodName) const {
   for (const TMethodInfo& M : PublishedMethods())
     if (MethodName == M.Name) return &M;

@@ -84,7 +84,10 @@ class TForm : public TWinControl {
   // The form's published fields and methods; a form class with a layout lists its own.
   virtual std::span<const TFieldInfo> PublishedFields() const { return {}; }
   virtual std::span<const TMethodInfo> PublishedMethods() const { return {}; }
+  // The classes of control its layout may hold under names it has no field for.
+  virtual std::span<const TClassInfo* const> ControlClasses() const { return {}; }
   const TFieldInfo* FindField(const std::string& Name) const;
+  const TClassInfo* FindControlClass(const std::string& Name) const;
   const TMethodInfo* FindMethod(const std::string& Name) const;
 
   std::string Caption;

@@ -59,6 +59,16 @@ std::string ToNative(std::string Path, char Delimiter) {
   return Path;
 }
 
+// Path with native separators, a relative one (".\\" or not) taken against the launcher's folder.
+std::string InLauncherFolder(std::string Path, const std::string& LauncherFolder,
+                             char PathDelimiter) {
+  Path = ToNative(std::move(Path), PathDelimiter);
+  if (Path.size() >= 2 && Path[0] == '.' && (Path[1] == '/' || Path[1] == '\\')) Path.erase(0, 2);
+  if (IsAbsolute(Path)) return Path;
+  const bool Separated = !LauncherFolder.empty() && LauncherFolder.back() == PathDelimiter;
+  return LauncherFolder + (Separated ? "" : std::string(1, PathDelimiter)) + Path;
+}
+
 }  // namespace
 
 TCommandLine SplitCommandLine(std::string_view Line) {
@@ -109,13 +119,19 @@ std::optional<TStartRequest> ResolveCommandLine(std::string_view Line,
     Request.Program = "explorer.exe";
     return Request;
   }
-  std::string Path = ToNative(std::move(Command.Program), PathDelimiter);
-  if (Path.size() >= 2 && Path[0] == '.' && (Path[1] == '/' || Path[1] == '\\')) Path.erase(0, 2);
-  if (!IsAbsolute(Path)) {
-    const bool Separated = !LauncherFolder.empty() && LauncherFolder.back() == PathDelimiter;
-    Path = LauncherFolder + (Separated ? "" : std::string(1, PathDelimiter)) + Path;
-  }
-  Request.Program = std::move(Path);
+  Request.Program = InLauncherFolder(std::move(Command.Program), LauncherFolder, PathDelimiter);
+  return Request;
+}
+
+std::optional<TStartRequest> ResolveDocument(std::string_view File,
+                                             const std::string& LauncherFolder,
+                                             char PathDelimiter) {
+  File = Trim(File);
+  if (File.empty()) return std::nullopt;
+  TStartRequest Request;
+  Request.Folder = LauncherFolder;
+  Request.Document = true;
+  Request.Program = InLauncherFolder(std::string(File), LauncherFolder, PathDelimiter);
   return Request;
 }
 

@@ -22,6 +22,7 @@ struct TStartRequest {
   std::vector<std::string> Arguments;  // the same, split into words
   std::string Folder;                  // working folder: the launcher's own
   bool FileBrowser = false;            // a bare "explorer.exe": the system's file browser
+  bool Document = false;  // Program is a document, opened with the system's own program for it
 };
 
 // A start that did not happen, as the user is to be told of it.
@@ -54,5 +55,11 @@ std::optional<TStartRequest> ResolveCommandLine(std::string_view Line,
 // A short name for Folder that names the same folder's launchers alike, in the names a window
 // system keeps (X selections, Windows kernel objects): 16 hex digits of its 64-bit FNV-1a hash.
 std::string FolderKey(std::string_view Folder);
+
+// The request to open the document File (a path, relative to the launcher's folder unless
+// absolute, with no arguments), or nothing for an empty one.
+std::optional<TStartRequest> ResolveDocument(std::string_view File,
+                                             const std::string& LauncherFolder,
+                                             char PathDelimiter);
 
 }  // namespace vcl

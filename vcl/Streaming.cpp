@@ -116,6 +116,11 @@ TReader::TReader(std::string_view Text, std::string FileName, const TResourceSou
 
 TReader::~TReader() = default;
 
+void TReader::Warn(int Line, const std::string& Message) {
+  if (FWarnings)
+    FWarnings->push_back(FFileName + ":" + std::to_string(Line) + ": warning: " + Message);
+}
+
 void TReader::Error(int Line, const std::string& Message) const {
   throw EReadError(FFileName + ":" + std::to_string(Line) + ": " + Message);
 }
@@ -144,6 +149,7 @@ void TReader::ReadRootComponent(TForm& Root) {
   if (FLexer->Peek().Kind != TToken::tkEnd)
     Error(FLexer->Peek().Line, "text after the form's 'end'");
   CheckClientArea(Root, Keyword.Line);
+  if (FCheckPictureSizes) CheckControlsInside(Root);
   Root.Loaded();
   for (TComponent* Component : FLoaded) Component->Loaded();
 }
@@ -161,6 +167,24 @@ void TReader::CheckClientArea(const TForm& Root, int FormLine) const {
   if (Root.AutoSize() && Root.ControlCount() == 0)
     Error(Line, "AutoSize leaves the form " + Size + ": it has no controls to fit");
   Error(Line, "the form's client area is " + Size + "; a window needs both sides above 0");
+}
+
+// A control that reaches past the client area would be cut off where the window ends.
+void TReader::CheckControlsInside(const TForm& Root) const {
+  for (std::size_t I = 0; I < FLoaded.size(); ++I) {
+    const auto* Control = dynamic_cast<const TControl*>(FLoaded[I]);
+    if (!Control || !Control->Visible()) continue;
+    const TRect Bounds = Control->BoundsRect();
+    if (Bounds.Left >= 0 && Bounds.Top >= 0 && Bounds.Right <= Root.ClientWidth() &&
+        Bounds.Bottom <= Root.ClientHeight())
+      continue;
+    Error(FLoadedLines[I], Control->Name() + " (" + std::to_string(Bounds.Left) + ", " +
+                               std::to_string(Bounds.Top) + ", " + std::to_string(Bounds.Width()) +
+                               " x " + std::to_string(Bounds.Height()) +
+                               ") lies outside the window's client area of " +
+                               std::to_string(Root.ClientWidth()) + " x " +
+                               std::to_string(Root.ClientHeight()));
+  }
 }
 
 // The properties and children of one object, up to its 'end'.
@@ -205,17 +229,28 @@ void TReader::ReadChild(TWinControl* Container) {
   if (FRoot->FindComponent(Name.Text))
     Error(Line, "a component named " + Name.Text + " already exists");
 
+  // A name the form has a field for must be of that field's class, and is stored there; any
+  // other is a control of one of the classes the form may hold.
   const TFieldInfo* Field = FRoot->FindField(Name.Text);
-  if (!Field) Error(Line, FRoot->ClassName() + std::string(" has no field ") + Name.Text);
-  if (Class.Text != Field->Class->Name)
+  const TClassInfo* ClassInfo = Field ? Field->Class : FRoot->FindControlClass(Class.Text);
+  if (!Field && !ClassInfo) {
+    std::string Known;
+    for (const TClassInfo* C : FRoot->ControlClasses())
+      Known += (Known.empty() ? "" : ", ") + std::string(C->Name);
+    if (Known.empty()) Error(Line, FRoot->ClassName() + std::string(" has no field ") + Name.Text);
+    Error(Class.Line, "unknown class '" + Class.Text + "' of " + Name.Text + "; a " +
+                          FRoot->ClassName() + " holds " + Known);
+  }
+  if (Class.Text != ClassInfo->Name)
     Error(Class.Line,
-          "class " + Class.Text + " does not fit " + Name.Text + ", a " + Field->Class->Name);
+          "class " + Class.Text + " does not fit " + Name.Text + ", a " + ClassInfo->Name);
 
-  TComponent* Instance = Field->Class->Create(FRoot);
+  TComponent* Instance = ClassInfo->Create(FRoot);
   Instance->SetName(Name.Text);
-  Field->Set(*FRoot, Instance);
+  if (Field) Field->Set(*FRoot, Instance);
   if (auto* Control = dynamic_cast<TControl*>(Instance)) Control->SetParent(Container);
   FLoaded.push_back(Instance);
+  FLoadedLines.push_back(Line);
   ReadObject(*Instance, dynamic_cast<TWinControl*>(Instance));
 }
 
@@ -362,7 +397,11 @@ std::string TReader::DoubleSizeName(const std::string& Name) {
 // A double-size picture is optional, but one that is there must be twice its control's size.
 void TReader::CheckDoubleSize(const std::string& Name, int Line, const TControl& Owner) {
   const TResourceSource::THead Head = FResources.FindHead(Name);
-  if (!Head.Head.data()) return;
+  if (!Head.Head.data()) {
+    Warn(Line, "no double-size picture " + FResources.Describe(Name) + " beside " +
+                   Owner.Name() + "'s; screens scaled above 1 get it resampled, less sharp");
+    return;
+  }
   TBmpLayout Layout;
   try {
     Layout = ParseBmpHeader(Head.Head, Head.Size);

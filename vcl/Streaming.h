@@ -44,6 +44,9 @@ class TReader final : public TPropertyReader {
   TMouseEvent MouseEvent(const TLayoutValue& Value) override;
 
   [[noreturn]] void Error(int Line, const std::string& Message) const;
+  // Where the layout works but not as well as it could, with CheckPictureSizes: "file:line:
+  // warning: ..." added to Into.
+  void CollectWarnings(std::vector<std::string>& Into) { FWarnings = &Into; }
 
  private:
   static std::string DoubleSizeName(const std::string& Name);
@@ -53,6 +56,8 @@ class TReader final : public TPropertyReader {
 
   void ReadObject(TComponent& Instance, TWinControl* Container);
   void CheckClientArea(const TForm& Root, int FormLine) const;
+  void CheckControlsInside(const TForm& Root) const;
+  void Warn(int Line, const std::string& Message);
   void ReadChild(TWinControl* Container);
   TLayoutValue ReadValue();
   // The resource a value names (a layout error where there is none), and its bytes.
@@ -65,6 +70,8 @@ class TReader final : public TPropertyReader {
   std::unique_ptr<TLexer> FLexer;
   TForm* FRoot = nullptr;
   std::vector<TComponent*> FLoaded;
+  std::vector<int> FLoadedLines;  // where each was begun
+  std::vector<std::string>* FWarnings = nullptr;
   std::map<std::string, int> FRootPropertyLines;  // where each of the form's properties was set
 };
 

@@ -102,10 +102,11 @@ std::optional<std::string> LauncherFile(std::string& Fault) {
 
 }  // namespace
 
-// xdg-open's exit statuses, as its manual gives them.
-std::optional<std::string> OpenerFault(int WaitStatus) {
+// xdg-open's exit statuses, as its manual gives them, for a folder or a document.
+std::optional<std::string> OpenerFault(int WaitStatus, bool Document) {
+  const std::string Viewer = Document ? "its program" : "the file browser";
   if (WIFSIGNALED(WaitStatus))
-    return std::string("the file browser was stopped (") + strsignal(WTERMSIG(WaitStatus)) + ")";
+    return Viewer + " was stopped (" + strsignal(WTERMSIG(WaitStatus)) + ")";
   if (!WIFEXITED(WaitStatus)) return std::nullopt;
   switch (WEXITSTATUS(WaitStatus)) {
     case 0:
@@ -113,11 +114,11 @@ std::optional<std::string> OpenerFault(int WaitStatus) {
     case 1:
       return std::string("xdg-open did not take the request");
     case 2:
-      return std::string("the folder is not there");
+      return Document ? "the document is not there" : "the folder is not there";
     case 3:
-      return std::string("no file browser is installed");
+      return Document ? "no program for it is installed" : "no file browser is installed";
     case 4:
-      return std::string("the file browser could not open it");
+      return Viewer + " could not open it";
     default:
       return "xdg-open ended with status " + std::to_string(WEXITSTATUS(WaitStatus));
   }
@@ -142,7 +143,7 @@ std::vector<TStartFailure> TPosixPrograms::Reap() {
       continue;
     }
     if (Ended > 0 && !Child->Opening.empty())
-      if (const auto Fault = OpenerFault(Status)) {
+      if (const auto Fault = OpenerFault(Status, Child->Document)) {
         std::fprintf(stderr, "veltrix: cannot open %s: %s\n", Child->Opening.c_str(),
                      Fault->c_str());
         Untold.push_back({"xdg-open", *Fault, Child->Opening});
@@ -160,7 +161,9 @@ std::vector<TStartFailure> TPosixPrograms::Reap() {
 std::optional<TStartFailure> TPosixPrograms::Start(const TStartRequest& Request) {
   TChildSignal::Get();  // before the first child can end
 
-  std::string Name = Request.FileBrowser ? "xdg-open" : Request.Program;
+  // The file browser and a document are opened by the desktop's own opener.
+  const bool Opener = Request.FileBrowser || Request.Document;
+  std::string Name = Opener ? "xdg-open" : Request.Program;
   // Without its own folder the launcher cannot tell where the disc's programs are; the path
   // made from no folder would mislead, so the program is named by its file alone.
   if (Request.Folder.empty())
@@ -170,16 +173,25 @@ std::optional<TStartFailure> TPosixPrograms::Start(const TStartRequest& Request)
   std::vector<std::string> Words{Name};  // the program's arguments, from argv[0] on
   std::string WorkFolder = Request.Folder;
   std::string Opening;
-  if (Request.FileBrowser) {
+  // The opener starts whatever it is given and says nothing here of a document that is not
+  // there: the launcher looks first, so that the user hears of it as of a program.
+  if (Request.Document && access(Request.Program.c_str(), R_OK) != 0) {
+    const std::string Why = std::strerror(errno);
+    std::fprintf(stderr, "veltrix: cannot open %s: %s\n", Request.Program.c_str(), Why.c_str());
+    return TStartFailure{Request.Program, Why, Request.Program};
+  }
+  if (Opener) {
     // Searched here, not by the child after it has changed folder. Without PATH, the folders
     // execvp would search.
     const char* SearchPath = std::getenv("PATH");
     const auto Found = FindOnAbsolutePath(Name, SearchPath ? SearchPath : "/bin:/usr/bin");
     if (!Found) return NotStarted(Name, "not found in any absolute folder on PATH");
     Program = *Found;
-    // The folder by its whole path, as the browser runs elsewhere; with none, the disc's.
+    // The folder by its whole path, as the browser runs elsewhere; with none, the disc's. A
+    // document is given by its whole path already.
     for (const std::string& Argument : Request.Arguments)
       Words.push_back(WholePath(Request.Folder, Argument));
+    if (Request.Document) Words.push_back(Request.Program);
     if (Words.size() == 1) Words.push_back(Request.Folder);
     Opening = Words[1];
     WorkFolder = FolderOffTheDisc();
@@ -219,7 +231,7 @@ std::optional<TStartFailure> TPosixPrograms::Start(const TStartRequest& Request)
   const int Error = posix_spawn(&Child, Program.c_str(), nullptr, &Attrs, Argv.data(), environ);
   posix_spawnattr_destroy(&Attrs);
   if (Error) return NotStarted(Name, std::strerror(Error));
-  Children.push_back({Child, Opening});
+  Children.push_back({Child, Opening, Request.Document});
   return std::nullopt;
 }
 

@@ -17,8 +17,9 @@ class TPosixPrograms {
   // Finds the launcher's own folder now, before anything changes the working folder.
   TPosixPrograms();
 
-  // Starts the program, or the file browser (xdg-open from PATH), and never waits for it; a
-  // start that does not happen is said on standard error too.
+  // Starts the program, or the file browser or a document's program (xdg-open from PATH, off
+  // the disc), and never waits for it; a start that does not happen is said on standard error
+  // too.
   std::optional<TStartFailure> Start(const TStartRequest& Request);
   // The folder that holds the launcher's executable; empty when it cannot be found, and a later
   // start then says why.
@@ -35,7 +36,8 @@ class TPosixPrograms {
  private:
   struct TChild {
     pid_t Pid;
-    std::string Opening;  // the folder handed to the file browser's opener; empty for others
+    std::string Opening;  // the folder or document handed to the opener; empty for others
+    bool Document = false;
   };
 
   std::string Folder;
@@ -43,8 +45,8 @@ class TPosixPrograms {
   std::vector<TChild> Children;
 };
 
-// Why xdg-open, ended with WaitStatus (as waitpid gives it), did not open the folder; nothing
-// when it did.
-std::optional<std::string> OpenerFault(int WaitStatus);
+// Why xdg-open, ended with WaitStatus (as waitpid gives it), did not open the folder (or the
+// document); nothing when it did.
+std::optional<std::string> OpenerFault(int WaitStatus, bool Document = false);
 
 }  // namespace vcl
