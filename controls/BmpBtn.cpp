@@ -88,7 +88,7 @@ const TPropInfo kBmpBtnProps[] = {
      }},
     {"State",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
-       AsButton(I).SetState(
+       AsButton(I).SetStoredState(
            static_cast<TBtnStateEnum>(R.Enum(V, {"ssNull", "ssNormal", "ssMoveOn", "ssPress"})));
      }},
     {"FuncId",
@@ -151,6 +151,18 @@ void TBmpBtn::SetState(TBtnStateEnum Value) {
   FState = Value;
   Show(Value);
   PaintNow();
+}
+
+void TBmpBtn::SetStoredState(TBtnStateEnum Value) {
+  FStateStored = true;
+  SetState(Value);
+}
+
+// Nothing is painted yet: the form's first paint shows what Show chose.
+void TBmpBtn::Loaded() {
+  if (FStateStored || FState != ssNull || FNorBitMap->Empty()) return;
+  FState = ssNormal;
+  Show(ssNormal);
 }
 
 const TBitmap* TBmpBtn::PictureOf(TBtnStateEnum State) const {

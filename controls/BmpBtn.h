@@ -39,6 +39,10 @@ class TBmpBtn : public vcl::TGraphicControl {
   // Showing the pressed picture: from a press until the release or the pointer's leaving.
   bool Down() const override { return FDown; }
   void SetState(TBtnStateEnum Value);
+  // As the layout stores State; a layout that leaves it out gets ssNormal once it is read, where
+  // the button has its normal picture.
+  void SetStoredState(TBtnStateEnum Value);
+  void Loaded() override;
 
   // The pictures themselves, so that a layout can be read straight into them.
   vcl::TBitmap* GetNorBitMap() { return FNorBitMap; }
@@ -99,6 +103,7 @@ class TBmpBtn : public vcl::TGraphicControl {
   void Release(bool Fire);
 
   TBtnStateEnum FState = ssNull;
+  bool FStateStored = false;
   TShown FShown = shNothing;
   bool FDown = false;
   vcl::TBitmap* FNorBitMap;

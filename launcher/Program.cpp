@@ -1,5 +1,5 @@
 // The program's entry, the same on every platform: the launcher on the backend the program is
-// linked with. Its arguments are ignored.
+// linked with, and the layout beside it or its own. Its arguments are ignored.
 #include <cstdio>
 
 #include "launcher/Veltrix.h"
@@ -12,5 +12,5 @@ int main() {
     std::fputs(("veltrix: " + Error + "\n").c_str(), stderr);
     return 1;
   }
-  return launcher::RunLauncher(*Backend, vcl::EmbeddedResources());
+  return launcher::RunFromDisc(*Backend);
 }

@@ -2,6 +2,7 @@
 
 #include "launcher/Main.h"
 #include "vcl/Application.h"
+#include "vcl/LayoutPack.h"
 
 namespace launcher {
 
@@ -15,9 +16,17 @@ int RunLauncher(vcl::TBackend& Backend, const vcl::TResourceSource& Resources) {
   try {
     Application->Title = "Veltrix";
     Application->CreateForm(Form1);
+    // A layout without an icon of its own gets the launcher's.
+    if (Form1->Icon.Empty() && &Resources != &vcl::EmbeddedResources())
+      if (const vcl::TBytes Own = vcl::EmbeddedResources().Find("veltrix.ico"); Own.data())
+        Form1->Icon.LoadFromLastingBytes(Own);
     Application->Run();
   } catch (const vcl::EWindowSystemError& E) {
     // Without its window the launcher has not run: say so, and fail.
+    Application->ShowException(E);
+    return 1;
+  } catch (const vcl::EReadError& E) {
+    // Nor without its layout and pictures, which a damaged disc may not give whole.
     Application->ShowException(E);
     return 1;
   } catch (const std::exception& E) {
@@ -25,6 +34,24 @@ int RunLauncher(vcl::TBackend& Backend, const vcl::TResourceSource& Resources) {
     Application->ShowException(E);
   }
   return 0;
+}
+
+int RunFromDisc(vcl::TBackend& Backend) {
+  std::unique_ptr<vcl::TLayoutPack> Pack;
+  try {
+    std::string Path = Backend.LauncherFolder();
+    if (!Path.empty()) {
+      if (Path.back() != Backend.PathDelimiter()) Path += Backend.PathDelimiter();
+      Pack = vcl::ReadLayoutPack(Path + vcl::kLayoutPackName);
+    }
+  } catch (const vcl::EReadError& E) {
+    vcl::TApplication App(Backend, vcl::EmbeddedResources());
+    App.Title = "Veltrix";
+    App.ShowException(E);
+    return 1;
+  }
+  return RunLauncher(Backend, Pack ? static_cast<const vcl::TResourceSource&>(*Pack)
+                                   : vcl::EmbeddedResources());
 }
 
 }  // namespace launcher

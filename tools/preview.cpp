@@ -1,14 +1,19 @@
-// veltrix-preview OUT.bmp [--hover BmpBtnN [--hint]] [--press BmpBtnN] [--scale S]
+// veltrix-preview [--layout DIR] OUT.bmp [--hover BUTTON [--hint]] [--press BUTTON] [--scale S]
 // Renders the launcher's window with no display into a 24-bit BMP file: the first frame, or with
 // the pointer resting on a button (and its hint after the hint pause), or with the left button
-// held down on it; at a screen's scale S (1.5: a screen of 144 dpi), 1 unless told.
+// held down on it; at a screen's scale S (1.5: a screen of 144 dpi), 1 unless told. With
+// --layout, the window of an author's folder DIR (DIR/Main.dfm and its pictures) as its disc
+// will show it; without, the launcher's own.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "LayoutFiles.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "launcher/Main.h"
 #include "vcl/Application.h"
@@ -18,8 +23,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: veltrix-preview OUT.bmp [--hover BmpBtnN [--hint]] [--press BmpBtnN] "
-               "[--scale S]\n");
+               "usage: veltrix-preview [--layout DIR] OUT.bmp [--hover BUTTON [--hint]] "
+               "[--press BUTTON] [--scale S]\n");
   return 2;
 }
 
@@ -35,12 +40,18 @@ int DpiOfScale(const char* Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const char* Out = argv[1];
+  std::string Layout;
+  int First = 1;
+  if (argc > 3 && !std::strcmp(argv[1], "--layout")) {
+    Layout = argv[2];
+    First = 3;
+  }
+  if (argc <= First) return Usage();
+  const char* Out = argv[First];
   std::string Hover, Press;
   bool Hint = false;
   int Dpi = vcl::kDesignDpi;
-  for (int I = 2; I < argc; ++I) {
+  for (int I = First + 1; I < argc; ++I) {
     if (!std::strcmp(argv[I], "--hover") && I + 1 < argc)
       Hover = argv[++I];
     else if (!std::strcmp(argv[I], "--press") && I + 1 < argc)
@@ -58,13 +69,17 @@ int main(int argc, char** argv) {
       return Usage();
   }
   if (Hint && Hover.empty() && Press.empty()) {
-    std::fprintf(stderr, "veltrix-preview: --hint needs --hover BmpBtnN\n");
+    std::fprintf(stderr, "veltrix-preview: --hint needs --hover BUTTON\n");
     return 2;
   }
 
   vcl::THeadlessBackend Backend;
   Backend.Dpi = Dpi;
-  vcl::TApplication App(Backend, vcl::EmbeddedResources());
+  std::unique_ptr<TLayoutFiles> Files;
+  if (!Layout.empty())
+    Files = std::make_unique<TLayoutFiles>(std::filesystem::path(Layout) / TForm1::kLayoutResource,
+                                           TForm1::kLayoutResource);
+  vcl::TApplication App(Backend, Files ? *Files : vcl::EmbeddedResources());
   try {
     App.Title = "Veltrix";
     App.CreateForm(Form1);
