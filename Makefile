@@ -87,14 +87,17 @@ preview: linux
 # which not every reader takes). SIGN_CERT=FILE.pfx signs Veltrix.exe with the certificate in it
 # (its password in the environment, SIGN_PASSWORD), SIGN_TIMESTAMP=URL has the signature
 # timestamped (docs/signing.md).
+# LAYOUT names an author's folder (its Main.dfm and pictures), shown instead of the launchers'
+# own: once the launchers are built, that compiles nothing (docs/authoring.md).
 PAYLOAD ?= build/windows/disc/sample-payload
+LAYOUT ?= resources/Main.dfm
 disc:
 ifeq ($(origin SIGN_PASSWORD),command line)
 	$(error SIGN_PASSWORD goes in the environment (export SIGN_PASSWORD, or read -s): on make's command line every user of the machine can read it)
 endif
 	scripts/install-deps.sh disc
 	$(MAKE) linux windows arm64
-	disc/make-disc.sh --check build/linux/disc-check --layout resources/Main.dfm \
+	disc/make-disc.sh --check build/linux/disc-check --layout "$(LAYOUT)" \
 	  --windows build/windows/Veltrix.exe --linux build/linux/veltrix \
 	  --linux-arm64 build/arm64/veltrix --payload "$(PAYLOAD)" --out build/disc/veltrix.iso \
 	  $(if $(ISO_LEVEL3),--iso-level3) $(if $(SIGN_CERT),--sign-cert "$(SIGN_CERT)") \

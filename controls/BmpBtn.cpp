@@ -93,8 +93,8 @@ const TPropInfo kBmpBtnProps[] = {
      }},
     {"FuncId",
      [](TObject& I, TPropertyReader& R, const TLayoutValue& V) {
-       AsButton(I).FuncId =
-           static_cast<TBtnFuncId>(R.Enum(V, {"ssNotThing", "ssExeFile", "ssExitAp", "ssOpenFile"}));
+       AsButton(I).FuncId = static_cast<TBtnFuncId>(
+           R.Enum(V, {"ssNotThing", "ssExeFile", "ssExitAp", "ssOpenFile"}));
      }},
     {"Confirm", [](TObject& I, TPropertyReader& R,
                    const TLayoutValue& V) { AsButton(I).Confirm = R.String(V); }},

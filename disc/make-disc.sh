@@ -4,9 +4,14 @@
 # veltrix (x86-64) and veltrix-arm64 (where one is given), autorun.sh, the window's icon as
 # Veltrix.ico with the files that name it to Linux file managers, and the payload's folders.
 #
-#   make-disc.sh --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX \
+#   make-disc.sh --check DISC_CHECK --layout MAIN_DFM|DIR --windows VELTRIX_EXE --linux VELTRIX \
 #                [--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE [--iso-level3] [--dry-run]
 #                [--sign-cert PFX [--timestamp URL]]
+#
+# A layout file is the one built into the launchers, which the payload is checked against. A
+# folder is an author's: DIR/Main.dfm and the pictures it names. It is checked, and it and its
+# pictures go into Veltrix.dat beside the launchers, which show it instead of their own; the
+# launchers stay as built, so nothing is compiled. layout-check, beside DISC_CHECK, writes it.
 #
 # The payload is checked against the layout first; on a fault nothing is written. Symbolic links
 # in the payload are followed: the disc holds what they point to. A file of 4 GiB or more needs
@@ -18,7 +23,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 --check DISC_CHECK --layout MAIN_DFM --windows VELTRIX_EXE --linux VELTRIX" \
+  echo "usage: $0 --check DISC_CHECK --layout MAIN_DFM|DIR --windows VELTRIX_EXE --linux VELTRIX" \
     "[--linux-arm64 VELTRIX_ARM64] --payload DIR --out IMAGE [--iso-level3] [--dry-run]" \
     "[--sign-cert PFX [--timestamp URL]]" >&2
   exit 2
@@ -52,12 +57,20 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$check" ] && [ -n "$layout" ] && [ -n "$windows" ] && [ -n "$linux" ] && [ -n "$payload" ] &&
   [ -n "$out" ] || usage
+# An author's folder: its layout is packed beside the launchers (see above).
+author=""
+if [ -d "$layout" ]; then
+  author=$layout layout=$layout/Main.dfm
+  layout_check=$(dirname -- "$check")/layout-check
+  [ -x "$layout_check" ] || fail "$layout_check: no such program (it is built with disc-check)"
+fi
 for file in "$check" "$layout" "$windows" "$linux" ${arm64:+"$arm64"}; do
   [ -f "$file" ] || fail "$file: no such file"
 done
 [ -d "$payload" ] || fail "the payload $payload is not a folder"
 [ -z "$timestamp" ] || [ -n "$sign_cert" ] || fail "--timestamp goes with --sign-cert"
 
+[ -z "$author" ] || "$layout_check" "$layout" || fail "the layout $layout is refused; no image written"
 label=$("$check" --label "$layout")
 icon=$("$check" --icon "$layout")
 buttons=$("$check" ${level3:+--iso-level3} "$layout" "$payload") ||
@@ -69,6 +82,13 @@ done
 staging=$(mktemp -d "${TMPDIR:-/tmp}/veltrix-disc.XXXXXX")
 partial=$out.partial
 trap 'rm -rf "$staging" "$partial" "$partial.sha256"' EXIT
+
+pack_map=()
+if [ -n "$author" ]; then
+  "$layout_check" --pack "$staging/Veltrix.dat" "$layout" 2>/dev/null ||
+    fail "the layout $layout could not be packed"
+  pack_map=(-map "$staging/Veltrix.dat" /Veltrix.dat)
+fi
 
 # Windows reads autorun.inf as text with CR LF line ends; the label goes on the drive's icon.
 # The icon is a file of its own, which Windows reads as it reads the one inside Veltrix.exe, and
@@ -144,7 +164,7 @@ xorriso -report_about WARNING -local_charset UTF-8 -iso_rr_pattern off -disk_pat
   -map "$staging/.directory" /.directory \
   -hide joliet /.xdg-volume-info /.directory -- \
   -map "$staging/veltrix" /veltrix \
-  "${arm64_map[@]}" \
+  "${arm64_map[@]}" "${pack_map[@]}" \
   -map "$(dirname -- "$0")/autorun.sh" /autorun.sh \
   -chown_r 0 / -- -chgrp_r 0 / -- -chmod_r a+r,go-w / -- -find / -type d -exec chmod a+x -- \
   -chmod a+x "${launchers[@]}" /autorun.sh "${programs[@]}" -- \

@@ -34,8 +34,8 @@ class TForm1 : public vcl::TForm {
   // command line, ssOpenFile opens File as a document, ssExitAp closes the launcher, and an empty
   // File or ssNotThing does nothing. Bound by the layout under any of the names the layout's
   // OnMouseUp may give, and to every button whose layout gives none.
-  void ButtonMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift,
-                     int X, int Y);
+  void ButtonMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
+                     int Y);
 
   // The window's buttons, in the order they were made.
   std::vector<TBmpBtn*> Buttons() const;

@@ -50,8 +50,8 @@ int RunFromDisc(vcl::TBackend& Backend) {
     App.ShowException(E);
     return 1;
   }
-  return RunLauncher(Backend, Pack ? static_cast<const vcl::TResourceSource&>(*Pack)
-                                   : vcl::EmbeddedResources());
+  return RunLauncher(
+      Backend, Pack ? static_cast<const vcl::TResourceSource&>(*Pack) : vcl::EmbeddedResources());
 }
 
 }  // namespace launcher

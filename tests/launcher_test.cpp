@@ -131,8 +131,8 @@ TEST_F(LauncherTest, OneRuleForEveryButton) {
       if (N == 2) Form1->Loaded();
       Backend.MessageBoxAnswers = {C.Answer};
       Click(Centre(Sender));
-      const std::string Case = "BmpBtn" + std::to_string(N) + ", File '" + C.File + "', Confirm '" +
-                               C.Confirm + "'";
+      const std::string Case =
+          "BmpBtn" + std::to_string(N) + ", File '" + C.File + "', Confirm '" + C.Confirm + "'";
       ASSERT_EQ(Backend.MessageBoxes.size(), C.Confirm.empty() ? 0u : 1u) << Case;
       if (!C.Confirm.empty()) {
         EXPECT_EQ(Backend.MessageBoxes[0].Text, C.Confirm);
@@ -224,11 +224,11 @@ TEST_F(LauncherTest, ExitAndTheWindowsCloseEndRun) {
   EXPECT_FALSE(Backend.WindowOpen);
 }
 
-TEST(Entry, ShowsAnyExceptionInTheErrorBoxAndReturnsZero) {
-  // No layout at all: the class library's own error.
+TEST(Entry, ShowsAnyExceptionInTheErrorBox) {
+  // No layout at all: the class library's own error, and the launcher has not run.
   THeadlessBackend Backend;
   const TResourceTable Nothing(nullptr, 0);
-  EXPECT_EQ(launcher::RunLauncher(Backend, Nothing), 0);
+  EXPECT_EQ(launcher::RunLauncher(Backend, Nothing), 1);
   ASSERT_EQ(Backend.Errors.size(), 1u);
   EXPECT_EQ(Backend.Errors[0].Caption, "Veltrix");
   EXPECT_EQ(Backend.Errors[0].Text, "Resource Main.dfm not found.");

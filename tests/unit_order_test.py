@@ -25,6 +25,7 @@ UNIT_ORDER = [
     "Properties",          # what a property writer reads a value through
     "Resources",           # the embedded files
     "PackedResources",     # the packed ones
+    "LayoutPack",          # an author's layout and pictures in one file beside the launchers
     "Png",                 # the PNG reader (an icon's large images)
     "Bmp",                 # the BMP and icon readers
     "Graphics",            # bitmaps and the canvas

@@ -52,10 +52,12 @@ TByteVector ReadAll(const fs::path& Path) {
 std::string Pack(const TByteVector& Bytes, const fs::path& Work, TByteVector& Out) {
   const fs::path In = Work / "in", Frame = Work / "in.lz4";
   std::ofstream(In, std::ios::binary)
-      .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+      .write(reinterpret_cast<const char*>(Bytes.data()),
+             static_cast<std::streamsize>(Bytes.size()));
   std::string InName = In.string(), FrameName = Frame.string();
-  const char* Argv[] = {"lz4", "-q", "-f", "-12", "-B5", "-BI", "--no-frame-crc",
-                        InName.c_str(), FrameName.c_str(), nullptr};
+  const char* Argv[] = {
+      "lz4",  "-q", "-f", "-12", "-B5", "-BI", "--no-frame-crc", InName.c_str(), FrameName.c_str(),
+      nullptr};
   pid_t Child = 0;
   if (posix_spawnp(&Child, "lz4", nullptr, nullptr, const_cast<char**>(Argv), environ) != 0)
     return "cannot start the lz4 program (the lz4 package): " + std::string(std::strerror(errno));
@@ -86,7 +88,8 @@ std::string WriteLayoutPack(const std::string& Out, const vcl::TResourceSource& 
   std::stable_sort(Order.begin(), Order.end(),
                    [](const std::string& A, const std::string& B) { return Rank(A) < Rank(B); });
   char Template[] = "/tmp/layout-pack.XXXXXX";
-  if (!mkdtemp(Template)) return "cannot make a folder to work in: " + std::string(std::strerror(errno));
+  if (!mkdtemp(Template))
+    return "cannot make a folder to work in: " + std::string(std::strerror(errno));
   const fs::path Work = Template;
 
   std::vector<TEntry> Entries;
@@ -145,7 +148,8 @@ std::string WriteLayoutPack(const std::string& Out, const vcl::TResourceSource& 
   File.insert(File.end(), Heads.begin(), Heads.end());
   File.resize(At);
   File.insert(File.end(), Data.begin(), Data.end());
-  if (File.size() > 0xFFFFFFF0u) return "the layout's pictures are more than a pack can hold (4 GB)";
+  if (File.size() > 0xFFFFFFF0u)
+    return "the layout's pictures are more than a pack can hold (4 GB)";
   Put(File, vcl::PackChecksum(File));
 
   const std::string Partial = Out + ".partial";

@@ -1,9 +1,9 @@
 // disc-check [--iso-level3] LAYOUT PAYLOAD: reads the launcher window's layout as the launcher
-// would and checks a payload folder before it goes on a disc. Every button's program must be in
-// the payload at the path its command line names, found without regard to case as Windows finds
-// files on a disc, and every name must fit Joliet, the tree Windows reads, and be one Windows
-// can open. A symbolic link counts as what it points to, which must be in the payload: the disc
-// holds that, in both trees. A file of 4 GiB or more needs --iso-level3. Prints one line per
+// would and checks a payload folder before it goes on a disc. Every button's program (or document)
+// must be in the payload at the path its command line names, found without regard to case as
+// Windows finds files on a disc, and every name must fit Joliet, the tree Windows reads, and be one
+// Windows can open. A symbolic link counts as what it points to, which must be in the payload: the
+// disc holds that, in both trees. A file of 4 GiB or more needs --iso-level3. Prints one line per
 // button (name, hint, program as found in the payload, or "-"), or each fault, and then fails.
 //
 // disc-check --label LAYOUT: prints the disc's volume label, the window's caption.
@@ -23,6 +23,7 @@
 #include "launcher/Main.h"
 #include "vcl/Application.h"
 #include "vcl/Launch.h"
+#include "vcl/LayoutPack.h"
 
 namespace fs = std::filesystem;
 
@@ -36,9 +37,10 @@ constexpr size_t kVolumeLabelMax = 32;
 
 // Names the disc itself puts at its root. The payload must not bring its own: xorriso would put
 // one over the other, and a desktop takes ".autorun" or "autorun" before "autorun.sh".
-const char* const kDiscOwnNames[] = {"Veltrix.exe",      "autorun.inf", "veltrix", "veltrix-arm64",
-                                     "autorun.sh",       ".autorun",    "autorun", "Veltrix.ico",
-                                     ".xdg-volume-info", ".directory"};
+const char* const kDiscOwnNames[] = {"Veltrix.exe",   "autorun.inf",       "veltrix",
+                                     "veltrix-arm64", "autorun.sh",        ".autorun",
+                                     "autorun",       "Veltrix.ico",       ".xdg-volume-info",
+                                     ".directory",    vcl::kLayoutPackName};
 
 // Files of this size and more do not fit one ISO 9660 extent: they need level 3, which spreads
 // them over several, and which not every reader takes.
@@ -201,13 +203,16 @@ class TPayloadCheck {
   bool FFailed = false;
 };
 
-// The buttons of the launcher window, in the order of its fields.
-std::vector<TBmpBtn*> Buttons() {
-  std::vector<TBmpBtn*> Result;
-  for (const vcl::TFieldInfo& Field : Form1->PublishedFields())
-    if (auto* Button = dynamic_cast<TBmpBtn*>(Form1->FindComponent(Field.Name)))
-      Result.push_back(Button);
-  return Result;
+// The buttons of the launcher window, in the order they were made.
+std::vector<TBmpBtn*> Buttons() { return Form1->Buttons(); }
+
+// Where a document button's file is on the disc, relative to the launcher's folder; nothing for
+// one that is not on the disc.
+std::optional<std::string> DocumentPath(const std::string& File) {
+  const std::string Root = "/disc";
+  const std::optional<vcl::TStartRequest> Request = vcl::ResolveDocument(File, Root, '/');
+  if (!Request || Request->Program.rfind(Root + "/", 0) != 0) return std::nullopt;
+  return Request->Program.substr(Root.size() + 1);
 }
 
 // What the launcher on Linux starts for a command line, relative to its folder: a disc path with
@@ -299,6 +304,7 @@ int main(int argc, char** argv) {
 
   if (Mode == "--programs") {
     for (TBmpBtn* Button : Buttons()) {
+      if (Button->FuncId != ssExeFile) continue;
       const std::optional<std::string> Path = DiscPath(Button->File);
       if (Path && !Path->empty()) std::printf("%s\n", Path->c_str());
     }
@@ -314,7 +320,14 @@ int main(int argc, char** argv) {
   for (TBmpBtn* Button : Buttons()) {
     const std::string Who = Button->Name() + " (" + Button->File + ")";
     std::string Found = "-";
-    if (!Button->File.empty()) {
+    if (Button->FuncId == ssOpenFile && !Button->File.empty()) {
+      // A document must be on the disc too; it is opened, not run, so it gets no run bit.
+      const std::optional<std::string> Path = DocumentPath(Button->File);
+      if (!Path)
+        Check.Fault(Who + ": names a document that is not on the disc");
+      else
+        Check.FindProgram(Who, *Path);
+    } else if (Button->FuncId == ssExeFile && !Button->File.empty()) {
       const std::optional<std::string> Path = DiscPath(Button->File);
       if (!Path)
         Check.Fault(Who + ": names a program that is not on the disc");

@@ -7,9 +7,11 @@
 // layout-check --list LAYOUT: after the check, prints the window and its buttons as JSON.
 // layout-check --pack OUT LAYOUT: after the check, writes the layout and every picture it uses
 // into the pack OUT, which the launchers read beside them on a disc (vcl/LayoutPack.h).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "backends/headless/HeadlessBackend.h"
 #include "launcher/Main.h"
 #include "vcl/Application.h"
+#include "vcl/Launch.h"
 
 namespace {
 
@@ -58,41 +61,75 @@ std::string Json(const std::string& Text) {
   return Out + "\"";
 }
 
+// What the button's release starts or opens, by the core's own rule, as a path from the
+// launcher's folder; null for none, the file browser, or a file off the disc.
+std::string DiscFile(const TBmpBtn& B) {
+  const std::string Root = "/disc";
+  std::optional<vcl::TStartRequest> Request;
+  if (B.FuncId == ssExeFile) Request = vcl::ResolveCommandLine(B.File, Root, '/');
+  if (B.FuncId == ssOpenFile) Request = vcl::ResolveDocument(B.File, Root, '/');
+  if (!Request || Request->FileBrowser || Request->Program.rfind(Root + "/", 0) != 0) return "null";
+  return Json(Request->Program.substr(Root.size() + 1));
+}
+
 const char* FuncName(TBtnFuncId Id) {
   switch (Id) {
-    case ssExeFile: return "ssExeFile";
-    case ssExitAp: return "ssExitAp";
-    case ssOpenFile: return "ssOpenFile";
-    default: return "ssNotThing";
+    case ssExeFile:
+      return "ssExeFile";
+    case ssExitAp:
+      return "ssExitAp";
+    case ssOpenFile:
+      return "ssOpenFile";
+    default:
+      return "ssNotThing";
   }
 }
 
-// The window, its pictures and its buttons in creation (painting) order, each with its place in
-// the keyboard's order.
-void List() {
+// The string Property that the layout stored for Component, or an empty one.
+std::string Stored(const vcl::TApplication& App, const std::string& Component,
+                   const char* Property) {
+  std::string Value;
+  for (const vcl::TStoredString& S : App.LayoutStrings)
+    if (S.Component == Component && S.Property == Property) Value = S.Value;
+  return Value;
+}
+
+// The window, its pictures and its buttons in creation (painting) order, each button with its
+// place in the keyboard's order; files relative to the layout's folder.
+void List(const vcl::TApplication& App) {
   const std::vector<vcl::TControl*> Tabs = Form1->TabOrderList();
   std::printf("{\"caption\": %s, \"width\": %d, \"height\": %d,\n \"images\": [",
               Json(Form1->Caption).c_str(), Form1->ClientWidth(), Form1->ClientHeight());
   const char* Comma = "";
   for (int I = 0; I < Form1->ControlCount(); ++I)
     if (auto* Image = dynamic_cast<vcl::TImage*>(Form1->Controls(I))) {
-      std::printf("%s\n  {\"name\": %s, \"x\": %d, \"y\": %d, \"width\": %d, \"height\": %d}",
-                  Comma, Json(Image->Name()).c_str(), Image->Left(), Image->Top(), Image->Width(),
-                  Image->Height());
+      std::printf(
+          "%s\n  {\"index\": %d, \"name\": %s, \"x\": %d, \"y\": %d, \"width\": %d, \"height\": "
+          "%d, "
+          "\"picture\": %s}",
+          Comma, I, Json(Image->Name()).c_str(), Image->Left(), Image->Top(), Image->Width(),
+          Image->Height(), Json(Stored(App, Image->Name(), "Picture")).c_str());
       Comma = ",";
     }
   std::printf("],\n \"buttons\": [");
   Comma = "";
-  for (TBmpBtn* B : Form1->Buttons()) {
+  for (int I = 0; I < Form1->ControlCount(); ++I) {
+    auto* B = dynamic_cast<TBmpBtn*>(Form1->Controls(I));
+    if (!B) continue;
     const auto Tab = std::find(Tabs.begin(), Tabs.end(), B) - Tabs.begin();
     std::printf(
-        "%s\n  {\"name\": %s, \"x\": %d, \"y\": %d, \"width\": %d, \"height\": %d, \"hint\": %s, "
+        "%s\n  {\"index\": %d, \"name\": %s, \"x\": %d, \"y\": %d, \"width\": %d, \"height\": %d, "
+        "\"hint\": %s, "
         "\"caption\": %s, \"file\": %s, \"funcid\": \"%s\", \"confirm\": %s, "
-        "\"confirm_caption\": %s, \"tab\": %d}",
-        Comma, Json(B->Name()).c_str(), B->Left(), B->Top(), B->Width(), B->Height(),
-        Json(B->Hint).c_str(), Json(B->Caption).c_str(), Json(B->File).c_str(),
-        FuncName(B->FuncId), Json(B->Confirm).c_str(), Json(B->ConfirmCaption).c_str(),
-        static_cast<int>(Tab));
+        "\"confirm_caption\": %s, \"tab\": %d, \"disc_file\": %s,\n   \"pictures\": {\"normal\": "
+        "%s, \"moveon\": %s, "
+        "\"press\": %s}}",
+        Comma, I, Json(B->Name()).c_str(), B->Left(), B->Top(), B->Width(), B->Height(),
+        Json(B->Hint).c_str(), Json(B->Caption).c_str(), Json(B->File).c_str(), FuncName(B->FuncId),
+        Json(B->Confirm).c_str(), Json(B->ConfirmCaption).c_str(), static_cast<int>(Tab),
+        DiscFile(*B).c_str(), Json(Stored(App, B->Name(), "bmpNormal")).c_str(),
+        Json(Stored(App, B->Name(), "bmpMoveOn")).c_str(),
+        Json(Stored(App, B->Name(), "bmpPress")).c_str());
     Comma = ",";
   }
   std::printf("]}\n");
@@ -123,8 +160,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", E.what());
     return 1;
   }
-  for (const std::string& Warning : App.LayoutWarnings) std::fprintf(stderr, "%s\n", Warning.c_str());
-  if (Listing) List();
+  for (const std::string& Warning : App.LayoutWarnings)
+    std::fprintf(stderr, "%s\n", Warning.c_str());
+  if (Listing) List(App);
   if (Packing) {
     const std::string Fault = WriteLayoutPack(argv[2], Resources, Resources.Found);
     if (!Fault.empty()) {

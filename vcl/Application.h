@@ -11,6 +11,7 @@
 #include "vcl/Accessibility.h"
 #include "vcl/Forms.h"
 #include "vcl/Hints.h"
+#include "vcl/Streaming.h"
 #include "vcl/backend/Backend.h"
 
 namespace vcl {
@@ -23,6 +24,10 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   ~TApplication() override;
 
   std::string Title;
+  // With CheckLayouts, what the layouts read could do better ("file:line: warning: ...").
+  std::vector<std::string> LayoutWarnings;
+  // With CheckLayouts, the strings the layouts stored, for the tools that list them.
+  std::vector<TStoredString> LayoutStrings;
   int HintPause = 500;
   int HintHidePause = 2500;
 

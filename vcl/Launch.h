@@ -59,7 +59,6 @@ std::string FolderKey(std::string_view Folder);
 // The request to open the document File (a path, relative to the launcher's folder unless
 // absolute, with no arguments), or nothing for an empty one.
 std::optional<TStartRequest> ResolveDocument(std::string_view File,
-                                             const std::string& LauncherFolder,
-                                             char PathDelimiter);
+                                             const std::string& LauncherFolder, char PathDelimiter);
 
 }  // namespace vcl

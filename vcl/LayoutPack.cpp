@@ -31,7 +31,8 @@ class TPackReader {
   }
   // Size bytes at Offset, which must lie inside the pack.
   const std::uint8_t* At(std::uint32_t Offset, std::uint32_t Size) const {
-    if (Offset > FBytes.size() || Size > FBytes.size() - Offset) Damaged("an entry reaches past its end");
+    if (Offset > FBytes.size() || Size > FBytes.size() - Offset)
+      Damaged("an entry reaches past its end");
     return FBytes.data() + Offset;
   }
   [[noreturn]] void Damaged(const std::string& Why) const {
@@ -50,8 +51,7 @@ class TPackReader {
 }  // namespace
 
 std::uint32_t PackChecksum(TBytes Bytes) {
-  return static_cast<std::uint32_t>(
-      crc32(0, Bytes.data(), static_cast<uInt>(Bytes.size())));
+  return static_cast<std::uint32_t>(crc32(0, Bytes.data(), static_cast<uInt>(Bytes.size())));
 }
 
 TLayoutPack::TLayoutPack(std::vector<std::uint8_t> Bytes, std::string Where)
@@ -98,19 +98,23 @@ std::unique_ptr<TLayoutPack> ReadLayoutPack(const std::string& Path) {
     if (errno == ENOENT) return nullptr;
     throw EReadError("The disc's layout " + Path + " cannot be read: " + std::strerror(errno));
   }
+  // Read whole in one read where its size is known (one byte more, to see its end), else in
+  // blocks to its end.
+  long Expected = std::fseek(In, 0, SEEK_END) == 0 ? std::ftell(In) : -1;
+  std::rewind(In);
   std::vector<std::uint8_t> Bytes;
-  bool Failed = std::fseek(In, 0, SEEK_END) != 0;
-  const long Size = Failed ? -1 : std::ftell(In);
-  Failed = Failed || Size < 0 || std::fseek(In, 0, SEEK_SET) != 0;
-  if (!Failed) {
-    Bytes.resize(static_cast<std::size_t>(Size));
-    Failed = std::fread(Bytes.data(), 1, Bytes.size(), In) != Bytes.size();
-  }
+  if (Expected >= 0 && Expected < (1L << 30)) Bytes.reserve(static_cast<std::size_t>(Expected) + 1);
+  std::size_t Got = 0;
+  do {
+    Bytes.resize(Bytes.capacity() > Got ? Bytes.capacity() : Got + 256 * 1024);
+    Got += std::fread(Bytes.data() + Got, 1, Bytes.size() - Got, In);
+  } while (Got == Bytes.size());
+  Bytes.resize(Got);
+  const bool Failed = std::ferror(In);
   const int Error = errno;
   std::fclose(In);
   if (Failed)
-    throw EReadError("The disc's layout " + Path + " cannot be read: " +
-                     (Error ? std::strerror(Error) : "it ends too soon"));
+    throw EReadError("The disc's layout " + Path + " cannot be read: " + std::strerror(Error));
   return std::make_unique<TLayoutPack>(std::move(Bytes), Path);
 }
 

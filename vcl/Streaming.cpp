@@ -178,12 +178,11 @@ void TReader::CheckControlsInside(const TForm& Root) const {
     if (Bounds.Left >= 0 && Bounds.Top >= 0 && Bounds.Right <= Root.ClientWidth() &&
         Bounds.Bottom <= Root.ClientHeight())
       continue;
-    Error(FLoadedLines[I], Control->Name() + " (" + std::to_string(Bounds.Left) + ", " +
-                               std::to_string(Bounds.Top) + ", " + std::to_string(Bounds.Width()) +
-                               " x " + std::to_string(Bounds.Height()) +
-                               ") lies outside the window's client area of " +
-                               std::to_string(Root.ClientWidth()) + " x " +
-                               std::to_string(Root.ClientHeight()));
+    Error(FLoadedLines[I],
+          Control->Name() + " (" + std::to_string(Bounds.Left) + ", " + std::to_string(Bounds.Top) +
+              ", " + std::to_string(Bounds.Width()) + " x " + std::to_string(Bounds.Height()) +
+              ") lies outside the window's client area of " + std::to_string(Root.ClientWidth()) +
+              " x " + std::to_string(Root.ClientHeight()));
   }
 }
 
@@ -210,6 +209,8 @@ void TReader::ReadObject(TComponent& Instance, TWinControl* Container) {
     if (&Instance == FRoot) FRootPropertyLines[Name.Text] = Name.Line;
     const TPropInfo* Prop = Instance.ClassType().FindProp(Name.Text);
     if (!Prop) Error(Name.Line, "unknown property '" + Name.Text + "' of " + Instance.ClassName());
+    if (FStrings && Value.Kind == TLayoutValue::vaString)
+      FStrings->push_back({Instance.Name(), Name.Text, Value.Text});
     try {
       Prop->Write(Instance, *this, Value);
     } catch (const EReadError&) {
@@ -398,8 +399,8 @@ std::string TReader::DoubleSizeName(const std::string& Name) {
 void TReader::CheckDoubleSize(const std::string& Name, int Line, const TControl& Owner) {
   const TResourceSource::THead Head = FResources.FindHead(Name);
   if (!Head.Head.data()) {
-    Warn(Line, "no double-size picture " + FResources.Describe(Name) + " beside " +
-                   Owner.Name() + "'s; screens scaled above 1 get it resampled, less sharp");
+    Warn(Line, "no double-size picture " + FResources.Describe(Name) + " beside " + Owner.Name() +
+                   "'s; screens scaled above 1 get it resampled, less sharp");
     return;
   }
   TBmpLayout Layout;

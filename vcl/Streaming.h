@@ -18,6 +18,11 @@ namespace vcl {
 
 class TForm;
 
+// A string a layout stored (a caption, a command line, a picture's file), as a tool lists it.
+struct TStoredString {
+  std::string Component, Property, Value;
+};
+
 class TReader final : public TPropertyReader {
  public:
   // FileName names the layout in messages. With CheckPictureSizes, a picture must have the size
@@ -47,6 +52,8 @@ class TReader final : public TPropertyReader {
   // Where the layout works but not as well as it could, with CheckPictureSizes: "file:line:
   // warning: ..." added to Into.
   void CollectWarnings(std::vector<std::string>& Into) { FWarnings = &Into; }
+  // Each string property the layout stores, added to Into as it is read.
+  void CollectStrings(std::vector<TStoredString>& Into) { FStrings = &Into; }
 
  private:
   static std::string DoubleSizeName(const std::string& Name);
@@ -72,6 +79,7 @@ class TReader final : public TPropertyReader {
   std::vector<TComponent*> FLoaded;
   std::vector<int> FLoadedLines;  // where each was begun
   std::vector<std::string>* FWarnings = nullptr;
+  std::vector<TStoredString>* FStrings = nullptr;
   std::map<std::string, int> FRootPropertyLines;  // where each of the form's properties was set
 };
 

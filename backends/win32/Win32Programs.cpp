@@ -54,7 +54,7 @@ std::optional<TStartFailure> TWin32Programs::Start(const TStartRequest& Request,
 
   SHELLEXECUTEINFOW Info{};
   Info.cbSize = sizeof Info;
-  Info.hwnd = Owner;  // owns the system's error box
+  Info.hwnd = Owner;                                   // owns the system's error box
   Info.lpVerb = Request.Document ? L"open" : nullptr;  // a document: its own program for it
   Info.lpFile = File.c_str();
   Info.lpParameters = Parameters.empty() ? nullptr : Parameters.c_str();

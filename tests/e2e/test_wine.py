@@ -567,11 +567,12 @@ def case_msaa(case):
 
 def check_msaa_tree(s):
     """The client area as an MSAA client walks it, before any input: named by the caption, with
-    the five buttons as its children in screen order."""
+    the layout's buttons as its children in screen order."""
     walk = s.probe("msaa")
     print(walk)
     client, *children = walk.splitlines()
-    check(client == 'client name "Veltrix" role 10 children 5', f"the client area: {client}")
+    check(client == f'client name "Veltrix" role 10 children {len(BUTTONS)}',
+          f"the client area: {client}")
     ox, oy = s.origin
     # The first child has the keyboard's focus from the start, as a native button does.
     for number, (line, name) in enumerate(zip(children, ON_SCREEN), 1):
@@ -581,7 +582,7 @@ def check_msaa_tree(s):
                     f'role 43 states {states} location {ox + b.x} {oy + b.y} {b.rect[2]} '
                     f'{b.rect[3]} action "Press" hit {number}')
         check(line == expected, f"child {number}:\n  {line}\nnot\n  {expected}")
-    check(len(children) == 5, f"{len(children)} children")
+    check(len(children) == len(BUTTONS), f"{len(children)} children")
 
 
 # The versions Wine can pose as that the launcher meets, with the kernel's version of each (its

@@ -17,8 +17,8 @@ import socket
 import subprocess
 import time
 
-from harness.buttons import (BUTTONS, HEIGHT, KEYPAD_STEPS, ON_SCREEN,
-                             PRESSES_BY_MOUSE_AND_KEY, SIZE, WIDTH, device_rect)
+from harness.buttons import (BUTTONS, HEIGHT, KEYPAD_STEPS, ON_SCREEN, ROOT, load,
+                             PRESSES_BY_MOUSE_AND_KEY, WIDTH, device_rect)
 from harness.display import Failure, check, differing_pixels, run, stop, wait_for
 from harness.runner import main
 from harness.storm import Storm, check_starts, seed, weather
@@ -265,7 +265,8 @@ def case_pointer(case):
         later = s.presents()[first:]
         rects = {b.rect for b in BUTTONS.values()}
         check(all(p != (0, 0, WIDTH, HEIGHT) for p in later), f"a full-frame copy: {later}")
-        check({p for p in later if p[2:] == SIZE} <= rects, f"odd presents: {later}")
+        sizes = {r[2:] for r in rects}
+        check({p for p in later if p[2:] in sizes} <= rects, f"odd presents: {later}")
         check(len([p for p in later if p in rects]) >= 7, f"too few button presents: {later}")
 
 
@@ -1114,8 +1115,8 @@ def case_atspi(case):
         app, frame, *buttons = tree
         check((app["name"], app["role"], app["children"]) == ("veltrix", "application", 1),
               f"the application: {app}")
-        check((frame["name"], frame["role"], frame["children"]) == ("Veltrix", "frame", 5),
-              f"the frame: {frame}")
+        check((frame["name"], frame["role"], frame["children"]) ==
+              ("Veltrix", "frame", len(BUTTONS)), f"the frame: {frame}")
         check(tuple(frame["extents"]) == s.geometry(s.window),
               f"the frame at {frame['extents']}, the window at {s.geometry(s.window)}")
         # Listed once, with its toolkit's name and version, all at once as browsers ask.
@@ -1125,7 +1126,7 @@ def case_atspi(case):
               (properties["ToolkitName"], properties["Version"]) == ("Veltrix", "1.0") and
               {"AtspiVersion", "Id"} <= properties.keys(), f"the application: {application}")
         ox, oy = s.origin
-        check(len(buttons) == 5, f"{len(buttons)} buttons")
+        check(len(buttons) == len(BUTTONS), f"{len(buttons)} buttons")
         # The first button has the keyboard's focus from the start, as a native one does.
         for place, (entry, name) in enumerate(zip(buttons, ON_SCREEN)):
             b = BUTTONS[name]
@@ -1133,7 +1134,7 @@ def case_atspi(case):
                       "showing", "visible"]
             expected = {"depth": 2, "name": b.caption, "description": b.hint,
                         "role": "push button", "children": 0, "states": states,
-                        "extents": [ox + b.x, oy + b.y, *SIZE], "actions": ["click"]}
+                        "extents": [ox + b.x, oy + b.y, b.width, b.height], "actions": ["click"]}
             check(entry == expected, f"{name}:\n  {entry}\nnot\n  {expected}")
 
         log = os.path.join(s.tmp, "events.log")
@@ -1537,6 +1538,124 @@ def case_visuals(case):
                 s.x("xdotool", "key", "Return")
             check(launcher.wait(10) == 1, f"8-bit screen: exit status {launcher.returncode}")
             check(sentence in read(err), f"8-bit screen: said {read(err)!r}")
+
+# An author's layout ---------------------------------------------------------------------------
+
+ATLAS = os.path.join(ROOT, "tests", "layouts", "atlas", "Main.dfm")
+
+
+def preview_of(s, layout, *options):
+    """The window as veltrix-preview renders the layout, as a PNG file of the session's."""
+    out = os.path.join(s.tmp, "preview-" + "-".join(o.strip("-") for o in options) + ".bmp")
+    run(os.environ["VELTRIX_PREVIEW"], "--layout", layout.folder, out, *options)
+    png = out[:-4] + ".png"
+    run("convert", out, png)
+    return png
+
+
+def answer_confirmation(s, button, answer):
+    """Releases the button by the mouse, answers its confirmation (keys, or a click on OK or
+    Cancel) and returns once the box has gone."""
+    b = s.layout.buttons[button]
+    title = f"^{re.escape(b.confirm_caption)}$"
+    s.click_on(button)
+    dialog = wait_for(lambda: s.find_window(title), f"{button}'s confirmation")
+    wait_for(lambda: s.viewable(dialog), "the box to show")
+    if answer.startswith("click"):
+        x, y, w, h = s.geometry(dialog)
+        # OK and Cancel, 75 x 23 each, 8 apart, at the right of the bottom bar.
+        s.click(x + w - 12 - 75 // 2 - (83 if answer == "click OK" else 0), y + h - 12 - 23 // 2)
+    else:
+        wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == dialog, "focus on the box", 5)
+        s.x("xdotool", "key", answer)
+    wait_for(lambda: not s.find_window(title), f"the box to close on {answer}")
+
+
+def case_author(case):
+    """An author's layout from the pack beside the launcher: its own caption, size and icon;
+    its first frame as the preview renders it and as its pictures compose it; each button does
+    what its layout says (a program, the file browser, a document opened from off the disc, a
+    confirmation that Cancel and Escape refuse and OK and Enter accept, the exit); the keyboard
+    goes top to bottom, then left to right."""
+    layout = load(ATLAS)
+    with X11Launcher(case, wm=True, layout=layout) as s:
+        s.start()
+        s.expect_client("first", hidden=s.tooltips)
+        shot = s.grab("first-frame", (*s.origin, layout.width, layout.height))
+        count = differing_pixels(shot, preview_of(s, layout))
+        check(count == 0, f"{count} pixels differ from the preview")
+        wait_for_icon(s, "atlas")
+        props = s.x("xprop", "-len", "1000000", "-id", s.window)
+        for expected in ['WM_NAME(STRING) = "Atlas Maps"', "minimum size: 300 by 180",
+                         "maximum size: 300 by 180"]:
+            check(expected in props, f"window property missing: {expected}")
+        # The icon is the layout's: its 16-pixel image as the file holds it.
+        icon = os.path.join(layout.folder, "atlas.ico")
+        sizes = run("identify", "-format", "%w\n", icon).split()
+        argb = run("convert", f"{icon}[{sizes.index('16')}]", "-depth", "8", "txt:-")
+        first = re.search(r"^0,0: \((\d+),(\d+),(\d+),(\d+)\)", argb, re.M).groups()
+        a, r, g, b = int(first[3]), int(first[0]), int(first[1]), int(first[2])
+        values = s.x("xprop", "-len", "1000000", "-id", s.window, "-f", "_NET_WM_ICON", "32c",
+                     "_NET_WM_ICON").partition("=")[2].split(",")
+        check(int(values[0]) == 16 and int(values[2]) == (a << 24 | r << 16 | g << 8 | b),
+              f"the window's icon is not the layout's: {values[:3]}")
+
+        disc = s.disc
+        for button, line in [("Setup", f"setup.exe cwd={disc}"),
+                             ("Browse", f"xdg-open [./] cwd={disc}"),
+                             ("Manual", f"xdg-open [{disc}/Manual/manual.txt] cwd=/"),
+                             ("ReadMe", f"xdg-open [{disc}/readme.txt] cwd=/")]:
+            click_and_wait(s, button, len(s.started()) + 1)
+            check(s.started()[-1].startswith(line + " "), f"{button} started {s.started()[-1]}")
+        for answer, starts in [("Escape", False), ("click Cancel", False), ("Return", True),
+                               ("click OK", True)]:
+            before = len(s.started())
+            answer_confirmation(s, "Maps", answer)
+            if starts:
+                wait_for(lambda: len(s.started()) == before + 1, f"the maps on {answer}")
+                check(s.started()[-1].startswith(f"maps.exe cwd={disc} "),
+                      f"started {s.started()[-1]}")
+            else:
+                time.sleep(0.5)
+                check(len(s.started()) == before, f"{answer} started {s.started()[before:]}")
+
+        # By keys: the last press left the focus on Maps; Home takes it to the top left, and Tab
+        # along the rows.
+        key(s, "Escape")
+        s.expect_cue("Maps")
+        key(s, "Home")
+        check(layout.tab_order == ["Setup", "Browse", "Maps", "ReadMe", "Manual", "Leave"],
+              f"the keyboard's order: {layout.tab_order}")
+        for place, button in enumerate(layout.tab_order):
+            if place:
+                key(s, "Tab")
+            s.expect_cue(button)
+        key(s, "Return")
+        status = s.wait_exit()
+        check(status == 0, f"Exit by Enter: exit status {status}")
+
+
+def case_atspi_author(case):
+    """A screen reader finds an author's window named by its caption, its buttons in screen
+    order (top to bottom, then left to right), each named by its caption, or its hint where it
+    has none."""
+    layout = load(ATLAS)
+    with X11Launcher(case, wm=True, layout=layout) as s:
+        s.start_accessibility_bus()
+        s.start()
+        app, frame, *buttons = s.accessible_tree()
+        check((app["name"], app["role"]) == ("atlas maps", "application"), f"the application: {app}")
+        check((frame["name"], frame["role"], frame["children"]) ==
+              ("Atlas Maps", "frame", len(layout.buttons)), f"the frame: {frame}")
+        ox, oy = s.origin
+        names = [layout.buttons[n].spoken for n in layout.on_screen]
+        check("Read me first" in names, f"the caption-less button is not named by its hint: {names}")
+        for entry, name in zip(buttons, layout.on_screen):
+            b = layout.buttons[name]
+            check((entry["name"], entry["description"], entry["role"], entry["extents"]) ==
+                  (b.spoken, b.hint, "push button", [ox + b.x, oy + b.y, b.width, b.height]),
+                  f"{name}: {entry}")
+        check(len(buttons) == len(layout.buttons), f"{len(buttons)} buttons")
 
 
 if __name__ == "__main__":

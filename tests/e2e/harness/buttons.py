@@ -1,12 +1,33 @@
-"""The launcher's window as the layout builds it: its size, its pictures and its five buttons."""
+"""The launcher's window as its layout builds it: its size, its pictures and its buttons, read
+from the layout by layout-check --list, so that moving or adding a button changes the layout and
+its pictures only.
 
+The launcher's own layout (resources/Main.dfm) is the module's WIDTH, HEIGHT, BUTTONS and
+ON_SCREEN; load(path) reads another. layout-check is taken from VELTRIX_LAYOUT_CHECK, or from this
+tree's build."""
+
+import glob
+import json
 import os
-from dataclasses import dataclass
+import subprocess
+from dataclasses import dataclass, field
 
 from .display import run
 
-WIDTH, HEIGHT = 641, 481  # the client area
-SIZE = (237, 60)  # every button's
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), *[os.pardir] * 3))
+DEFAULT_LAYOUT = os.path.join(ROOT, "resources", "Main.dfm")
+
+
+def layout_check():
+    """The layout checker: as CTest names it, or the first this tree has built."""
+    tool = os.environ.get("VELTRIX_LAYOUT_CHECK")
+    if tool:
+        return tool
+    built = sorted(glob.glob(os.path.join(ROOT, "build", "*", "layout-check")) +
+                   glob.glob(os.path.join(ROOT, "build", "*", "host-tools", "layout-check")))
+    if not built:
+        raise RuntimeError("no layout-check: build the tree, or set VELTRIX_LAYOUT_CHECK")
+    return built[0]
 
 
 def to_device(units, dpi):
@@ -26,77 +47,133 @@ class Button:
     name: str
     x: int  # place in the client area
     y: int
+    width: int
+    height: int
     hint: str
     program: str | None  # what its release starts, from the disc's root, if it starts a program
-    caption: str  # its lettering, which screen readers read as its name
+    caption: str  # its lettering, which screen readers read as its name (its hint where empty)
+    funcid: str = "ssNotThing"
+    document: str | None = None  # the document it opens, from the disc's root
+    confirm: str = ""  # the question asked first, if any, and the box's caption
+    confirm_caption: str = ""
+    tab: int = 0  # its place in the keyboard's order
+    index: int = 0  # its place in creation (painting) order
+    pictures: dict = field(default_factory=dict, compare=False, hash=False)  # state: file
+    folder: str = ""  # the layout's, which the pictures are named from
 
     @property
     def rect(self):
-        return (self.x, self.y, *SIZE)
+        return (self.x, self.y, self.width, self.height)
 
-    def point(self, dx=118, dy=30):
+    @property
+    def spoken(self):
+        """What screen readers call it."""
+        return self.caption or self.hint
+
+    def point(self, dx=None, dy=None):
         """A point on the button, in the client area; the middle unless told."""
-        return self.x + dx, self.y + dy
+        return (self.x + (self.width // 2 if dx is None else dx),
+                self.y + (self.height // 2 if dy is None else dy))
 
     def picture(self, pictures, state):
-        """The button's picture file in a state: normal, moveon (pointer over) or press."""
-        return os.path.join(pictures, f"{self.name}-{state}.bmp")
+        """The button's picture file in a state: normal, moveon (pointer over) or press; in
+        pictures/2x for the double size when pictures names that folder."""
+        name = self.pictures[state]
+        if os.path.basename(os.path.normpath(pictures)) == "2x":
+            head, tail = os.path.split(name)
+            name = os.path.join(head, "2x", tail)
+        return os.path.join(self.folder, name)
 
 
+@dataclass(frozen=True)
+class Image:
+    name: str
+    rect: tuple
+    picture: str
+    index: int
+
+
+class Layout:
+    """A layout as layout-check lists it."""
+
+    def __init__(self, path):
+        self.path = os.path.abspath(path)
+        self.folder = os.path.dirname(self.path)
+        out = subprocess.run([layout_check(), "--list", self.path], capture_output=True,
+                             check=True).stdout.decode("utf-8", "replace")
+        listed = json.loads(out)
+        self.caption = listed["caption"]
+        self.width, self.height = listed["width"], listed["height"]
+        self.images = [Image(i["name"], (i["x"], i["y"], i["width"], i["height"]), i["picture"],
+                             i["index"]) for i in listed["images"]]
+        self.buttons = {}
+        for b in listed["buttons"]:
+            exe = b["funcid"] == "ssExeFile"
+            self.buttons[b["name"]] = Button(
+                b["name"], b["x"], b["y"], b["width"], b["height"], b["hint"],
+                b["disc_file"] if exe else None, b["caption"], b["funcid"],
+                b["disc_file"] if b["funcid"] == "ssOpenFile" else None, b["confirm"],
+                b["confirm_caption"], b["tab"], b["index"], b["pictures"], self.folder)
+        # Top to bottom, then left to right, as a user sees them and screen readers walk them.
+        self.on_screen = sorted(self.buttons, key=lambda n: (self.buttons[n].y, self.buttons[n].x))
+        self.tab_order = sorted(self.buttons, key=lambda n: self.buttons[n].tab)
+
+    def keypad_steps(self):
+        """The keypad's keys with Num Lock off, each with the button it brings the focus to from
+        the one before, starting on the first: the last, back two, to the first, on two."""
+        order = self.tab_order
+        return [("KP_End", order[-1]), ("KP_Up", order[-2]), ("KP_Left", order[-3]),
+                ("KP_Home", order[0]), ("KP_Down", order[1]), ("KP_Right", order[2])]
+
+    def expected_client(self, out, face, states=None, dpi=96):
+        """Writes the client area as the pictures compose it on the button face colour, in
+        painting order, each button in its state from states (normal unless named), and returns
+        the file. At another dpi each picture is its double-size one where there is one (else
+        itself) at its device place, resized to its device size with ImageMagick's box filter
+        where that is not the size it has."""
+        states = states or {}
+        placed = [(i.index, i.picture, i.rect) for i in self.images]
+        placed += [(b.index, b.pictures[states.get(b.name, "normal")], b.rect)
+                   for b in self.buttons.values()]
+        _, _, width, height = device_rect((0, 0, self.width, self.height), dpi)
+        cmd = ["convert", "-size", f"{width}x{height}", "xc:rgb({},{},{})".format(*face)]
+        for _, name, rect in sorted(placed):
+            x, y, w, h = device_rect(rect, dpi)
+            path = os.path.join(self.folder, name)
+            size = rect[2:]
+            if dpi != 96:
+                head, tail = os.path.split(name)
+                double = os.path.join(self.folder, head, "2x", tail)
+                if os.path.exists(double):
+                    path, size = double, (2 * rect[2], 2 * rect[3])
+            cmd += ["(", path]
+            if (w, h) != tuple(size):
+                cmd += ["-filter", "Box", "-resize", f"{w}x{h}!"]
+            cmd += [")", "-geometry", f"+{x}+{y}", "-composite"]
+        run(*cmd, "-type", "TrueColor", out)
+        return out
+
+
+def load(path):
+    return Layout(path)
+
+
+DEFAULT = Layout(DEFAULT_LAYOUT)
+WIDTH, HEIGHT = DEFAULT.width, DEFAULT.height  # the client area
 # In creation (painting) order.
-BUTTONS = {b.name: b for b in [
-    Button("BmpBtn1", 1, 179, "Install Tovarin Navigator", "Tovarin Navigator/Tovarin-Nav.exe",
-           "Install Tovarin Navigator"),
-    Button("BmpBtn2", 1, 299, "Install driver", "USB Driver/installDriver.exe",
-           "Install GPS USB Driver"),
-    Button("BmpBtn3", 1, 360, "Browse the CD", None, "Browse the CD"),
-    Button("BmpBtn4", 0, 421, "Quit this application", None, "Exit"),
-    Button("BmpBtn5", 1, 239, "Install Tovarin Navigator CE", "Tovarin Navigator CE/INSTALL.exe",
-           "Install Tovarin Navigator CE"),
-]}
-
-# Top to bottom, as a user sees them, and as screen readers walk them.
-ON_SCREEN = sorted(BUTTONS, key=lambda name: BUTTONS[name].y)
+BUTTONS = DEFAULT.buttons
+ON_SCREEN = DEFAULT.on_screen
 
 
 def expected_client(out, pictures, face, states=None, dpi=96):
-    """Writes the client area as the pictures compose it on the button face colour, each button
-    in its state from states (normal unless named), and returns the file. At another dpi the
-    pictures are the double-size ones at their device places, resized to their device sizes
-    with ImageMagick's box filter where that is not twice the size."""
-    states = states or {}
-    if dpi != 96:
-        return _expected_scaled(out, pictures, face, states, dpi)
-    cmd = ["convert", "-size", f"{WIDTH}x{HEIGHT}", "xc:rgb({},{},{})".format(*face),
-           os.path.join(pictures, "backdrop.bmp"), "-geometry", "+1+0", "-composite",
-           os.path.join(pictures, "heading.bmp"), "-geometry", "+1+1", "-composite"]
-    for button in BUTTONS.values():
-        cmd += [button.picture(pictures, states.get(button.name, "normal")),
-                "-geometry", f"+{button.x}+{button.y}", "-composite"]
-    run(*cmd, "-type", "TrueColor", out)
-    return out
-
-
-def _expected_scaled(out, pictures, face, states, dpi):
-    double = os.path.join(pictures, "2x")
-    _, _, width, height = device_rect((0, 0, WIDTH, HEIGHT), dpi)
-    placed = [("backdrop.bmp", (1, 0, 640, 480)), ("heading.bmp", (1, 1, 237, 178))]
-    placed += [(f"{b.name}-{states.get(b.name, 'normal')}.bmp", b.rect) for b in BUTTONS.values()]
-    cmd = ["convert", "-size", f"{width}x{height}", "xc:rgb({},{},{})".format(*face)]
-    for name, rect in placed:
-        x, y, w, h = device_rect(rect, dpi)
-        cmd += ["(", os.path.join(double, name)]
-        if (w, h) != (2 * rect[2], 2 * rect[3]):
-            cmd += ["-filter", "Box", "-resize", f"{w}x{h}!"]
-        cmd += [")", "-geometry", f"+{x}+{y}", "-composite"]
-    run(*cmd, "-type", "TrueColor", out)
-    return out
+    """The launcher's own window as its pictures compose it (see Layout.expected_client); the
+    pictures are the layout's own, wherever pictures points."""
+    return DEFAULT.expected_client(out, face, states, dpi)
 
 
 # The keypad's keys with Num Lock off, each with the button it brings the focus to from the one
 # before, starting on the top button.
-KEYPAD_STEPS = [("KP_End", "BmpBtn4"), ("KP_Up", "BmpBtn3"), ("KP_Left", "BmpBtn2"),
-                ("KP_Home", "BmpBtn1"), ("KP_Down", "BmpBtn5"), ("KP_Right", "BmpBtn2")]
+KEYPAD_STEPS = DEFAULT.keypad_steps()
 
 # One press made with the left mouse button and a key together, in xdotool's words: each starts
 # its button once.

@@ -7,7 +7,7 @@ import shutil
 import subprocess
 import time
 
-from .buttons import BUTTONS, HEIGHT, WIDTH, device_rect, expected_client, to_device
+from .buttons import DEFAULT, device_rect, layout_check, to_device
 from .display import (Display, Failure, check, differing_pixels, masked, mean_error, stop,
                       wait_for)
 
@@ -22,7 +22,9 @@ class Launcher(Display):
     and how to read what it started.
 
     The case's options give the pictures (--pictures); the driver sets the button face colour.
-    disc names the disc's folder, a path inside the session's own folder."""
+    disc names the disc's folder, a path inside the session's own folder. layout is the window's
+    (harness.buttons.Layout): one other than the launcher's own goes beside it in the pack the
+    disc tool writes, and the documents its buttons open get files of their own."""
 
     face = None  # (r, g, b)
     title = "^Veltrix$"
@@ -31,8 +33,10 @@ class Launcher(Display):
     patience = 5  # seconds to wait for a picture
     dpi = 96  # the screen's, which the launcher scales its layout to
 
-    def __init__(self, case, disc="VeltrixDisc", **display_options):
+    def __init__(self, case, disc="VeltrixDisc", layout=DEFAULT, **display_options):
         super().__init__(case, **display_options)
+        self.layout = layout
+        self.title = f"^{re.escape(layout.caption)}$"
         self.pictures = case.options.pictures
         self.disc = os.path.join(self.tmp, disc)
         # Started from elsewhere: the disc's programs must still be found beside the launcher.
@@ -45,11 +49,19 @@ class Launcher(Display):
         program a button starts."""
         os.makedirs(self.disc)
         shutil.copy2(launcher, os.path.join(self.disc, name))
-        for button in BUTTONS.values():
+        for button in self.layout.buttons.values():
             if button.program:
                 path = os.path.join(self.disc, button.program)
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 put_stub(path)
+            if button.document:
+                path = os.path.join(self.disc, button.document)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(f"{button.hint}\n")
+        if self.layout is not DEFAULT:
+            subprocess.run([layout_check(), "--pack", os.path.join(self.disc, "Veltrix.dat"),
+                            self.layout.path], check=True, capture_output=True, timeout=120)
 
     # The launcher's process and window ----------------------------------------------------
 
@@ -108,15 +120,15 @@ class Launcher(Display):
 
     # The pointer on the buttons ------------------------------------------------------------
 
-    def at(self, button, dx=118, dy=30):
+    def at(self, button, dx=None, dy=None):
         """A point on a button, on the screen; its middle unless told."""
-        (x, y), (ox, oy) = BUTTONS[button].point(dx, dy), self.origin
+        (x, y), (ox, oy) = self.layout.buttons[button].point(dx, dy), self.origin
         return ox + to_device(x, self.dpi), oy + to_device(y, self.dpi)
 
-    def move_to(self, button, dy=30):
+    def move_to(self, button, dy=None):
         self.move(*self.at(button, dy=dy))
 
-    def click_on(self, button, dy=30, mouse=1):
+    def click_on(self, button, dy=None, mouse=1):
         self.click(*self.at(button, dy=dy), mouse)
 
     # Pictures ------------------------------------------------------------------------------
@@ -148,7 +160,7 @@ class Launcher(Display):
         """The screen rectangles of a button's focus cue: a ring 2 pixels wide, 6 in from its
         edge."""
         ox, oy = self.origin
-        x, y, w, h = BUTTONS[button].rect
+        x, y, w, h = self.layout.buttons[button].rect
         x, y, w, h = ox + x + 6, oy + y + 6, w - 12, h - 12
         return [(x, y, w, 2), (x, y + h - 2, w, 2), (x, y, 2, h), (x + w - 2, y, 2, h)]
 
@@ -179,13 +191,13 @@ class Launcher(Display):
         """How many pixels of the client area, or of one button, differ from the pictures; and
         the grab."""
         ox, oy = self.origin
-        x, y, w, h = device_rect(BUTTONS[button].rect if button else (0, 0, WIDTH, HEIGHT),
-                                 self.dpi)
+        whole = (0, 0, self.layout.width, self.layout.height)
+        x, y, w, h = device_rect(self.layout.buttons[button].rect if button else whole, self.dpi)
         covered = list(hidden()) if hidden else []
         shot = self.grab(name, (ox + x, oy + y, w, h))
         covered += hidden() if hidden else []
         if button and self.dpi == 96:
-            expected = BUTTONS[button].picture(self.pictures, states[button])
+            expected = self.layout.buttons[button].picture(self.pictures, states[button])
         else:
             expected = self.expected_client(states)
             if button:
@@ -210,8 +222,8 @@ class Launcher(Display):
         states = states or {}
         key = "-".join(f"{n}{s}" for n, s in sorted(states.items())) or "normal"
         path = os.path.join(self.tmp, f"expected-{key}.png")
-        return path if os.path.exists(path) else expected_client(path, self.pictures, self.face,
-                                                                 states, self.dpi)
+        return path if os.path.exists(path) else self.layout.expected_client(path, self.face,
+                                                                             states, self.dpi)
 
 
 def _is_zombie_child(pid, parent):

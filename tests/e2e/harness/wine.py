@@ -7,7 +7,6 @@ Each launcher copies that prefix and runs its own wineserver, so cases may run s
 import os
 import subprocess
 
-from .buttons import BUTTONS
 from .display import check, run, stop
 from .launcher import Launcher
 
@@ -84,7 +83,7 @@ class WineLauncher(Launcher):
     def started(self, button):
         """The stub's lines in a button's program folder: one a start, the working folder then
         each argument, tab-separated."""
-        log = os.path.join(self.disc, os.path.dirname(BUTTONS[button].program), "started.log")
+        log = os.path.join(self.disc, os.path.dirname(self.layout.buttons[button].program), "started.log")
         if not os.path.exists(log):
             return []
         with open(log, encoding="utf-8") as f:

@@ -272,9 +272,10 @@ class X11Launcher(Launcher):
             raise Failure(f"{e}; Orca said {self.speech()[since:]}")
 
     def atspi(self, *args, check_rc=True):
-        """What atspi_walk.py says of the launcher's application, run by the system's python3."""
-        return run("/usr/bin/python3", "-B", ATSPI_WALK, args[0], "veltrix", *args[1:],
-                   env=self.env, check_rc=check_rc)
+        """What atspi_walk.py says of the launcher's application, run by the system's python3.
+        The application goes by its window's caption, in lower case."""
+        return run("/usr/bin/python3", "-B", ATSPI_WALK, args[0], self.layout.caption.lower(),
+                   *args[1:], env=self.env, check_rc=check_rc)
 
     def accessible_tree(self):
         """The launcher's tree on the accessibility bus, once it is there: one dict a node, in
