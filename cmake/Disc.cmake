@@ -121,6 +121,11 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
         --artifacts ${disc_grabs}/stick)
       set_tests_properties(disc.stick PROPERTIES
         LABELS "disc;e2e" TIMEOUT 180 ENVIRONMENT "${disc_environment}")
+      # An author's layout: its disc made by the tools alone, its window on Linux.
+      add_test(NAME disc.author_x11 COMMAND ${Python3_EXECUTABLE} -B ${disc_test} author_x11
+        --artifacts ${disc_grabs}/author_x11)
+      set_tests_properties(disc.author_x11 PROPERTIES LABELS "disc;e2e" TIMEOUT 180
+        ENVIRONMENT "${disc_environment};VELTRIX_PREVIEW=$<TARGET_FILE:veltrix-preview>")
       # Links in the payload, then the launcher from the image starting what they point to.
       add_test(NAME disc.payload_links COMMAND ${Python3_EXECUTABLE} -B ${disc_test} payload_links)
       set_tests_properties(disc.payload_links PROPERTIES
@@ -160,6 +165,10 @@ if((BUILD_TESTING OR CMAKE_CROSSCOMPILING) AND Python3_FOUND AND XORRISO)
       --artifacts ${disc_grabs}/wine)
     set_tests_properties(disc.wine PROPERTIES
       LABELS "disc;e2e" TIMEOUT 300 ENVIRONMENT "${disc_environment}")
+    add_test(NAME disc.author_wine COMMAND ${Python3_EXECUTABLE} -B ${disc_test} author_wine
+      --artifacts ${disc_grabs}/author_wine)
+    set_tests_properties(disc.author_wine PROPERTIES LABELS "disc;e2e" TIMEOUT 300
+      ENVIRONMENT "${disc_environment};VELTRIX_PREVIEW=${CMAKE_BINARY_DIR}/host-tools/veltrix-preview")
   endif()
   # Veltrix.exe signed with a certificate the test makes; the signed program is left for the
   # Wine cases that run it (tests/e2e/CMakeLists.txt, on the same condition).

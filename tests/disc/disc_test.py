@@ -15,6 +15,8 @@ extracted with xorriso into a read-only folder, and the launcher run from that f
     disc_test.py volume_icon     the disc's name and icon as GNOME's and KDE's file managers read them
     disc_test.py qemu            the arm64 launcher under qemu-user beside the build machine's
     disc_test.py stick           the disc's files copied onto a stick: showexec, noexec
+    disc_test.py author_x11      an author's layout: its disc made by tools alone, run on Linux
+    disc_test.py author_wine     the same disc's Veltrix.exe under Wine
 
 Each is a case of the end-to-end harness's runner; --artifacts names a folder for the screen
 grabs. Environment (set by CTest): MAKE_DISC, DISC_CHECK, LAYOUT, SAMPLE_PAYLOAD (this build's
@@ -40,8 +42,9 @@ import urllib.parse
 # The end-to-end harness, imported without leaving compiled files in the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "e2e"))
-from harness.buttons import BUTTONS as LAYOUT  # noqa: E402
-from harness.display import Display, Failure, check, run, stop, wait_for  # noqa: E402
+from harness.buttons import BUTTONS as LAYOUT, ROOT, load  # noqa: E402
+from harness.display import (Display, Failure, check, differing_pixels, run, stop,  # noqa: E402
+                             wait_for)
 from harness.runner import main  # noqa: E402
 
 ENV = os.environ
@@ -1121,6 +1124,186 @@ def case_qemu(case):
         check(status == 0, f"{name}: exit status {status}: {launcher.stderr.read().decode()}")
         wait_for(lambda: not w.window("^Veltrix$"), f"the window of {name} to close")
     print(f"first frames alike: {len(frames['veltrix'])} bytes of PPM")
+
+
+# An author's disc ------------------------------------------------------------------------------
+
+ATLAS = os.path.join(ROOT, "tests", "layouts", "atlas")
+# What making a disc may run: the disc tools' own programs and the system's plain ones. No
+# compiler, no build tool: an author's disc is made from the launchers as they are.
+DISC_TOOLS = ["bash", "sh", "env", "mktemp", "rm", "mv", "mkdir", "dirname", "basename", "stat",
+              "sed", "awk", "find", "cat", "chmod", "strip", "xorriso", "lz4"]
+
+
+def author_image(w, windows, linux):
+    """The atlas layout's disc, made by make-disc.sh from the launchers with nothing on PATH but
+    DISC_TOOLS; checks that the launchers are as they were, and that the image holds the pack;
+    returns the extracted tree, read-only, and the layout."""
+    layout = load(os.path.join(ATLAS, "Main.dfm"))
+    payload = w.path("payload")
+    stub = os.path.join(ENV["SAMPLE_PAYLOAD"], next(iter(PROGRAMS.values())))
+    for b in layout.buttons.values():
+        if b.program or b.document:
+            path = os.path.join(payload, b.program or b.document)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            if b.program:
+                shutil.copy(stub, path)
+            else:
+                with open(path, "w") as f:
+                    f.write(b.hint + "\n")
+    tools = w.path("tools")
+    os.makedirs(tools)
+    for name in DISC_TOOLS:
+        found = shutil.which(name)
+        check(found, f"{name} is not installed")
+        os.symlink(found, os.path.join(tools, name))
+    before = {path: open(path, "rb").read() for path in (windows, linux)}
+    image = w.path("atlas.iso")
+    result = subprocess.run([ENV["MAKE_DISC"], "--check", ENV["DISC_CHECK"], "--layout", ATLAS,
+                             "--windows", windows, "--linux", linux, "--payload", payload,
+                             "--out", image], capture_output=True, text=True, timeout=120,
+                            env=dict(ENV, TMPDIR=w.tmp, LC_ALL="C", PATH=tools))
+    print(result.stdout, result.stderr, end="")
+    check(result.returncode == 0, f"make-disc failed: {result.stderr}")
+    check("warning: no double-size picture" in result.stderr, "the check did not warn of the "
+          f"backdrop without its double-size twin: {result.stderr}")
+    for path, content in before.items():
+        check(open(path, "rb").read() == content, f"{path} changed")
+    tree_paths = set(tree_listing(image, "any"))
+    check({"/Veltrix.dat", "/Veltrix.exe", "/veltrix", "/Manual/manual.txt", "/readme.txt"} <=
+          tree_paths, f"the image holds {sorted(tree_paths)}")
+    pvd = run("xorriso", "-indev", image, "-pvd_info")
+    check(re.search(r"^Volume Id\s*: Atlas Maps$", pvd, re.M), f"volume label: {pvd}")
+    tree = w.path("disc")
+    run("xorriso", "-osirrox", "on", "-indev", image, "-extract", "/", tree)
+    run("chmod", "-R", "a-w", tree)
+    return tree, layout
+
+
+def author_click(w, window, layout, name):
+    b = layout.buttons[name]
+    w.x("xdotool", "mousemove", "--window", window, str(b.x + b.width // 2),
+        str(b.y + b.height // 2), "click", "1")
+
+
+def close_stub_box(w, name, shows=True):
+    """Closes the box a sample installer shows (where it shows one), named as its file."""
+    if not shows:
+        return
+    title = f"^{re.escape(name)}$"
+    w.press_key(wait_for(lambda: w.window(title), f"{name}'s box", 20), "Return")
+    wait_for(lambda: not w.window(title), f"{name}'s box to close")
+
+
+def first_frame_is_the_preview(w, window, layout):
+    """The client area, grabbed once it has settled, against veltrix-preview of the layout."""
+    preview = w.path("preview.bmp")
+    run(ENV["VELTRIX_PREVIEW"], "--layout", ATLAS, preview)
+    x, y = (int(v) for v in w.display.geometry(window)[:2])
+    count = None
+    for _ in range(50):
+        shot = w.display.grab("author-first", (x, y, layout.width, layout.height))
+        count = differing_pixels(shot, preview)
+        if count == 0:
+            break
+        time.sleep(0.1)
+    w.display.keep(shot, "author-first")
+    check(count == 0, f"{count} pixels differ from the preview")
+
+
+def case_author_x11(case):
+    """An author's disc, made with no compiler at hand: its Linux launcher, the one every disc
+    has, shows the author's window as the preview does, starts its program from the disc, asks
+    before the maps (Escape refuses, Enter accepts), opens a document with the desktop's opener
+    from off the disc, and its Exit ends it with 0."""
+    w = Work(case)
+    tree, layout = author_image(w, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"])
+    w.start_x()
+    log = w.path("started.log")
+    bin_dir = w.path("bin")
+    os.makedirs(bin_dir)
+    shutil.copy(os.path.join(tree, layout.buttons["Setup"].program),
+                os.path.join(bin_dir, "xdg-open"))
+    w.env.update(VELTRIX_STUB_LOG=log, PATH=bin_dir + os.pathsep + ENV.get("PATH", ""))
+    launcher = subprocess.Popen([os.path.join(tree, "veltrix")], cwd=w.path(), env=w.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    w.procs.append(launcher)
+    window = wait_for(lambda: w.window("^Atlas Maps$"), "the author's window", 30)
+    first_frame_is_the_preview(w, window, layout)
+    disc = os.path.realpath(tree)
+    author_click(w, window, layout, "Setup")
+    wait_for(lambda: len(started(log)) == 1, "the setup program")
+    check(started(log)[-1] == ["setup.exe", disc], f"started {started(log)[-1]}")
+    boxes = bool(shutil.which("xmessage"))
+    close_stub_box(w, "setup.exe", boxes)
+    for answer, starts in [("Escape", False), ("Return", True)]:
+        author_click(w, window, layout, "Maps")
+        w.press_key(wait_for(lambda: w.window("^Maps$"), "the maps' confirmation"), answer)
+        wait_for(lambda: not w.window("^Maps$"), f"the confirmation to close on {answer}")
+    wait_for(lambda: len(started(log)) == 2, "the maps on Return")
+    check(started(log)[-1] == ["maps.exe", disc], f"started {started(log)[-1]}")
+    close_stub_box(w, "maps.exe", boxes)
+    author_click(w, window, layout, "Manual")
+    wait_for(lambda: len(started(log)) == 3, "the manual")
+    check(started(log)[-1] == ["xdg-open", "/", os.path.join(disc, "Manual", "manual.txt")],
+          f"opened {started(log)[-1]}")
+    close_stub_box(w, "xdg-open", boxes)
+    author_click(w, window, layout, "Leave")
+    status = launcher.wait(10)
+    check(status == 0, f"exit status {status}: {launcher.stderr.read().decode()}")
+
+
+def case_author_wine(case):
+    """The same disc's Veltrix.exe in drive D: under Wine: the author's window as the preview
+    renders it, its program started from D:\\, the maps asked for first, the manual opened by
+    the system's program for text (the system's own box where there is none), and Exit."""
+    w = Work(case)
+    linux = stand_in(w, "veltrix", open(shutil.which("true"), "rb").read(), 0o755)
+    tree, layout = author_image(w, ENV["VELTRIX_EXE"], linux)
+    w.start_x()
+    prefix = w.path("prefix")
+    w.env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
+                 WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d")
+    run("wineboot", "-i", env=w.env, timeout=240)
+    run("wineserver", "-w", env=w.env, timeout=120)
+    os.symlink(tree, os.path.join(prefix, "dosdevices", "d:"))
+    log = w.path("started.log")
+    w.env["VELTRIX_STUB_LOG"] = run("winepath", "-w", log, env=w.env).strip()
+    launcher = subprocess.Popen(["wine", "D:\\Veltrix.exe"], cwd=w.path(), env=w.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    w.procs.append(launcher)
+    window = wait_for(lambda: w.window("^Atlas Maps$"), "the author's window", 90)
+    first_frame_is_the_preview(w, window, layout)
+    author_click(w, window, layout, "Setup")
+    wait_for(lambda: len(started(log)) == 1, "the setup program", 30)
+    check(started(log)[-1][:2] == ["setup.exe", "D:\\"], f"started {started(log)[-1]}")
+    close_stub_box(w, "setup.exe")
+    for answer in ["Escape", "Return"]:
+        author_click(w, window, layout, "Maps")
+        w.press_key(wait_for(lambda: w.window("^Maps$"), "the maps' confirmation", 20), answer)
+        wait_for(lambda: not w.window("^Maps$"), f"the confirmation to close on {answer}")
+    wait_for(lambda: len(started(log)) == 2, "the maps on Return", 30)
+    check(started(log)[-1][0] == "maps.exe", f"started {started(log)[-1]}")
+    close_stub_box(w, "maps.exe")
+    # With no program for text in the fresh prefix, the system says so in its own box, and
+    # the launcher adds none of its own; then with Notepad for text, the manual opens in it.
+    author_click(w, window, layout, "Manual")
+    error = wait_for(lambda: w.window("^Error$"), "the system's box for a file of no program", 30)
+    w.screenshot("no-program-for-text")
+    w.press_key(error, "Return")
+    wait_for(lambda: not w.window("^Error$"), "the system's box to close")
+    for key, value in [(r"HKCR\.txt", "txtfile"),
+                       (r"HKCR\txtfile\shell\open\command", "notepad.exe %1")]:
+        run("wine", "reg", "add", key, "/ve", "/d", value, "/f", env=w.env)
+    author_click(w, window, layout, "Manual")
+    viewer = wait_for(lambda: w.window("manual"), "the manual in the system's viewer", 60)
+    w.screenshot("manual")
+    w.x("xdotool", "windowclose", viewer)
+    author_click(w, window, layout, "Leave")
+    status = wait_for(lambda: launcher.poll() is not None and [launcher.returncode],
+                      "the launcher to end")[0]
+    check(status == 0, f"exit status {status}")
+    run("wineserver", "-k", env=w.env)
 
 
 if __name__ == "__main__":
