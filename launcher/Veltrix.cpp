@@ -1,5 +1,7 @@
 #include "launcher/Veltrix.h"
 
+#include <cerrno>
+
 #include "launcher/Main.h"
 #include "vcl/Application.h"
 #include "vcl/LayoutPack.h"
@@ -42,7 +44,9 @@ int RunFromDisc(vcl::TBackend& Backend) {
     std::string Path = Backend.LauncherFolder();
     if (!Path.empty()) {
       if (Path.back() != Backend.PathDelimiter()) Path += Backend.PathDelimiter();
-      Pack = vcl::ReadLayoutPack(Path + vcl::kLayoutPackName);
+      Path += vcl::kLayoutPackName;
+      std::FILE* In = Backend.OpenFile(Path);
+      Pack = vcl::ReadLayoutPack(In, In ? 0 : errno, Path);
     }
   } catch (const vcl::EReadError& E) {
     vcl::TApplication App(Backend, vcl::EmbeddedResources());

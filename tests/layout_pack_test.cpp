@@ -38,6 +38,10 @@ class LayoutPackTest : public ::testing::Test {
     return Out;
   }
 
+  static std::unique_ptr<TLayoutPack> Open(const fs::path& Path) {
+    return ReadLayoutPack(std::fopen(Path.c_str(), "rb"), 0, Path.string());
+  }
+
   // The first frame of the window the resources describe, at Dpi.
   static TFramebuffer FirstFrame(const TResourceSource& Resources, int Dpi) {
     THeadlessBackend Backend;
@@ -68,7 +72,7 @@ const fs::path kAtlas = fs::path(VELTRIX_LAYOUTS) / "atlas" / "Main.dfm";
 // pictures and (for the backdrop without one) the resampling take over.
 TEST_F(LayoutPackTest, APackShowsWhatItsFolderShows) {
   for (const fs::path& Layout : {kDefault, kAtlas}) {
-    const auto Read = ReadLayoutPack(Pack(Layout).string());
+    const auto Read = Open(Pack(Layout));
     ASSERT_NE(Read, nullptr);
     const TLayoutFiles Files(Layout, TForm1::kLayoutResource);
     for (const int Dpi : {96, 144, 192}) {
@@ -78,7 +82,7 @@ TEST_F(LayoutPackTest, APackShowsWhatItsFolderShows) {
     }
   }
   // And the default layout's pack, the launcher's own pictures.
-  const auto Default = ReadLayoutPack(Pack(kDefault).string());
+  const auto Default = Open(Pack(kDefault));
   EXPECT_EQ(Differing(FirstFrame(*Default, 96), FirstFrame(EmbeddedResources(), 96)), 0);
 }
 

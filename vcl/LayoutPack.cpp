@@ -91,12 +91,10 @@ TLayoutPack::TLayoutPack(std::vector<std::uint8_t> Bytes, std::string Where)
   FTable = std::make_unique<TPackedResourceTable>(FEntries.data(), FEntries.size());
 }
 
-// stdio, which every platform's C library has: the core opens no file any other way.
-std::unique_ptr<TLayoutPack> ReadLayoutPack(const std::string& Path) {
-  std::FILE* In = std::fopen(Path.c_str(), "rb");
+std::unique_ptr<TLayoutPack> ReadLayoutPack(std::FILE* In, int OpenError, const std::string& Path) {
   if (!In) {
-    if (errno == ENOENT) return nullptr;
-    throw EReadError("The disc's layout " + Path + " cannot be read: " + std::strerror(errno));
+    if (OpenError == ENOENT) return nullptr;
+    throw EReadError("The disc's layout " + Path + " cannot be read: " + std::strerror(OpenError));
   }
   // Read whole in one read where its size is known (one byte more, to see its end), else in
   // blocks to its end.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,9 +44,10 @@ class TLayoutPack : public TResourceSource {
   std::unique_ptr<TPackedResourceTable> FTable;
 };
 
-// The pack at Path: nothing when there is no such file; EReadError naming it when it is there
-// but cannot be read whole or is damaged.
-std::unique_ptr<TLayoutPack> ReadLayoutPack(const std::string& Path);
+// The pack read whole from In, opened from Path (null: not opened, OpenError saying why):
+// nothing when there is no such file; EReadError naming it when it is there but cannot be read
+// whole or is damaged. Closes In.
+std::unique_ptr<TLayoutPack> ReadLayoutPack(std::FILE* In, int OpenError, const std::string& Path);
 
 // The CRC-32 that ends a pack.
 std::uint32_t PackChecksum(TBytes Bytes);

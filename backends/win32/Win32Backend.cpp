@@ -32,6 +32,10 @@ int TWin32Backend::MessageBox(const std::string& Text, const std::string& Captio
   return Answer == IDOK ? IDOK : IDCANCEL;
 }
 
+std::FILE* TWin32Backend::OpenFile(const std::string& Path) {
+  return _wfopen(Widen(Path).c_str(), L"rb");
+}
+
 void TWin32Backend::ShowError(const std::string& Text, const std::string& Caption) {
   MessageBoxW(Window, Widen(Text).c_str(), Widen(Caption).c_str(), MB_OK | MB_ICONERROR);
 }

@@ -47,6 +47,8 @@ class TWin32Backend final : public TBackend, private TSystemHint, private TSyste
   std::string LauncherFolder() override { return Programs.LauncherFolder(); }
   bool HandOverToRunning(const std::string& Folder) override { return Launchers.HandOver(Folder); }
   char PathDelimiter() override { return '\\'; }
+  // The launcher's folder may be named in any language: opened by its wide name.
+  std::FILE* OpenFile(const std::string& Path) override;
 
   TColor SysColor(int Index) override;
   std::uint64_t NowMs() override;

@@ -15,7 +15,7 @@ import subprocess
 import time
 from xml.etree import ElementTree
 
-from harness.buttons import (BUTTONS, HEIGHT, KEYPAD_STEPS, ON_SCREEN,
+from harness.buttons import (BUTTONS, HEIGHT, KEYPAD_STEPS, ON_SCREEN, ROOT, load,
                              PRESSES_BY_MOUSE_AND_KEY, WIDTH)
 from harness.display import check, run, stop, wait_for
 from harness.runner import main
@@ -285,8 +285,9 @@ def case_one_per_disc(case):
 
 
 def key(s, name):
-    """Sends a key to the launcher: keys go to the window under the pointer, here the backdrop."""
-    s.move(s.origin[0] + 400, s.origin[1] + 300)
+    """Sends a key to the launcher: keys go to the window under the pointer, here the backdrop
+    by the window's top right corner, where no button is."""
+    s.move(s.origin[0] + s.layout.width - 3, s.origin[1] + 3)
     s.x("xdotool", "key", name)
 
 
@@ -567,22 +568,24 @@ def case_msaa(case):
 
 def check_msaa_tree(s):
     """The client area as an MSAA client walks it, before any input: named by the caption, with
-    the layout's buttons as its children in screen order."""
+    the layout's buttons as its children in screen order, each named by its caption, or its hint
+    where it has none."""
     walk = s.probe("msaa")
     print(walk)
     client, *children = walk.splitlines()
-    check(client == f'client name "Veltrix" role 10 children {len(BUTTONS)}',
+    layout = s.layout
+    check(client == f'client name "{layout.caption}" role 10 children {len(layout.buttons)}',
           f"the client area: {client}")
     ox, oy = s.origin
     # The first child has the keyboard's focus from the start, as a native button does.
-    for number, (line, name) in enumerate(zip(children, ON_SCREEN), 1):
-        b = BUTTONS[name]
+    for number, (line, name) in enumerate(zip(children, layout.on_screen), 1):
+        b = layout.buttons[name]
         states = "focusable,focused" if number == 1 else "focusable"
-        expected = (f'child {number} simple 1 name "{b.caption}" description "{b.hint}" '
+        expected = (f'child {number} simple 1 name "{b.spoken}" description "{b.hint}" '
                     f'role 43 states {states} location {ox + b.x} {oy + b.y} {b.rect[2]} '
                     f'{b.rect[3]} action "Press" hit {number}')
         check(line == expected, f"child {number}:\n  {line}\nnot\n  {expected}")
-    check(len(children) == len(BUTTONS), f"{len(children)} children")
+    check(len(children) == len(layout.buttons), f"{len(children)} children")
 
 
 # The versions Wine can pose as that the launcher meets, with the kernel's version of each (its
@@ -788,6 +791,49 @@ def answer_warning(s, key):
     s.move(x + w // 2, y + 10)
     s.x("xdotool", "key", key)
     wait_for(lambda: not s.find_window("^Warning$"), f"the Warning box to close on {key}")
+
+
+ATLAS = os.path.join(ROOT, "tests", "layouts", "atlas", "Main.dfm")
+
+
+def case_author(case):
+    """An author's layout from the pack beside Veltrix.exe: its window as its pictures compose
+    it, its buttons to an MSAA client in screen order (the caption-less one by its hint), the
+    keyboard from the top left along the rows, its program started by Enter, and the maps'
+    confirmation refused by Escape and accepted by a click on OK."""
+    layout = load(ATLAS)
+    with WineLauncher(case, layout=layout) as s:
+        s.start()
+        s.expect_client("first")
+        check_msaa_tree(s)
+        key(s, "Escape")
+        for place, button in enumerate(layout.tab_order):
+            if place:
+                key(s, "Tab")
+            s.expect_cue(button)
+        key(s, "Home")
+        s.expect_cue("Setup")
+        key(s, "Return")
+        wait_for(lambda: s.started("Setup"), "Setup to start its program")
+        for answer in ["Escape", "click OK"]:
+            s.click_on("Maps")
+            box = wait_for(lambda: s.find_window("^Maps$"), "the maps' confirmation", 20)
+            wait_for(lambda: s.viewable(box), "the box to show")
+            x, y, w, h = s.geometry(box)
+            if answer == "Escape":
+                s.move(x + w // 2, y + 10)
+                s.x("xdotool", "key", "Escape")
+            else:
+                # The system's box: OK left of Cancel, centred in its bottom row.
+                s.click(x + w // 2 - 45, y + h - 22)
+            wait_for(lambda: not s.find_window("^Maps$"), f"the box to close on {answer}")
+            if answer == "Escape":
+                time.sleep(1)
+                check(not s.started("Maps"), "Escape in the confirmation started maps.exe")
+        wait_for(lambda: s.started("Maps"), "OK in the confirmation to start maps.exe")
+        s.click_on("Leave")
+        status = s.wait_exit(20)
+        check(status == 0, f"exit status {status}")
 
 
 if __name__ == "__main__":

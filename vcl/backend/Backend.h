@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -260,6 +261,9 @@ class TBackend {
     return false;
   }
   virtual char PathDelimiter() = 0;
+  // Opens the file at Path, a path as LauncherFolder gives them, to read its bytes; null, with
+  // errno set, where it cannot.
+  virtual std::FILE* OpenFile(const std::string& Path) { return std::fopen(Path.c_str(), "rb"); }
 
   virtual TColor SysColor(int Index) = 0;
   // A monotonic clock in milliseconds.
