@@ -51,7 +51,7 @@ class TPackReader {
 }  // namespace
 
 std::uint32_t PackChecksum(TBytes Bytes) {
-  return static_cast<std::uint32_t>(crc32(0, Bytes.data(), static_cast<uInt>(Bytes.size())));
+  return static_cast<std::uint32_t>(adler32(1, Bytes.data(), static_cast<uInt>(Bytes.size())));
 }
 
 TLayoutPack::TLayoutPack(std::vector<std::uint8_t> Bytes, std::string Where)

@@ -6,7 +6,8 @@
 // name's length (two bytes) and name, then eight 32-bit numbers: its size, its packed size (0:
 // held as it is), the offset and length of its bytes in the file, the offset and size of its
 // headers, and its rows' difference stride and row bytes (see TResource); then the entries'
-// bytes; last the CRC-32 of everything before it.
+// bytes; last the Adler-32 checksum of everything before it (zlib's, which the launcher has for
+// its icon already).
 #pragma once
 
 #include <cstdint>
@@ -49,7 +50,7 @@ class TLayoutPack : public TResourceSource {
 // whole or is damaged. Closes In.
 std::unique_ptr<TLayoutPack> ReadLayoutPack(std::FILE* In, int OpenError, const std::string& Path);
 
-// The CRC-32 that ends a pack.
+// The checksum that ends a pack.
 std::uint32_t PackChecksum(TBytes Bytes);
 
 }  // namespace vcl
