@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "tools/LayoutCheck.h"
 #include "vcl/Streaming.h"
 
 using namespace vcl;
@@ -62,6 +63,8 @@ class LayoutTest : public ::testing::Test {
     std::ofstream(Folder / "Main.dfm") << Layout;
     TFolderResources Resources(Folder.string());
     App = std::make_unique<TApplication>(Backend, Resources, /*CheckLayouts=*/true);
+    Check = TLayoutCheck();
+    App->LayoutObserver = &Check;
     try {
       App->CreateForm(Form1);
       Form1->Show();
@@ -76,6 +79,7 @@ class LayoutTest : public ::testing::Test {
   std::string Layout;
   THeadlessBackend Backend;
   std::unique_ptr<TApplication> App;
+  TLayoutCheck Check;
 };
 
 }  // namespace
@@ -169,8 +173,8 @@ TEST_F(LayoutTest, AnAuthorsLayoutNamesItsOwnControls) {
   EXPECT_TRUE(Manual->OnMouseUp);
   EXPECT_NE(dynamic_cast<TImage*>(Form1->FindComponent("Plate")), nullptr);
   EXPECT_EQ(Form1->Buttons().size(), 5u);
-  ASSERT_EQ(App->LayoutWarnings.size(), 1u);
-  EXPECT_EQ(App->LayoutWarnings[0],
+  ASSERT_EQ(Check.Warnings.size(), 1u);
+  EXPECT_EQ(Check.Warnings[0],
             (Folder / "Main.dfm").string() + ":" + std::to_string(Line) +
                 ": warning: no double-size picture " + (Folder / "2x/lonely.bmp").string() +
                 " beside BmpBtn3's; screens scaled above 1 get it resampled, less sharp");

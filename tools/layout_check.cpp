@@ -1,6 +1,7 @@
 // layout-check LAYOUT: reads the launcher window's layout from the file LAYOUT, and the pictures
 // it names relative to that file's folder, as the launcher would; it also checks that each
-// picture has the size of its control, and warns of one without its double-size twin. On the
+// picture has the size of its control and each control lies inside the window, and warns of a
+// picture without its double-size twin. On the
 // first fault it prints "file:line: message" and fails; the build runs it before embedding the
 // layout.
 //
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "LayoutCheck.h"
 #include "LayoutFiles.h"
 #include "LayoutPackWriter.h"
 #include "backends/headless/HeadlessBackend.h"
@@ -85,18 +87,9 @@ const char* FuncName(TBtnFuncId Id) {
   }
 }
 
-// The string Property that the layout stored for Component, or an empty one.
-std::string Stored(const vcl::TApplication& App, const std::string& Component,
-                   const char* Property) {
-  std::string Value;
-  for (const vcl::TStoredString& S : App.LayoutStrings)
-    if (S.Component == Component && S.Property == Property) Value = S.Value;
-  return Value;
-}
-
 // The window, its pictures and its buttons in creation (painting) order, each button with its
 // place in the keyboard's order; files relative to the layout's folder.
-void List(const vcl::TApplication& App) {
+void List(const TLayoutCheck& Check) {
   const std::vector<vcl::TControl*> Tabs = Form1->TabOrderList();
   std::printf("{\"caption\": %s, \"width\": %d, \"height\": %d,\n \"images\": [",
               Json(Form1->Caption).c_str(), Form1->ClientWidth(), Form1->ClientHeight());
@@ -108,7 +101,7 @@ void List(const vcl::TApplication& App) {
           "%d, "
           "\"picture\": %s}",
           Comma, I, Json(Image->Name()).c_str(), Image->Left(), Image->Top(), Image->Width(),
-          Image->Height(), Json(Stored(App, Image->Name(), "Picture")).c_str());
+          Image->Height(), Json(Check.Stored(Image->Name(), "Picture")).c_str());
       Comma = ",";
     }
   std::printf("],\n \"buttons\": [");
@@ -127,9 +120,9 @@ void List(const vcl::TApplication& App) {
         Comma, I, Json(B->Name()).c_str(), B->Left(), B->Top(), B->Width(), B->Height(),
         Json(B->Hint).c_str(), Json(B->Caption).c_str(), Json(B->File).c_str(), FuncName(B->FuncId),
         Json(B->Confirm).c_str(), Json(B->ConfirmCaption).c_str(), static_cast<int>(Tab),
-        DiscFile(*B).c_str(), Json(Stored(App, B->Name(), "bmpNormal")).c_str(),
-        Json(Stored(App, B->Name(), "bmpMoveOn")).c_str(),
-        Json(Stored(App, B->Name(), "bmpPress")).c_str());
+        DiscFile(*B).c_str(), Json(Check.Stored(B->Name(), "bmpNormal")).c_str(),
+        Json(Check.Stored(B->Name(), "bmpMoveOn")).c_str(),
+        Json(Check.Stored(B->Name(), "bmpPress")).c_str());
     Comma = ",";
   }
   std::printf("]}\n");
@@ -154,15 +147,16 @@ int main(int argc, char** argv) {
   vcl::THeadlessBackend Backend;
   const TRecordingFiles Resources(Layout, TForm1::kLayoutResource);
   vcl::TApplication App(Backend, Resources, /*CheckLayouts=*/true);
+  TLayoutCheck Check;
+  App.LayoutObserver = &Check;
   try {
     App.CreateForm(Form1);
   } catch (const std::exception& E) {
     std::fprintf(stderr, "%s\n", E.what());
     return 1;
   }
-  for (const std::string& Warning : App.LayoutWarnings)
-    std::fprintf(stderr, "%s\n", Warning.c_str());
-  if (Listing) List(App);
+  for (const std::string& Warning : Check.Warnings) std::fprintf(stderr, "%s\n", Warning.c_str());
+  if (Listing) List(Check);
   if (Packing) {
     const std::string Fault = WriteLayoutPack(argv[2], Resources, Resources.Found);
     if (!Fault.empty()) {

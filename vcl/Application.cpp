@@ -51,10 +51,7 @@ void TApplication::LoadForm(TForm& Form) {
   if (!Layout.data()) throw EReadError("Resource " + FResources.Describe(Name) + " not found");
   TReader Reader({reinterpret_cast<const char*>(Layout.data()), Layout.size()},
                  FResources.Describe(Name), FResources, FCheckLayouts);
-  if (FCheckLayouts) {
-    Reader.CollectWarnings(LayoutWarnings);
-    Reader.CollectStrings(LayoutStrings);
-  }
+  Reader.SetObserver(LayoutObserver);
   Reader.ReadRootComponent(Form);
 }
 

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "vcl/Accessibility.h"
 #include "vcl/Forms.h"
 #include "vcl/Hints.h"
-#include "vcl/Streaming.h"
 #include "vcl/backend/Backend.h"
 
 namespace vcl {
+
+class TLayoutObserver;
 
 class TApplication : public TComponent, public TWindowEvents, public TFormHost {
  public:
@@ -24,10 +24,8 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   ~TApplication() override;
 
   std::string Title;
-  // With CheckLayouts, what the layouts read could do better ("file:line: warning: ...").
-  std::vector<std::string> LayoutWarnings;
-  // With CheckLayouts, the strings the layouts stored, for the tools that list them.
-  std::vector<TStoredString> LayoutStrings;
+  // What hears of the layouts as they are read, for a tool that checks them; none by default.
+  TLayoutObserver* LayoutObserver = nullptr;
   int HintPause = 500;
   int HintHidePause = 2500;
 

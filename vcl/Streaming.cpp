@@ -116,11 +116,6 @@ TReader::TReader(std::string_view Text, std::string FileName, const TResourceSou
 
 TReader::~TReader() = default;
 
-void TReader::Warn(int Line, const std::string& Message) {
-  if (FWarnings)
-    FWarnings->push_back(FFileName + ":" + std::to_string(Line) + ": warning: " + Message);
-}
-
 void TReader::Error(int Line, const std::string& Message) const {
   throw EReadError(FFileName + ":" + std::to_string(Line) + ": " + Message);
 }
@@ -149,7 +144,7 @@ void TReader::ReadRootComponent(TForm& Root) {
   if (FLexer->Peek().Kind != TToken::tkEnd)
     Error(FLexer->Peek().Line, "text after the form's 'end'");
   CheckClientArea(Root, Keyword.Line);
-  if (FCheckPictureSizes) CheckControlsInside(Root);
+  if (FObserver) FObserver->FormRead(*this, Root, FLoaded, FLoadedLines);
   Root.Loaded();
   for (TComponent* Component : FLoaded) Component->Loaded();
 }
@@ -167,23 +162,6 @@ void TReader::CheckClientArea(const TForm& Root, int FormLine) const {
   if (Root.AutoSize() && Root.ControlCount() == 0)
     Error(Line, "AutoSize leaves the form " + Size + ": it has no controls to fit");
   Error(Line, "the form's client area is " + Size + "; a window needs both sides above 0");
-}
-
-// A control that reaches past the client area would be cut off where the window ends.
-void TReader::CheckControlsInside(const TForm& Root) const {
-  for (std::size_t I = 0; I < FLoaded.size(); ++I) {
-    const auto* Control = dynamic_cast<const TControl*>(FLoaded[I]);
-    if (!Control || !Control->Visible()) continue;
-    const TRect Bounds = Control->BoundsRect();
-    if (Bounds.Left >= 0 && Bounds.Top >= 0 && Bounds.Right <= Root.ClientWidth() &&
-        Bounds.Bottom <= Root.ClientHeight())
-      continue;
-    Error(FLoadedLines[I],
-          Control->Name() + " (" + std::to_string(Bounds.Left) + ", " + std::to_string(Bounds.Top) +
-              ", " + std::to_string(Bounds.Width()) + " x " + std::to_string(Bounds.Height()) +
-              ") lies outside the window's client area of " + std::to_string(Root.ClientWidth()) +
-              " x " + std::to_string(Root.ClientHeight()));
-  }
 }
 
 // The properties and children of one object, up to its 'end'.
@@ -209,8 +187,8 @@ void TReader::ReadObject(TComponent& Instance, TWinControl* Container) {
     if (&Instance == FRoot) FRootPropertyLines[Name.Text] = Name.Line;
     const TPropInfo* Prop = Instance.ClassType().FindProp(Name.Text);
     if (!Prop) Error(Name.Line, "unknown property '" + Name.Text + "' of " + Instance.ClassName());
-    if (FStrings && Value.Kind == TLayoutValue::vaString)
-      FStrings->push_back({Instance.Name(), Name.Text, Value.Text});
+    if (FObserver && Value.Kind == TLayoutValue::vaString)
+      FObserver->StringStored(Instance.Name(), Name.Text, Value.Text);
     try {
       Prop->Write(Instance, *this, Value);
     } catch (const EReadError&) {
@@ -399,8 +377,7 @@ std::string TReader::DoubleSizeName(const std::string& Name) {
 void TReader::CheckDoubleSize(const std::string& Name, int Line, const TControl& Owner) {
   const TResourceSource::THead Head = FResources.FindHead(Name);
   if (!Head.Head.data()) {
-    Warn(Line, "no double-size picture " + FResources.Describe(Name) + " beside " + Owner.Name() +
-                   "'s; screens scaled above 1 get it resampled, less sharp");
+    if (FObserver) FObserver->NoDoubleSize(*this, Line, Name, Owner);
     return;
   }
   TBmpLayout Layout;

@@ -18,9 +18,26 @@ namespace vcl {
 
 class TForm;
 
-// A string a layout stored (a caption, a command line, a picture's file), as a tool lists it.
-struct TStoredString {
-  std::string Component, Property, Value;
+class TReader;
+
+// What a tool that checks a layout hears of it as it is read, beyond the faults every reading
+// refuses; the launcher itself has none.
+class TLayoutObserver {
+ public:
+  // A string value (a caption, a command line, a picture's file) stored for Component.
+  virtual void StringStored(const std::string& Component, const std::string& Property,
+                            const std::string& Value) = 0;
+  // A picture whose double-size twin DoubleName is not among the resources.
+  virtual void NoDoubleSize(const TReader& Reader, int Line, const std::string& DoubleName,
+                            const TControl& Owner) = 0;
+  // The form read whole, with its controls and the line each began on; may refuse the layout
+  // with Reader.Error.
+  virtual void FormRead(const TReader& Reader, const TForm& Root,
+                        const std::vector<TComponent*>& Controls,
+                        const std::vector<int>& Lines) = 0;
+
+ protected:
+  ~TLayoutObserver() = default;
 };
 
 class TReader final : public TPropertyReader {
@@ -49,11 +66,10 @@ class TReader final : public TPropertyReader {
   TMouseEvent MouseEvent(const TLayoutValue& Value) override;
 
   [[noreturn]] void Error(int Line, const std::string& Message) const;
-  // Where the layout works but not as well as it could, with CheckPictureSizes: "file:line:
-  // warning: ..." added to Into.
-  void CollectWarnings(std::vector<std::string>& Into) { FWarnings = &Into; }
-  // Each string property the layout stores, added to Into as it is read.
-  void CollectStrings(std::vector<TStoredString>& Into) { FStrings = &Into; }
+  // Has Observer hear of the layout as it is read.
+  void SetObserver(TLayoutObserver* Observer) { FObserver = Observer; }
+  const std::string& FileName() const { return FFileName; }
+  const TResourceSource& Resources() const { return FResources; }
 
  private:
   static std::string DoubleSizeName(const std::string& Name);
@@ -63,8 +79,6 @@ class TReader final : public TPropertyReader {
 
   void ReadObject(TComponent& Instance, TWinControl* Container);
   void CheckClientArea(const TForm& Root, int FormLine) const;
-  void CheckControlsInside(const TForm& Root) const;
-  void Warn(int Line, const std::string& Message);
   void ReadChild(TWinControl* Container);
   TLayoutValue ReadValue();
   // The resource a value names (a layout error where there is none), and its bytes.
@@ -78,8 +92,7 @@ class TReader final : public TPropertyReader {
   TForm* FRoot = nullptr;
   std::vector<TComponent*> FLoaded;
   std::vector<int> FLoadedLines;  // where each was begun
-  std::vector<std::string>* FWarnings = nullptr;
-  std::vector<TStoredString>* FStrings = nullptr;
+  TLayoutObserver* FObserver = nullptr;
   std::map<std::string, int> FRootPropertyLines;  // where each of the form's properties was set
 };
 
