@@ -61,7 +61,7 @@ test-fuzz: fuzz-build
 # What it adds to the corpus goes to build/fuzz/found/<name>/, a crashing input to
 # build/fuzz/<name>-crash-*; put one worth keeping into fuzz/corpus/<name>/ with the fix.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = layout bmp icon cmdline bus
+FUZZ_TARGETS = layout bmp icon cmdline bus pack
 # As fuzz/CMakeLists.txt says: the largest form a layout may ask for is slow, not a fault.
 FUZZ_LIMITS = -timeout=30 -rss_limit_mb=4096
 fuzz: fuzz-build
