@@ -120,10 +120,18 @@ TEST_F(LayoutPackTest, ADamagedPackIsRefusedWhole) {
       {"one byte wrong", Good.size(), Good.size() / 2, "its bytes are damaged"},
       {"empty", 0, SIZE_MAX, "it is no layout of this launcher"},
       {"not a pack", Good.size(), 0, "it is no layout of this launcher"},
+      // Its index's first entry, Main.dfm (held as it is), of another size, the checksum made to
+      // fit: what the index says is checked before anything is made room for.
+      {"an entry of a wrong size", Good.size(), 14 + 8, "Main.dfm is not of its size"},
   };
   for (const TCase& C : Cases) {
     std::vector<std::uint8_t> Bytes(Good.begin(), Good.begin() + static_cast<long>(C.Keep));
     if (C.Flip < Bytes.size()) Bytes[C.Flip] ^= 0x5A;
+    if (C.Flip == 14 + 8) {  // the first entry's size: the checksum fitted to it
+      const std::uint32_t Sum = PackChecksum({Bytes.data(), Bytes.size() - 4});
+      for (int I = 0; I < 4; ++I)
+        Bytes[Bytes.size() - 4 + I] = static_cast<std::uint8_t>(Sum >> (8 * I));
+    }
     std::ofstream(Path, std::ios::binary)
         .write(reinterpret_cast<const char*>(Bytes.data()),
                static_cast<std::streamsize>(Bytes.size()));

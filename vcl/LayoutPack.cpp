@@ -79,8 +79,16 @@ TLayoutPack::TLayoutPack(std::vector<std::uint8_t> Bytes, std::string Where)
     Entry.DeltaStride = Reader.Number();
     Entry.DeltaRowBytes = Reader.Number();
     Entry.Data = Reader.At(Offset, Length);
-    if (Entry.Packed ? Entry.Packed != Length : Entry.Size != Length)
+    // LZ4 makes at most 255 bytes of one it reads: a size beyond that is damage, not a picture
+    // to make room for.
+    if (Entry.Packed ? Entry.Packed != Length || Entry.Size / 255 > Entry.Packed
+                     : Entry.Size != Length)
       Reader.Damaged(FNames.back() + " is not of its size");
+    if (HeadSize > Entry.Size) Reader.Damaged(FNames.back() + "'s headers are longer than it");
+    // Rows of differences are a packed picture's, of three bytes a pixel, at most 16384 of them.
+    if (Entry.DeltaRowBytes > Entry.DeltaStride || Entry.DeltaStride > 3 * 16384 + 3 ||
+        Entry.DeltaRowBytes % 3 || (Entry.DeltaStride && !Entry.Packed))
+      Reader.Damaged(FNames.back() + "'s rows are not a picture's");
     if (HeadSize) {
       Entry.Head = Reader.At(HeadOffset, HeadSize);
       Entry.HeadSize = HeadSize;
