@@ -492,7 +492,7 @@ def case_press_once(case):
 
 
 def case_msaa(case):
-    """An MSAA client finds the client area named by the caption, with the five buttons as
+    """An MSAA client finds the client area named by the caption, with the layout's buttons as
     simple push-button children in screen order: name, description, place on the screen,
     states and the action "Press"; hot-tracked and pressed follow the pointer and are announced
     as state events; "Press" on "Install GPS USB Driver" starts the driver installer; while the

@@ -1098,7 +1098,7 @@ def case_no_font(case):
 def case_atspi(case):
     """A screen reader finds the launcher on the accessibility bus, listed once as an application
     with its toolkit's name and version: a frame named by the caption at the window's place,
-    holding the five buttons in screen order as push buttons with their lettering, hint, place
+    holding the layout's buttons in screen order as push buttons with their lettering, hint, place
     and the action "click"; a press is announced as state events; "click" on "Browse the CD"
     asks the file browser for the disc folder; the bus is served while the Warning box is open,
     the buttons insensitive and refusing "click" meanwhile and the frame inactive; the box is
