@@ -1132,7 +1132,8 @@ ATLAS = os.path.join(ROOT, "tests", "layouts", "atlas")
 # What making a disc may run: the disc tools' own programs and the system's plain ones. No
 # compiler, no build tool: an author's disc is made from the launchers as they are.
 DISC_TOOLS = ["bash", "sh", "env", "mktemp", "rm", "mv", "mkdir", "dirname", "basename", "stat",
-              "sed", "awk", "find", "cat", "chmod", "strip", "xorriso", "lz4"]
+              "sed", "awk", "find", "cat", "chmod", "grep", "paste", "sha256sum", "strip",
+              "xorriso", "lz4"]
 
 
 def author_image(w, windows, linux):
@@ -1245,7 +1246,10 @@ def case_author_x11(case):
     close_stub_box(w, "maps.exe", boxes)
     author_click(w, window, layout, "Manual")
     wait_for(lambda: len(started(log)) == 3, "the manual")
-    check(started(log)[-1] == ["xdg-open", "/", os.path.join(disc, "Manual", "manual.txt")],
+    # From off the disc: the user's home, else the root.
+    home = w.env.get("HOME", "")
+    off_disc = os.path.realpath(home) if home.startswith("/") and os.path.isdir(home) else "/"
+    check(started(log)[-1] == ["xdg-open", off_disc, os.path.join(disc, "Manual", "manual.txt")],
           f"opened {started(log)[-1]}")
     close_stub_box(w, "xdg-open", boxes)
     author_click(w, window, layout, "Leave")

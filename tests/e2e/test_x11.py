@@ -1602,9 +1602,9 @@ def case_author(case):
 
         disc = s.disc
         for button, line in [("Setup", f"setup.exe cwd={disc}"),
-                             ("Browse", f"xdg-open [./] cwd={disc}"),
-                             ("Manual", f"xdg-open [{disc}/Manual/manual.txt] cwd=/"),
-                             ("ReadMe", f"xdg-open [{disc}/readme.txt] cwd=/")]:
+                             ("Browse", f"xdg-open [{disc}] cwd={s.home}"),
+                             ("Manual", f"xdg-open [{disc}/Manual/manual.txt] cwd={s.home}"),
+                             ("ReadMe", f"xdg-open [{disc}/readme.txt] cwd={s.home}")]:
             click_and_wait(s, button, len(s.started()) + 1)
             check(s.started()[-1].startswith(line + " "), f"{button} started {s.started()[-1]}")
         for answer, starts in [("Escape", False), ("click Cancel", False), ("Return", True),
