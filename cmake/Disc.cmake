@@ -11,6 +11,10 @@ if(NOT CMAKE_CROSSCOMPILING)
   veltrix_layer(veltrix_disc_names tools)
   add_executable(disc-check ${PROJECT_SOURCE_DIR}/tools/disc_check.cpp)
   target_link_libraries(disc-check PRIVATE veltrix_launcher veltrix_headless veltrix_disc_names)
+  # The launchers' own icon goes beside the disc tool: the disc's icon where a layout names none.
+  add_custom_command(TARGET disc-check POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/resources/veltrix.ico
+            $<TARGET_FILE_DIR:disc-check>/veltrix.ico)
   set(disc_check $<TARGET_FILE:disc-check>)
   set(sample_depends disc-check)
 else()

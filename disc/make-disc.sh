@@ -72,7 +72,12 @@ done
 
 [ -z "$author" ] || "$layout_check" "$layout" || fail "the layout $layout is refused; no image written"
 label=$("$check" --label "$layout")
-icon=$("$check" --icon "$layout")
+icon=$("$check" --icon "$layout") || fail "the layout $layout could not be read; no image written"
+# A layout that names no icon has the launchers' own, which comes beside the disc tool.
+if [ -z "$icon" ]; then
+  icon=$(dirname -- "$check")/veltrix.ico
+  [ -f "$icon" ] || fail "$icon: no such file (the launchers' icon, beside disc-check)"
+fi
 buttons=$("$check" ${level3:+--iso-level3} "$layout" "$payload") ||
   fail "the payload $payload does not fit $layout; no image written"
 printf '%s\n' "$buttons" | while IFS=$'\t' read -r button hint program; do

@@ -8,7 +8,8 @@
 //
 // disc-check --label LAYOUT: prints the disc's volume label, the window's caption.
 // disc-check --programs LAYOUT: prints the disc paths of the buttons' programs, one a line.
-// disc-check --icon LAYOUT: prints the path of the window's icon file, which the disc carries too.
+// disc-check --icon LAYOUT: prints the path of the window's icon file, which the disc carries too
+// (an empty line where the layout names none: the launchers' own icon is the disc's then).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -293,11 +294,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A layout without an icon has the launchers' own: an empty line says so.
   if (Mode == "--icon") {
-    if (Resources.Icon().empty()) {
-      std::fprintf(stderr, "disc-check: %s: the window has no icon\n", Layout.string().c_str());
-      return 1;
-    }
     std::printf("%s\n", Resources.Icon().c_str());
     return 0;
   }

@@ -945,6 +945,20 @@ def case_volume_icon(case):
         check(min(what["size"]) >= 48, f"{reader}: an icon of {what['size']}")
     check(found["gnome_volume_info"]["name"] == "Veltrix", f"volume name: {found}")
 
+    # An author's layout that names no icon has the launchers' own, on the disc as in the window.
+    w = Work(case)
+    folder = w.path("no-icon")
+    shutil.copytree(ATLAS, folder)
+    dfm = os.path.join(folder, "Main.dfm")
+    with open(dfm) as f:
+        text = re.sub(r"^\s*Icon = .*\n", "", f.read(), count=1, flags=re.M)
+    with open(dfm, "w") as f:
+        f.write(text)
+    tree, _ = author_image(w, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"], folder)
+    with open(os.path.join(tree, "Veltrix.ico"), "rb") as f:
+        check(f.read() == icon, "a layout without an icon: the disc's is not the launchers' own")
+    print("no icon in the layout: the disc has the launchers' own")
+
     # Copied onto a stick mounted with showexec, the launcher and autorun.sh lose their run bit;
     # the folder's name ends in a newline. The launcher here is a copy of the system's shell, a
     # real program the loader can start.
@@ -1136,11 +1150,11 @@ DISC_TOOLS = ["bash", "sh", "env", "mktemp", "rm", "mv", "mkdir", "dirname", "ba
               "xorriso", "lz4"]
 
 
-def author_image(w, windows, linux):
-    """The atlas layout's disc, made by make-disc.sh from the launchers with nothing on PATH but
-    DISC_TOOLS; checks that the launchers are as they were, and that the image holds the pack;
-    returns the extracted tree, read-only, and the layout."""
-    layout = load(os.path.join(ATLAS, "Main.dfm"))
+def author_image(w, windows, linux, folder=ATLAS):
+    """The atlas layout's disc (or that of a folder like it), made by make-disc.sh from the
+    launchers with nothing on PATH but DISC_TOOLS; checks that the launchers are as they were, and
+    that the image holds the pack; returns the extracted tree, read-only, and the layout."""
+    layout = load(os.path.join(folder, "Main.dfm"))
     payload = w.path("payload")
     stub = os.path.join(ENV["SAMPLE_PAYLOAD"], next(iter(PROGRAMS.values())))
     for b in layout.buttons.values():
@@ -1160,7 +1174,7 @@ def author_image(w, windows, linux):
         os.symlink(found, os.path.join(tools, name))
     before = {path: open(path, "rb").read() for path in (windows, linux)}
     image = w.path("atlas.iso")
-    result = subprocess.run([ENV["MAKE_DISC"], "--check", ENV["DISC_CHECK"], "--layout", ATLAS,
+    result = subprocess.run([ENV["MAKE_DISC"], "--check", ENV["DISC_CHECK"], "--layout", folder,
                              "--windows", windows, "--linux", linux, "--payload", payload,
                              "--out", image], capture_output=True, text=True, timeout=120,
                             env=dict(ENV, TMPDIR=w.tmp, LC_ALL="C", PATH=tools))
