@@ -878,7 +878,9 @@ def run_in_old_root(w, root, inside):
 def case_autorun(case):
     """autorun.sh starts the disc's launcher for the machine (uname -m) from the disc's folder,
     with the arguments it was given; for a machine the disc has no launcher for, it starts
-    nothing, says so with the machines it has launchers for, and ends with 1."""
+    nothing, says so with the machines it has launchers for, and ends with 1. Copied onto a stick
+    that took the run bits away, it starts the launcher through the loader; on a noexec medium it
+    says what to do."""
     cases = [
         # (launchers on the disc, uname -m, started, what is said)
         (["veltrix", "veltrix-arm64"], "x86_64", "veltrix", ""),
@@ -920,45 +922,6 @@ def case_autorun(case):
                       f"{what}: {result.returncode} {result.stdout!r} {result.stderr!r}")
             print(f"{what}: {(result.stdout or result.stderr).splitlines()[0]}")
 
-
-def case_volume_icon(case):
-    """The disc's name and icon as each Linux file manager reads them from the image's tree (in
-    the system's python, with GLib's key files and GNOME's image loader): GNOME's from
-    autorun.inf and from .xdg-volume-info, KDE's from the disc folder's .directory; each finds
-    the window's icon, Veltrix.ico, which Windows reads from autorun.inf in its own tree."""
-    w = Work(case)
-    tree = build_and_check_image(w, ENV["SAMPLE_PAYLOAD"], stand_in(w, "Veltrix.exe", b"MZ"),
-                                 ENV["VELTRIX"])
-    with open(os.path.join(os.path.dirname(ENV["LAYOUT"]), "veltrix.ico"), "rb") as f:
-        icon = f.read()
-    joliet = w.path("joliet")
-    run("xorriso", "-read_fs", "norock", "-osirrox", "on", "-indev", w.path("veltrix.iso"),
-        "-extract", "/", joliet)
-    for root in (tree, joliet):
-        with open(os.path.join(root, "Veltrix.ico"), "rb") as f:
-            check(f.read() == icon, f"{root}: Veltrix.ico is not the window's icon")
-    found = json.loads(run(SYSTEM_PYTHON, "-B", VOLUME_ICON, tree))
-    print(json.dumps(found, indent=1))
-    for reader, what in found.items():
-        check(what.get("file") == os.path.join(tree, "Veltrix.ico") and "error" not in what,
-              f"{reader} does not find the disc's icon: {what}")
-        check(min(what["size"]) >= 48, f"{reader}: an icon of {what['size']}")
-    check(found["gnome_volume_info"]["name"] == "Veltrix", f"volume name: {found}")
-
-    # An author's layout that names no icon has the launchers' own, on the disc as in the window.
-    w = Work(case)
-    folder = w.path("no-icon")
-    shutil.copytree(ATLAS, folder)
-    dfm = os.path.join(folder, "Main.dfm")
-    with open(dfm) as f:
-        text = re.sub(r"^\s*Icon = .*\n", "", f.read(), count=1, flags=re.M)
-    with open(dfm, "w") as f:
-        f.write(text)
-    tree, _ = author_image(w, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"], folder)
-    with open(os.path.join(tree, "Veltrix.ico"), "rb") as f:
-        check(f.read() == icon, "a layout without an icon: the disc's is not the launchers' own")
-    print("no icon in the layout: the disc has the launchers' own")
-
     # Copied onto a stick mounted with showexec, the launcher and autorun.sh lose their run bit;
     # the folder's name ends in a newline. The launcher here is a copy of the system's shell, a
     # real program the loader can start.
@@ -997,6 +960,44 @@ def case_volume_icon(case):
               "Copy the disc's files to a folder of your own" in result.stderr,
               f"noexec, mode {mode:o}: {result.returncode} {result.stdout!r} {result.stderr!r}")
     print(f"noexec: {result.stderr.splitlines()[0]}")
+
+def case_volume_icon(case):
+    """The disc's name and icon as each Linux file manager reads them from the image's tree (in
+    the system's python, with GLib's key files and GNOME's image loader): GNOME's from
+    autorun.inf and from .xdg-volume-info, KDE's from the disc folder's .directory; each finds
+    the window's icon, Veltrix.ico, which Windows reads from autorun.inf in its own tree."""
+    w = Work(case)
+    tree = build_and_check_image(w, ENV["SAMPLE_PAYLOAD"], stand_in(w, "Veltrix.exe", b"MZ"),
+                                 ENV["VELTRIX"])
+    with open(os.path.join(os.path.dirname(ENV["LAYOUT"]), "veltrix.ico"), "rb") as f:
+        icon = f.read()
+    joliet = w.path("joliet")
+    run("xorriso", "-read_fs", "norock", "-osirrox", "on", "-indev", w.path("veltrix.iso"),
+        "-extract", "/", joliet)
+    for root in (tree, joliet):
+        with open(os.path.join(root, "Veltrix.ico"), "rb") as f:
+            check(f.read() == icon, f"{root}: Veltrix.ico is not the window's icon")
+    found = json.loads(run(SYSTEM_PYTHON, "-B", VOLUME_ICON, tree))
+    print(json.dumps(found, indent=1))
+    for reader, what in found.items():
+        check(what.get("file") == os.path.join(tree, "Veltrix.ico") and "error" not in what,
+              f"{reader} does not find the disc's icon: {what}")
+        check(min(what["size"]) >= 48, f"{reader}: an icon of {what['size']}")
+    check(found["gnome_volume_info"]["name"] == "Veltrix", f"volume name: {found}")
+
+    # An author's layout that names no icon has the launchers' own, on the disc as in the window.
+    w = Work(case)
+    folder = w.path("no-icon")
+    shutil.copytree(ATLAS, folder)
+    dfm = os.path.join(folder, "Main.dfm")
+    with open(dfm) as f:
+        text = re.sub(r"^\s*Icon = .*\n", "", f.read(), count=1, flags=re.M)
+    with open(dfm, "w") as f:
+        f.write(text)
+    tree, _ = author_image(w, stand_in(w, "Veltrix.exe", b"MZ"), ENV["VELTRIX"], folder)
+    with open(os.path.join(tree, "Veltrix.ico"), "rb") as f:
+        check(f.read() == icon, "a layout without an icon: the disc's is not the launchers' own")
+    print("no icon in the layout: the disc has the launchers' own")
 
 
 class noexec_mount:
