@@ -1,0 +1,190 @@
+// The Wayland backend: one xdg_toplevel showing the core's framebuffer through two wl_shm
+// buffers, at the scale the compositor prefers for it; input through wl_seat and xkbcommon;
+// programs start through the POSIX services, with an activation token. The buffers and the
+// input are modules of their own.
+#pragma once
+
+#include <poll.h>
+
+#include <bitset>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/posix/PosixPrograms.h"
+#include "backends/wayland/WaylandBuffers.h"
+#include "backends/wayland/WaylandConnect.h"
+#include "backends/wayland/WaylandProtocols.h"
+#include "vcl/backend/Backend.h"
+
+namespace vcl {
+
+class TWaylandBackend : public TBackend {
+ public:
+  using TBoxBackend = TBoxBackendMaker;
+
+  // ConnectWayland's.
+  static std::unique_ptr<TWaylandBackend> Connect(std::string& Error, TBoxBackend Boxes = {});
+  ~TWaylandBackend() override;
+  TWaylandBackend(const TWaylandBackend&) = delete;
+  TWaylandBackend& operator=(const TWaylandBackend&) = delete;
+
+  void OpenWindow(const TWindowSettings& Settings, TWindowEvents& Events) override;
+  void CloseWindow() override;
+  int ScreenDpi() override;
+  void ResizeClient(TSize Size) override;
+  void Present(const TFramebuffer& Frame, const TRect& Rect) override;
+  void WaitMessages(int TimeoutMs) override;
+
+  // Wayland tells a client nothing of where its windows are: the client area is the origin of
+  // its own screen, the output it is on.
+  TPoint ClientOrigin() override { return {}; }
+  TSize ScreenSize() override;
+  std::vector<TMonitor> Monitors() override;
+
+  TSize HintTextSize(const std::string& Text) override;
+  void ShowHint(const std::string&, const THintPlace&) override {}
+  void HideHint() override {}
+
+  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
+  void ShowError(const std::string& Text, const std::string& Caption) override;
+
+  std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override;
+  std::string LauncherFolder() override { return Programs.LauncherFolder(); }
+  char PathDelimiter() override { return '/'; }
+
+  TColor SysColor(int Index) override { return DefaultSysColor(Index); }
+  std::uint64_t NowMs() override;
+
+ private:
+  struct TOutput {
+    wl_output* Output = nullptr;
+    std::uint32_t Name = 0;
+    int Scale = 1;
+    TSize Mode;  // its current mode, in its pixels
+  };
+
+  TWaylandBackend(wl_display* Display, TBoxBackend Boxes);
+  // Binds the globals; false, naming the first one missing in Error, without those required.
+  bool Bind(std::string& Error);
+
+  // The registry, the shell and the window.
+  static const wl_registry_listener RegistryListener;
+  static const xdg_wm_base_listener WmBaseListener;
+  static const wl_output_listener OutputListener;
+  static const wl_surface_listener SurfaceListener;
+  static const xdg_surface_listener XdgSurfaceListener;
+  static const xdg_toplevel_listener ToplevelListener;
+  static const wp_fractional_scale_v1_listener FractionalListener;
+  static const wl_callback_listener FrameListener;
+  void OnGlobal(wl_registry* Registry, std::uint32_t Name, const char* Interface,
+                std::uint32_t Version);
+  void OnGlobalRemoved(std::uint32_t Name);
+  TOutput* OutputOf(wl_output* Output);
+
+  // The scale, in 120ths: the compositor's fractional one for the window where it says one,
+  // else the largest integer scale of the outputs the window is on (of all of them before it is
+  // on any). A change while the window is open draws it again at once.
+  int Scale120() const;
+  void ScaleMayHaveChanged();
+  // The window's size in the compositor's units.
+  TSize LogicalSize() const;
+  void SetSurfaceSize();
+
+  // Commits what was presented while the compositor drew the last frame.
+  void OnFrameDone();
+  void Commit(wl_buffer* Buffer, const TRect& Area);
+
+  // Input (WaylandInput.cpp).
+  static const wl_seat_listener SeatListener;
+  static const wl_pointer_listener PointerListener;
+  static const wl_keyboard_listener KeyboardListener;
+  void OnSeatCapabilities(std::uint32_t Capabilities);
+  void OnPointerEnter(std::uint32_t Serial, wl_fixed_t X, wl_fixed_t Y);
+  void OnPointerMotion(wl_fixed_t X, wl_fixed_t Y);
+  void OnPointerButton(std::uint32_t Serial, std::uint32_t Time, std::uint32_t Button,
+                       std::uint32_t State);
+  void OnPointerLeave();
+  void OnPointerFrame();
+  void OnKeymap(std::uint32_t Format, int Fd, std::uint32_t Size);
+  void OnKeyboardEnter(std::uint32_t Serial, const wl_array* Keys);
+  void OnKeyboardLeave();
+  void OnKey(std::uint32_t Serial, std::uint32_t Key, std::uint32_t State);
+  void OnModifiers(std::uint32_t Depressed, std::uint32_t Latched, std::uint32_t Locked,
+                   std::uint32_t Group);
+  void ReportKey(std::uint32_t Code, bool Press, bool Repeat);
+  void RepeatKeys();
+  int RepeatTimeout(int TimeoutMs);
+  void SetCursor(std::uint32_t Serial);
+  TShiftState Shift() const;
+  TPoint ToClient(wl_fixed_t X, wl_fixed_t Y) const;
+  void ReleaseInput();
+
+  // A token that lets the program started take the focus, or empty where the compositor gives
+  // none.
+  std::string ActivationToken();
+
+  wl_display* const Display;
+  TBoxBackend BoxBackendMaker;
+  std::unique_ptr<TBackend> BoxBackend;
+  TPosixPrograms Programs;
+  bool TracePresent = false;
+
+  wl_registry* Registry = nullptr;
+  wl_compositor* Compositor = nullptr;
+  wl_shm* Shm = nullptr;
+  xdg_wm_base* WmBase = nullptr;
+  wl_seat* Seat = nullptr;
+  wp_viewporter* Viewporter = nullptr;
+  wp_fractional_scale_manager_v1* FractionalManager = nullptr;
+  xdg_activation_v1* Activation = nullptr;
+  std::vector<TOutput> Outputs;
+
+  // The window.
+  TWindowEvents* Events = nullptr;
+  wl_surface* Surface = nullptr;
+  xdg_surface* XdgSurface = nullptr;
+  xdg_toplevel* Toplevel = nullptr;
+  wp_viewport* Viewport = nullptr;
+  wp_fractional_scale_v1* Fractional = nullptr;
+  std::vector<wl_output*> EnteredOutputs;
+  int Fractional120 = 0;  // the compositor's preferred scale for the window, where it says one
+  int Dpi = 96;           // the scale the window is drawn at
+  TSize ClientSize;       // in device pixels
+  bool Configured = false;
+  bool Painted = false;  // the core was asked for the first frame
+  TWaylandBuffers Buffers;
+  const TFramebuffer* ShownFrame = nullptr;
+  wl_callback* FrameCallback = nullptr;  // the compositor has not yet drawn the last commit
+  TRect Unshown;                         // presented since, to commit when it has
+  bool Modal = false;                    // a message box is open: the window takes no input
+
+  // The seat.
+  wl_pointer* Pointer = nullptr;
+  wl_keyboard* Keyboard = nullptr;
+  std::uint32_t InputSerial = 0;  // of the last press, for the activation token
+  bool PointerIn = false;
+  bool MotionPending = false;
+  TPoint PointerAt;
+  unsigned ButtonsDown = 0;  // by TMouseButton
+  bool HavePrevPress = false;
+  std::uint32_t PrevPressTime = 0;
+  TPoint PrevPressAt;
+  wl_cursor_theme* CursorTheme = nullptr;
+  int CursorThemeScale = 0;
+  wl_surface* CursorSurface = nullptr;
+
+  xkb_context* XkbContext = nullptr;
+  xkb_keymap* Keymap = nullptr;
+  xkb_state* XkbState = nullptr;
+  xkb_state* UnshiftedState = nullptr;  // the same without Shift, for the keypad's keys
+  xkb_mod_mask_t ShiftMask = 0;
+  std::bitset<768> KeysDown;  // by evdev key code, to tell the auto-repeat from a new press
+  int RepeatRate = 25;        // per second; 0: keys do not repeat
+  int RepeatDelay = 600;      // ms
+  std::uint32_t RepeatCode = 0;
+  std::uint64_t NextRepeat = 0;
+};
+
+}  // namespace vcl
