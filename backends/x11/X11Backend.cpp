@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "backends/x11/X11Connect.h"
 #include "backends/x11/X11CoreBox.h"
 #include "backends/x11/X11ErrorTrap.h"
 #include "backends/x11/X11Input.h"
@@ -59,7 +60,7 @@ std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
       new TX11Backend(Dpy, *Info, Atoms, Extensions, Folder, AtomOf(Batch.Reply(Selection))));
 }
 
-std::unique_ptr<TBackend> CreateBackend(std::string& Error) { return TX11Backend::Connect(Error); }
+std::unique_ptr<TBackend> ConnectX11(std::string& Error) { return TX11Backend::Connect(Error); }
 
 TX11Backend::TX11Backend(Display* Dpy, const XVisualInfo& Info, const TX11Atoms& Atoms,
                          const TX11Extensions& Extensions, const std::string& Folder,
