@@ -316,6 +316,15 @@ void TWaylandBackend::OnFrameDone() {
   Commit(Buffer, std::exchange(Unshown, {}));
 }
 
+// The box's loop serves no Wayland events: what was presented goes out now (the button drawn as
+// released under the box), without waiting for the compositor's frame callback.
+void TWaylandBackend::PresentNow() {
+  if (FrameCallback) wl_callback_destroy(FrameCallback);
+  FrameCallback = nullptr;
+  OnFrameDone();
+  Wl().wl_display_roundtrip(Display);  // the compositor has it before the box opens
+}
+
 void TWaylandBackend::Commit(wl_buffer* Buffer, const TRect& Area) {
   wl_surface_attach(Surface, Buffer, 0, 0);
   wl_surface_damage_buffer(Surface, Area.Left, Area.Top, Area.Width(), Area.Height());
@@ -348,6 +357,8 @@ void TWaylandBackend::WaitMessages(int TimeoutMs) {
   if (const int Fault = C.wl_display_get_error(Display))
     throw EWindowSystemError(std::string("The connection to the Wayland compositor failed: ") +
                              std::strerror(Fault));
+  // What waited for a buffer the compositor held goes out once it lets one go.
+  if (!FrameCallback && !Unshown.IsEmpty()) OnFrameDone();
   RepeatKeys();
   // The first configure lets the first frame out: the core draws it whole, as on an expose.
   if (Configured && !Painted && Events) {
@@ -383,6 +394,7 @@ int TWaylandBackend::MessageBox(const std::string& Text, const std::string& Capt
                  Caption.c_str(), Text.c_str());
     return IDCANCEL;
   }
+  PresentNow();
   TScopedValue<bool> NoInput(Modal, true);
   const int Answer = BoxBackend->MessageBox(Text, Caption, Flags);
   Wl().wl_display_roundtrip(Display);
@@ -395,6 +407,7 @@ void TWaylandBackend::ShowError(const std::string& Text, const std::string& Capt
     std::fprintf(stderr, "veltrix: %s\n", Text.c_str());
     return;
   }
+  PresentNow();
   TScopedValue<bool> NoInput(Modal, true);
   BoxBackend->ShowError(Text, Caption);
   Wl().wl_display_roundtrip(Display);

@@ -94,6 +94,7 @@ class TWaylandBackend : public TBackend {
 
   // Commits what was presented while the compositor drew the last frame.
   void OnFrameDone();
+  void PresentNow();
   void Commit(wl_buffer* Buffer, const TRect& Area);
 
   // Input (WaylandInput.cpp).

@@ -144,7 +144,9 @@ class Display:
         with open(config, "w") as f:
             f.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n"
                     "focus-animation=none\n")
-        self.env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=socket)
+        # The launcher runs on Xwayland here, not in a window of its own on the compositor.
+        self.env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=socket,
+                        VELTRIX_WINDOW_SYSTEM="x11")
         weston = subprocess.Popen(
             ["weston", "--config=" + config, "--backend=x11-backend.so", "--use-pixman",
              "--xwayland", "--socket=" + socket, f"--width={width}", f"--height={height}",

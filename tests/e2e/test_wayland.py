@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""End-to-end cases of the Linux program in a native Wayland window.
+
+    test_wayland.py CASE --veltrix PROGRAM --pictures DIR --preview PROGRAM [--artifacts DIR]
+
+Each case starts its own Xvfb and a compositor in a window on it (weston, or sway as an
+unprivileged user), with Xwayland, and a copy of the program in a temporary disc folder with
+stand-ins for the programs it starts; xdotool on the Xvfb is the seat's pointer and keyboard.
+"""
+
+import os
+import socket
+import struct
+import subprocess
+import threading
+
+from harness.buttons import BUTTONS, ON_SCREEN
+from harness.display import check, run, wait_for
+from harness.runner import main
+from harness.wayland import WaylandLauncher, preview
+from harness.x11 import X11Launcher
+
+
+def click_and_wait(s, button, count):
+    s.click_on(button)
+    wait_for(lambda: len(s.started()) == count, f"{button} to start")
+
+
+def first_frame(s, label):
+    """The first frame on the compositor's screen is the preview's, pixel for pixel."""
+    expected = preview(s.case.options.preview, os.path.join(s.tmp, f"preview-{label}.png"),
+                       s.scale)
+    s.expected_client = lambda states=None: expected if not states else \
+        X11Launcher.expected_client(s, states)
+    s.expect_client(f"first-{label}")
+
+
+def session(case, compositor):
+    """The window opens with the preview's pixels; each button shows its three pictures
+    (the compositor's pointer left out); each program button starts its program with an
+    activation token; the Warning box answers Escape, a click on Cancel and Return, and only
+    the last starts the CE installer; Exit ends with 0."""
+    with WaylandLauncher(case, compositor) as s:
+        s.start()
+        first_frame(s, compositor)
+        for answer, count in [("Escape", 0), ("click Cancel", 0), ("Return", 1)]:
+            # Onto the button, and clicked once the window shows the pointer over it: a
+            # compositor gives the pointer back to the window under it when it moves, not as
+            # the box over it goes, and weston drops a click that comes on the heels of that.
+            s.move_to("BmpBtn5", dy=20)
+            s.expect_client(f"before-{answer.split()[-1]}", {"BmpBtn5": "moveon"},
+                            hidden=lambda: [s.pointer_area()])
+            s.click_on("BmpBtn5")
+            box = wait_for(lambda: s.find_window("^Warning$"),
+                           f"the Warning box (the launcher said {s.said()})")
+            wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus on the box")
+            if answer == "click Cancel":
+                s.keep(s.grab(f"{compositor}-warning"), f"{compositor}-warning")
+                bx, by, bw, bh = s.geometry(box)
+                s.click(bx + bw - 12 - 75 // 2, by + bh - 12 - 23 // 2)
+            else:
+                s.user("xdotool", "key", answer)
+            wait_for(lambda: not s.find_window("^Warning$"), f"the box to close on {answer}")
+            wait_for(lambda: len(s.started()) == count, f"{count} starts after {answer}")
+        check(s.started()[-1].startswith("INSTALL.exe cwd=" + s.disc + " "),
+              f"started {s.started()}")
+        pointer = lambda: [s.pointer_area()]
+        for name in ON_SCREEN:
+            s.move_to(name)
+            s.expect_client(f"{name}-moveon", {name: "moveon"}, hidden=pointer)
+            s.user("xdotool", "mousedown", "1")
+            s.expect_client(f"{name}-press", {name: "press"}, hidden=pointer)
+            s.move(*s.corner)  # released outside the window: nothing starts
+            s.user("xdotool", "mouseup", "1")
+            s.expect_client(f"{name}-normal", hidden=pointer)
+        check(len(s.started()) == 1, f"a release outside the window started {s.started()}")
+        click_and_wait(s, "BmpBtn1", 2)
+        click_and_wait(s, "BmpBtn2", 3)
+        click_and_wait(s, "BmpBtn3", 4)
+        started = s.started()
+        check(started[1].startswith("Tovarin-Nav.exe cwd=" + s.disc + " ") and
+              started[2].startswith("installDriver.exe cwd=" + s.disc + " ") and
+              started[3].startswith("xdg-open [./] cwd=" + s.disc + " "), f"started {started}")
+        s.click_on("BmpBtn4")
+        status = s.wait_exit()
+        check(status == 0, f"Exit: exit status {status}")
+        said = [line for line in s.said() if "Wayland" in line or "X11" in line]
+        check(not said, f"the launcher said {said}")
+
+
+def case_weston(case):
+    session(case, "weston")
+
+
+def case_sway(case):
+    session(case, "sway")
+
+
+def scaled(case, compositor):
+    """At the output's scale 2 the window is drawn at 192 dpi: the preview's frame at twice the
+    size pixel for pixel, and each button's pointer-over picture where the pointer is."""
+    with WaylandLauncher(case, compositor, scale=2, size=(1600, 1200)) as s:
+        s.start()
+        first_frame(s, f"{compositor}-scale-2")
+        for name in ON_SCREEN:
+            s.move_to(name)
+            s.expect_client(f"{name}-moveon-2x", {name: "moveon"},
+                            hidden=lambda: [s.pointer_area()])
+
+
+def case_weston_scaled(case):
+    scaled(case, "weston")
+
+
+def case_sway_scaled(case):
+    scaled(case, "sway")
+
+
+class FakeCompositor:
+    """A Wayland socket that answers the registry with the globals named and nothing else."""
+
+    def __init__(self, folder, globals_offered):
+        self.path = os.path.join(folder, "wayland-fake")
+        self.globals = globals_offered
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen(1)
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    @staticmethod
+    def _event(obj, opcode, payload):
+        return struct.pack("<II", obj, (8 + len(payload)) << 16 | opcode) + payload
+
+    @staticmethod
+    def _string(text):
+        data = text.encode() + b"\0"
+        return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
+
+    def _serve(self):
+        conn, _ = self.listener.accept()
+        data = b""
+        while True:
+            chunk = conn.recv(4096)
+            if not chunk:
+                return
+            data += chunk
+            while len(data) >= 8:
+                obj, word = struct.unpack("<II", data[:8])
+                size, opcode = word >> 16, word & 0xFFFF
+                if len(data) < size:
+                    break
+                message, data = data[:size], data[size:]
+                if obj != 1:
+                    continue  # binds and the like: nothing to answer
+                new_id = struct.unpack("<I", message[8:12])[0]
+                if opcode == 1:  # wl_display.get_registry
+                    for name, (interface, version) in enumerate(self.globals, 1):
+                        conn.sendall(self._event(new_id, 0, struct.pack("<I", name) +
+                                                 self._string(interface) +
+                                                 struct.pack("<I", version)))
+                elif opcode == 0:  # wl_display.sync: wl_callback.done, then the id is free
+                    conn.sendall(self._event(new_id, 0, struct.pack("<I", 0)) +
+                                 self._event(1, 1, struct.pack("<I", new_id)))
+
+
+def case_fallback(case):
+    """Where the compositor lacks a global the window needs, or the Wayland libraries are
+    missing, the launcher opens its X11 window and says why; VELTRIX_WINDOW_SYSTEM=x11 takes X11
+    under a compositor; VELTRIX_WINDOW_SYSTEM=wayland with no compositor, or a value that names
+    neither, ends with 1 and says why."""
+    with X11Launcher(case) as s:
+        runtime = s.case.folder("runtime-")
+        FakeCompositor(runtime, [("wl_compositor", 4), ("wl_shm", 1), ("wl_seat", 5)])
+        s.env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY="wayland-fake")
+        s.start()
+        s.expect_client("fallback-no-shell")
+        check("veltrix: Wayland: the Wayland compositor offers no xdg_wm_base; trying X11"
+              in s.said(), f"the launcher said {s.said()}")
+
+    with WaylandLauncher(case, "weston") as s:
+        libs = s.case.folder("libs-")
+        with open(os.path.join(libs, "libwayland-client.so.0"), "w") as f:
+            f.write("not a library\n")
+        s.env["LD_LIBRARY_PATH"] = libs
+        X11Launcher.start(s)  # on Xwayland
+        X11Launcher.expect_client(s, "fallback-no-library", hidden=lambda: [s.pointer_area()])
+        check(any(line.startswith("veltrix: Wayland: ") and "libwayland-client.so.0" in line
+                  and line.endswith("; trying X11") for line in s.said()),
+              f"the launcher said {s.said()}")
+        s.launcher.terminate()
+        s.launcher.wait(10)
+        del s.env["LD_LIBRARY_PATH"]
+        s.env["VELTRIX_WINDOW_SYSTEM"] = "x11"
+        X11Launcher.start(s)
+        check(not s.said(), f"forced to X11 the launcher said {s.said()}")
+
+    for value, said in [("wayland", "veltrix: Wayland: cannot connect to the Wayland compositor "
+                                    "'wayland-none'"),
+                        ("gdi", "veltrix: VELTRIX_WINDOW_SYSTEM is 'gdi': wayland or x11")]:
+        env = dict(os.environ, VELTRIX_WINDOW_SYSTEM=value, WAYLAND_DISPLAY="wayland-none",
+                   XDG_RUNTIME_DIR=case.folder("runtime-"))
+        result = subprocess.run([case.options.veltrix], env=env, capture_output=True, text=True,
+                                timeout=30)
+        check(result.returncode == 1 and result.stderr.strip() == said,
+              f"VELTRIX_WINDOW_SYSTEM={value}: exit {result.returncode}, said {result.stderr!r}")
+
+
+if __name__ == "__main__":
+    main(__doc__, globals(), options=[("--veltrix", "the program"),
+                                      ("--pictures", "the pictures' folder"),
+                                      ("--preview", "veltrix-preview")])
