@@ -19,7 +19,8 @@ import time
 
 from harness.buttons import (BUTTONS, HEIGHT, KEYPAD_STEPS, ON_SCREEN, ROOT, load,
                              PRESSES_BY_MOUSE_AND_KEY, WIDTH, device_rect)
-from harness.display import Failure, check, differing_pixels, run, stop, wait_for
+from harness.display import (POINTER_BOX, POINTER_REACH, Failure, check, differing_pixels, run,
+                             stop, wait_for)
 from harness.runner import main
 from harness.storm import Storm, check_starts, seed, weather
 from harness.x11 import X11Launcher, read
@@ -976,7 +977,7 @@ def pointer_area(s):
     """Where the pointer's picture may be on the screen: (x, y, w, h)."""
     found = re.search(r"x:(\d+) y:(\d+)", s.user("xdotool", "getmouselocation"))
     x, y = map(int, found.groups())
-    return x - 4, y - 4, 40, 40
+    return x - POINTER_REACH, y - POINTER_REACH, POINTER_BOX, POINTER_BOX
 
 
 def case_wayland(case):

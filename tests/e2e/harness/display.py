@@ -50,6 +50,22 @@ def stop(proc):
 # How much larger than a Wayland session's screen the X server that shows it is.
 WAYLAND_MARGIN = 16
 
+# weston without animations, and with its pointer at the cursor theme's usual size, whatever
+# the theme installed: a case leaves out POINTER_BOX pixels around the pointer where the
+# compositor draws it over what is compared.
+WESTON_CONFIG = """[shell]
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+cursor-size=24
+"""
+
+# The pointer's picture reaches this far left and up of its hot spot, and this far across: room
+# for the nearest size a theme has to 24 (32, or 48 for some).
+POINTER_REACH = 8
+POINTER_BOX = 64
+
 # The window managers a case can run, each started with a home of its own.
 WINDOW_MANAGERS = ("openbox", "fluxbox", "icewm", "i3")
 
@@ -142,8 +158,7 @@ class Display:
         # under it until it has gone.
         config = os.path.join(self.tmp, "weston.ini")
         with open(config, "w") as f:
-            f.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n"
-                    "focus-animation=none\n")
+            f.write(WESTON_CONFIG)
         # The launcher runs on Xwayland here, not in a window of its own on the compositor.
         self.env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=socket,
                         VELTRIX_WINDOW_SYSTEM="x11")

@@ -12,7 +12,8 @@ import re
 import subprocess
 
 from .buttons import HEIGHT, WIDTH, device_rect
-from .display import WAYLAND_MARGIN, Failure, crop, read_tail, run, wait_for
+from .display import (POINTER_BOX, POINTER_REACH, WAYLAND_MARGIN, WESTON_CONFIG, Failure, crop,
+                      read_tail, run, wait_for)
 from .x11 import X11Launcher, covers
 
 SWAY_USER = "veltrix-e2e"
@@ -25,12 +26,6 @@ focus_follows_mouse no
 exec sh -c 'xhost +si:localuser:root; echo "$DISPLAY" > {home}/xwayland-display'
 """
 
-WESTON_CONFIG = """[shell]
-animation=none
-close-animation=none
-startup-animation=none
-focus-animation=none
-"""
 
 
 def unprivileged_user():
@@ -203,8 +198,8 @@ class WaylandLauncher(X11Launcher):
         """Where the compositor may draw the pointer's picture: (x, y, w, h)."""
         found = re.search(r"x:(\d+) y:(\d+)", self.user("xdotool", "getmouselocation"))
         x, y = map(int, found.groups())
-        side = 40 * self.scale
-        return x - 4 * self.scale, y - 4 * self.scale, side, side
+        reach, side = POINTER_REACH * self.scale, POINTER_BOX * self.scale
+        return x - reach, y - reach, side, side
 
     def grab(self, name, rect=None):
         """The compositor's screen, or the rectangle of it: sway's through grim, which leaves the
