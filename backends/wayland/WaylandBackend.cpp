@@ -55,6 +55,7 @@ TWaylandBackend::~TWaylandBackend() {
   ReleaseInput();
   for (TOutput& O : Outputs) wl_output_destroy(O.Output);
   if (Activation) xdg_activation_v1_destroy(Activation);
+  if (Decorations) zxdg_decoration_manager_v1_destroy(Decorations);
   if (FractionalManager) wp_fractional_scale_manager_v1_destroy(FractionalManager);
   if (Viewporter) wp_viewporter_destroy(Viewporter);
   if (Seat) wl_seat_destroy(Seat);
@@ -113,6 +114,9 @@ void TWaylandBackend::OnGlobal(wl_registry* Reg, std::uint32_t Name, const char*
   } else if (Is(wp_fractional_scale_manager_v1_interface)) {
     FractionalManager = static_cast<wp_fractional_scale_manager_v1*>(
         BindAt(wp_fractional_scale_manager_v1_interface, 1));
+  } else if (Is(zxdg_decoration_manager_v1_interface)) {
+    Decorations = static_cast<zxdg_decoration_manager_v1*>(
+        BindAt(zxdg_decoration_manager_v1_interface, 1));
   } else if (Is(xdg_activation_v1_interface)) {
     Activation = static_cast<xdg_activation_v1*>(BindAt(xdg_activation_v1_interface, 1));
   }
@@ -255,6 +259,12 @@ void TWaylandBackend::OpenWindow(const TWindowSettings& Settings, TWindowEvents&
   xdg_toplevel_add_listener(Toplevel, &ToplevelListener, this);
   xdg_toplevel_set_title(Toplevel, Settings.Title.c_str());
   xdg_toplevel_set_app_id(Toplevel, "veltrix");
+  // The title bar and its close button are the compositor's where it draws them; where it does
+  // not (weston, GNOME's), the window has none.
+  if (Decorations) {
+    Decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(Decorations, Toplevel);
+    zxdg_toplevel_decoration_v1_set_mode(Decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  }
   SetSurfaceSize();
   // The first commit has no buffer: the compositor answers it with the first configure, after
   // which the first frame may be attached (WaitMessages asks the core for it).
@@ -268,6 +278,8 @@ void TWaylandBackend::CloseWindow() {
   FrameCallback = nullptr;
   if (Fractional) wp_fractional_scale_v1_destroy(Fractional);
   if (Viewport) wp_viewport_destroy(Viewport);
+  if (Decoration) zxdg_toplevel_decoration_v1_destroy(Decoration);
+  Decoration = nullptr;
   xdg_toplevel_destroy(Toplevel);
   xdg_surface_destroy(XdgSurface);
   wl_surface_destroy(Surface);

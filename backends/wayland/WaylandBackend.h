@@ -140,6 +140,7 @@ class TWaylandBackend : public TBackend {
   wp_viewporter* Viewporter = nullptr;
   wp_fractional_scale_manager_v1* FractionalManager = nullptr;
   xdg_activation_v1* Activation = nullptr;
+  zxdg_decoration_manager_v1* Decorations = nullptr;
   std::vector<TOutput> Outputs;
 
   // The window.
@@ -147,6 +148,7 @@ class TWaylandBackend : public TBackend {
   wl_surface* Surface = nullptr;
   xdg_surface* XdgSurface = nullptr;
   xdg_toplevel* Toplevel = nullptr;
+  zxdg_toplevel_decoration_v1* Decoration = nullptr;
   wp_viewport* Viewport = nullptr;
   wp_fractional_scale_v1* Fractional = nullptr;
   std::vector<wl_output*> EnteredOutputs;
