@@ -10,7 +10,9 @@
                                              the start read of it (with the device's readahead)
    The frames are the program's own, as veltrix-preview renders them at the screen's scale. A pixel
    matches within 2 per channel (the renderings may round a tie the other way). A run that ends,
-   or shows no frame in 20 s, is failed and left out. DISPLAY must name a running server. */
+   or shows no frame in 20 s, is failed and left out. DISPLAY must name a running server. With
+   OBSERVE_AT=X,Y the frame is looked for at that place of the root window instead of in a window
+   of its own: a Wayland compositor's screen, shown in a window of the server. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -26,6 +28,7 @@
 
 static Display *dpy;
 static Window root;
+static int at_root, at_x, at_y; /* OBSERVE_AT */
 static double now_ms(void) { struct timespec t; clock_gettime(CLOCK_MONOTONIC, &t); return t.tv_sec * 1e3 + t.tv_nsec / 1e6; }
 static int ignore(Display *d, XErrorEvent *e) { (void)d; (void)e; return 0; }
 
@@ -39,7 +42,9 @@ static int close_to(uint32_t a, uint32_t b) {
   }
   return 1;
 }
+static int shows(Window w, const picture *want, const points *at);
 static Window find(Window w, int width, int height, int depth) {
+  if (at_root) return root;
   XWindowAttributes a;
   if (depth && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable && a.width == width && a.height == height) return w;
   Window r, p, *kids; unsigned n;
@@ -57,7 +62,8 @@ static int shows(Window w, const picture *want, const points *at) {
     if (at->x[i] >= x1) x1 = at->x[i] + 1;
     if (at->y[i] >= y1) y1 = at->y[i] + 1;
   }
-  XImage *im = XGetImage(dpy, w, x0, y0, x1 - x0, y1 - y0, AllPlanes, ZPixmap);
+  int dx = w == root && at_root ? at_x : 0, dy = w == root && at_root ? at_y : 0;
+  XImage *im = XGetImage(dpy, w, x0 + dx, y0 + dy, x1 - x0, y1 - y0, AllPlanes, ZPixmap);
   if (!im) return 0;
   int ok = 1;
   for (int i = 0; i < at->n && ok; i++)
@@ -96,10 +102,10 @@ static int reaped;
 static int ended(pid_t pid) { if (!reaped && waitpid(pid, NULL, WNOHANG) == pid) reaped = 1; return reaped; }
 static void stop(pid_t pid) { if (!ended(pid)) { kill(pid, SIGTERM); waitpid(pid, NULL, 0); } }
 /* the pointer in the screen's corner, and no window of the frame's size left from the last run */
-static void settle(const picture *frame) {
+static void settle(const picture *frame, const points *grid_at) {
   XWarpPointer(dpy, None, root, 0, 0, 0, 0, DisplayWidth(dpy, DefaultScreen(dpy)) - 4, DisplayHeight(dpy, DefaultScreen(dpy)) - 4);
   XSync(dpy, False);
-  for (double t0 = now_ms(); find(root, frame->width, frame->height, 0) && now_ms() - t0 < 5000;) usleep(1000);
+  for (double t0 = now_ms(); (at_root ? shows(root, frame, grid_at) : find(root, frame->width, frame->height, 0) != 0) && now_ms() - t0 < 5000;) usleep(1000);
   usleep(200000);
 }
 static Window wait_frame(pid_t pid, const picture *frame, const points *at, double t0) {
@@ -170,9 +176,11 @@ int main(int argc, char **argv) {
   if (!dpy) { fprintf(stderr, "no display\n"); return 2; }
   XSetErrorHandler(ignore);
   root = DefaultRootWindow(dpy);
+  const char *place = getenv("OBSERVE_AT");
+  at_root = place && sscanf(place, "%d,%d", &at_x, &at_y) == 2;
   double *t = calloc(n * 8 + 8, sizeof(double));
   if (resident_mode) {
-    settle(&frame);
+    settle(&frame, &at);
     evict(cmd[0]);
     long kb, file_kb; int ranges;
     resident(cmd[0], &kb, &ranges, &file_kb);
@@ -191,7 +199,7 @@ int main(int argc, char **argv) {
   if (!strcmp(mode, "start")) {
     int ok = 0;
     for (int r = 0; r < n; r++) {
-      settle(&frame);
+      settle(&frame, &at);
       reaped = 0;
       double t0 = now_ms();
       pid_t pid = spawn(cmd);
@@ -211,13 +219,14 @@ int main(int argc, char **argv) {
     over[b] = read_picture(argv[4 + b]);
     differing(&over_at[b], &frame, &over[b], &mx[b], &my[b]);
   }
-  settle(&frame);
+  settle(&frame, &at);
   reaped = 0;
   pid_t pid = spawn(cmd);
   Window w = wait_frame(pid, &frame, &at, now_ms());
   if (!w) { printf("hover failed\n"); stop(pid); return 1; }
   int wx, wy; Window child;
   XTranslateCoordinates(dpy, w, root, 0, 0, &wx, &wy, &child);
+  if (at_root) wx = at_x, wy = at_y;
   double *first = t, *later = t + buttons;
   int nfirst = 0, nlater = 0, failed = 0;
   for (int r = 0; r < n && !ended(pid); r++)
