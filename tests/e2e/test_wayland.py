@@ -13,6 +13,7 @@ import socket
 import struct
 import subprocess
 import threading
+import time
 
 from harness.buttons import BUTTONS, ON_SCREEN
 from harness.display import check, run, wait_for
@@ -36,10 +37,10 @@ def first_frame(s, label):
 
 
 def session(case, compositor):
-    """The window opens with the preview's pixels; each button shows its three pictures
-    (the compositor's pointer left out); each program button starts its program with an
-    activation token; the Warning box answers Escape, a click on Cancel and Return, and only
-    the last starts the CE installer; Exit ends with 0."""
+    """The window opens with the preview's pixels; the Warning box answers Escape, a click on
+    Cancel and Return, and only the last starts the CE installer; each button shows its three
+    pictures (the compositor's pointer left out); each program button starts its program; the
+    keys move the focus, its cue shows, Enter and Space press; Exit ends with 0."""
     with WaylandLauncher(case, compositor) as s:
         s.start()
         first_frame(s, compositor)
@@ -81,6 +82,25 @@ def session(case, compositor):
         check(started[1].startswith("Tovarin-Nav.exe cwd=" + s.disc + " ") and
               started[2].startswith("installDriver.exe cwd=" + s.disc + " ") and
               started[3].startswith("xdg-open [./] cwd=" + s.disc + " "), f"started {started}")
+        # Keys through the compositor's keymap: the first shows the cue, on the top button; the
+        # keypad's arrows move with Num Lock off; Enter presses; Space held past the keyboard's
+        # repeat delay starts once.
+        s.move(*s.corner)
+        s.user("xdotool", "key", "Home")
+        s.expect_cue("BmpBtn1")
+        for step in ["BmpBtn5", "BmpBtn2"]:
+            s.user("xdotool", "key", "KP_Down")
+            s.expect_cue(step)
+        s.user("xdotool", "key", "Return")
+        wait_for(lambda: len(s.started()) == 5, "Enter to start the focused button")
+        s.user("xdotool", "keydown", "space")
+        time.sleep(1.5)
+        s.user("xdotool", "keyup", "space")
+        wait_for(lambda: len(s.started()) == 6, "Space to start the focused button")
+        time.sleep(0.5)
+        check(len(s.started()) == 6 and all(line.startswith("installDriver.exe ")
+                                            for line in s.started()[4:]),
+              f"Enter and a held Space started {s.started()[4:]}")
         s.click_on("BmpBtn4")
         status = s.wait_exit()
         check(status == 0, f"Exit: exit status {status}")
