@@ -156,7 +156,7 @@ bool TWaylandBackend::Bind(std::string& Error) {
     Error = std::string("the Wayland compositor offers no ") + Missing;
     return false;
   }
-  Dpi = (kDesignDpi * Scale120() + 60) / 120;
+  Dpi = DpiOfScale120(Scale120());
   return true;
 }
 
@@ -214,18 +214,14 @@ int TWaylandBackend::Scale120() const {
 }
 
 void TWaylandBackend::ScaleMayHaveChanged() {
-  const int Now = (kDesignDpi * Scale120() + 60) / 120;
+  const int Now = DpiOfScale120(Scale120());
   if (Now == Dpi) return;
   Dpi = Now;
   // Before the window opens the core asks ScreenDpi; once it is open it hears of the change.
   if (Surface && Events) Events->DpiChanged(Dpi);
 }
 
-TSize TWaylandBackend::LogicalSize() const {
-  const int Scale = Scale120();
-  return {std::max(1, (ClientSize.Width * 120 + Scale / 2) / Scale),
-          std::max(1, (ClientSize.Height * 120 + Scale / 2) / Scale)};
-}
+TSize TWaylandBackend::LogicalSize() const { return vcl::LogicalSize(ClientSize, Scale120()); }
 
 // With a viewport the buffer's pixels are shown at the window's size in the compositor's units,
 // whatever the scale; without one, at the output's integer scale.

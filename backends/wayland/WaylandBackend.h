@@ -16,6 +16,7 @@
 #include "backends/wayland/WaylandBuffers.h"
 #include "backends/wayland/WaylandConnect.h"
 #include "backends/wayland/WaylandProtocols.h"
+#include "backends/wayland/WaylandScale.h"
 #include "vcl/backend/Backend.h"
 
 namespace vcl {

@@ -120,10 +120,7 @@ void TWaylandBackend::ReleaseInput() {
 
 // The compositor's units on the surface, as the client area's device pixels.
 TPoint TWaylandBackend::ToClient(wl_fixed_t X, wl_fixed_t Y) const {
-  const TSize Logical = LogicalSize();
-  return {static_cast<int>(X * static_cast<long long>(ClientSize.Width) / (256LL * Logical.Width)),
-          static_cast<int>(Y * static_cast<long long>(ClientSize.Height) /
-                           (256LL * Logical.Height))};
+  return DevicePoint(X, Y, ClientSize, LogicalSize());
 }
 
 TShiftState TWaylandBackend::Shift() const {
