@@ -40,7 +40,8 @@ def session(case, compositor):
     """The window opens with the preview's pixels; the Warning box answers Escape, a click on
     Cancel and Return, and only the last starts the CE installer; each button shows its three
     pictures (the compositor's pointer left out); each program button starts its program; the
-    keys move the focus, its cue shows, Enter and Space press; Exit ends with 0."""
+    keys move the focus, its cue shows, Enter and Space press; Exit (weston), or the compositor's
+    close (sway), ends it with 0."""
     with WaylandLauncher(case, compositor) as s:
         s.start()
         first_frame(s, compositor)
@@ -101,9 +102,13 @@ def session(case, compositor):
         check(len(s.started()) == 6 and all(line.startswith("installDriver.exe ")
                                             for line in s.started()[4:]),
               f"Enter and a held Space started {s.started()[4:]}")
-        s.click_on("BmpBtn4")
+        if compositor == "sway":
+            # The compositor's close (its kill command), as its title bar's button does it.
+            run("swaymsg", "-s", s.sway_ipc(), "[app_id=veltrix]", "kill")
+        else:
+            s.click_on("BmpBtn4")
         status = s.wait_exit()
-        check(status == 0, f"Exit: exit status {status}")
+        check(status == 0, f"closed: exit status {status}")
         said = [line for line in s.said() if "Wayland" in line or "X11" in line]
         check(not said, f"the launcher said {said}")
 

@@ -138,6 +138,11 @@ class WaylandLauncher(X11Launcher):
             env, DISPLAY=name), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         return name
 
+    def sway_ipc(self):
+        """The path of sway's command socket."""
+        return next(os.path.join(self.runtime, n) for n in os.listdir(self.runtime)
+                    if n.startswith("sway-ipc."))
+
     # The launcher's window -------------------------------------------------------------------
 
     def start(self, *args, env=None):
