@@ -403,9 +403,14 @@ int TWaylandBackend::MessageBox(const std::string& Text, const std::string& Capt
     return IDCANCEL;
   }
   PresentNow();
-  TScopedValue<bool> NoInput(Modal, true);
-  const int Answer = BoxBackend->MessageBox(Text, Caption, Flags);
-  Wl().wl_display_roundtrip(Display);
+  int Answer = IDCANCEL;
+  {
+    TScopedValue<bool> NoInput(Modal, true);
+    Answer = BoxBackend->MessageBox(Text, Caption, Flags);
+    Wl().wl_display_roundtrip(Display);
+  }
+  // The pointer's moves while the box was open were not the window's.
+  if (Events) Events->PointerMayHaveMoved();
   return Answer;
 }
 
@@ -416,9 +421,12 @@ void TWaylandBackend::ShowError(const std::string& Text, const std::string& Capt
     return;
   }
   PresentNow();
-  TScopedValue<bool> NoInput(Modal, true);
-  BoxBackend->ShowError(Text, Caption);
-  Wl().wl_display_roundtrip(Display);
+  {
+    TScopedValue<bool> NoInput(Modal, true);
+    BoxBackend->ShowError(Text, Caption);
+    Wl().wl_display_roundtrip(Display);
+  }
+  if (Events) Events->PointerMayHaveMoved();
 }
 
 std::optional<TStartFailure> TWaylandBackend::StartProgram(const TStartRequest& Request) {

@@ -41,6 +41,8 @@ class TWaylandBackend : public TBackend {
   // Wayland tells a client nothing of where its windows are: the client area is the origin of
   // its own screen, the output it is on.
   TPoint ClientOrigin() override { return {}; }
+  // The compositor tells the window of the pointer only while it is over it.
+  std::optional<TPoint> PointerPosition() override;
   TSize ScreenSize() override;
   std::vector<TMonitor> Monitors() override;
 
@@ -169,6 +171,7 @@ class TWaylandBackend : public TBackend {
   wl_keyboard* Keyboard = nullptr;
   std::uint32_t InputSerial = 0;  // of the last press, for the activation token
   bool PointerIn = false;
+  bool HadKeyboard = false;  // the window had the keyboard's focus before
   bool MotionPending = false;
   TPoint PointerAt;
   unsigned ButtonsDown = 0;  // by TMouseButton

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "backends/wayland/WaylandBackend.h"
 #include "backends/wayland/WaylandKeys.h"
@@ -121,6 +122,11 @@ void TWaylandBackend::ReleaseInput() {
 // The compositor's units on the surface, as the client area's device pixels.
 TPoint TWaylandBackend::ToClient(wl_fixed_t X, wl_fixed_t Y) const {
   return DevicePoint(X, Y, ClientSize, LogicalSize());
+}
+
+std::optional<TPoint> TWaylandBackend::PointerPosition() {
+  if (!Surface || !PointerIn) return std::nullopt;
+  return PointerAt;
 }
 
 TShiftState TWaylandBackend::Shift() const {
@@ -262,10 +268,13 @@ void TWaylandBackend::OnKeymap(std::uint32_t Format, int Fd, std::uint32_t Size)
 // The keys held as the window gets the keyboard were pressed for another window (the box that
 // answered on one, say): as on X11, their auto-repeat is a repeat and their release that of a
 // key never pressed here.
+// Back from another window, the launcher may have missed the pointer's moves (a compositor's
+// window switcher takes them).
 void TWaylandBackend::OnKeyboardEnter(std::uint32_t, const wl_array* Keys) {
   const auto* Key = static_cast<const std::uint32_t*>(Keys->data);
   for (std::size_t I = 0; I < Keys->size / sizeof(std::uint32_t); ++I)
     if (Key[I] < KeysDown.size()) KeysDown.set(Key[I]);
+  if (std::exchange(HadKeyboard, true) && !Modal && Events) Events->PointerMayHaveMoved();
 }
 
 void TWaylandBackend::OnKeyboardLeave() {
