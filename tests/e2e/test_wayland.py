@@ -83,6 +83,11 @@ def session(case, compositor):
         check(started[1].startswith("Tovarin-Nav.exe cwd=" + s.disc + " ") and
               started[2].startswith("installDriver.exe cwd=" + s.disc + " ") and
               started[3].startswith("xdg-open [./] cwd=" + s.disc + " "), f"started {started}")
+        if compositor == "sway":
+            # sway offers xdg_activation_v1: each program gets a token of its own to take the
+            # focus with; weston 10 offers none.
+            tokens = [line.rpartition(" token=")[2] for line in started]
+            check(all(tokens) and len(set(tokens)) == len(tokens), f"the tokens handed: {tokens}")
         # Keys through the compositor's keymap: the first shows the cue, on the top button; the
         # keypad's arrows move with Num Lock off; Enter presses; Space held past the keyboard's
         # repeat delay starts once.

@@ -14,7 +14,7 @@ import subprocess
 from .buttons import HEIGHT, WIDTH, device_rect
 from .display import (POINTER_BOX, POINTER_REACH, WAYLAND_MARGIN, WESTON_CONFIG, Failure, crop,
                       read_tail, run, wait_for)
-from .x11 import X11Launcher, covers
+from .x11 import STUB_SCRIPT, X11Launcher, covers
 
 SWAY_USER = "veltrix-e2e"
 
@@ -41,6 +41,11 @@ def unprivileged_user():
     return entry.pw_uid, entry.pw_gid
 
 
+# The stand-in programs of X11Launcher, each also logging the activation token it was handed.
+TOKEN_STUB_SCRIPT = STUB_SCRIPT.replace(
+    '" blk=" blocked', '" blk=" blocked " token=" ENVIRON["XDG_ACTIVATION_TOKEN"]')
+
+
 class WaylandLauncher(X11Launcher):
     """veltrix on a compositor ("weston" or "sway") at an integer scale, on a screen of
     size (width, height) in the compositor's pixels. The launcher's environment names the
@@ -48,6 +53,13 @@ class WaylandLauncher(X11Launcher):
     go to the case's Xvfb, where the compositor's window is at the top-left corner. sway's
     Xwayland lets in its own user only: it is told to let in root, who runs the launcher and the
     X tools."""
+
+    @staticmethod
+    def plant(path, name=None):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(TOKEN_STUB_SCRIPT % (name or os.path.basename(path)))
+        os.chmod(path, 0o755)
 
     def __init__(self, case, compositor, scale=1, size=(1040, 784), **options):
         width, height = size
