@@ -1,7 +1,11 @@
-// The Wayland window's scale, which needs no compositor: the dpi of a fractional scale, the size
-// its buffer is shown at, and where a pointer in the compositor's units falls on the buffer.
+// What the Wayland window works out with no compositor: the dpi of a fractional scale, the size
+// its buffer is shown at, where a pointer in the compositor's units falls on the buffer, and the
+// rectangles a commit damages.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "backends/wayland/WaylandDamage.h"
 #include "backends/wayland/WaylandScale.h"
 #include "vcl/Scale.h"
 
@@ -41,4 +45,19 @@ TEST(WaylandScale, APointerInUnitsFallsOnTheDevicePixelThatHoldsIt) {
                           Logical),
               C.At)
         << C.X << ", " << C.Y;
+}
+
+TEST(WaylandDamage, PartsApartStayApartAndThoseThatMeetMerge) {
+  const TRect Button1{2, 358, 476, 478}, Button5{2, 478, 476, 598}, Exit{0, 842, 474, 962};
+  std::vector<TRect> Damage;
+  AddDamage(Damage, Button1);
+  AddDamage(Damage, Exit);
+  EXPECT_EQ(Damage, (std::vector<TRect>{Button1, Exit}));
+  // A focus move from the top button to the one under it: one rectangle over both.
+  AddDamage(Damage, {10, 470, 20, 480});
+  AddDamage(Damage, Button5);
+  EXPECT_EQ(Damage, (std::vector<TRect>{Exit, {2, 358, 476, 598}}));
+  // Beyond a few, one rectangle holds them all.
+  for (int I = 0; I < 3; ++I) AddDamage(Damage, {600 + 10 * I, 0, 605 + 10 * I, 5});
+  EXPECT_EQ(Damage, (std::vector<TRect>{{0, 0, 625, 962}}));
 }

@@ -289,7 +289,7 @@ void TWaylandBackend::CloseWindow() {
   Fractional120 = 0;
   Configured = Painted = false;
   ShownFrame = nullptr;
-  Unshown = {};
+  Unshown.clear();
   Events = nullptr;
   Wl().wl_display_flush(Display);
 }
@@ -302,7 +302,7 @@ void TWaylandBackend::ResizeClient(TSize Size) {
                              " x " + std::to_string(Size.Height) + " pixels");
   SetSurfaceSize();
   ShownFrame = nullptr;
-  Unshown = {};
+  Unshown.clear();
 }
 
 // Presented at once where the compositor has drawn the last commit; otherwise gathered and
@@ -313,12 +313,12 @@ void TWaylandBackend::Present(const TFramebuffer& Frame, const TRect& Rect) {
   const TRect Area = Rect.Intersect({0, 0, ClientSize.Width, ClientSize.Height});
   if (Area.IsEmpty()) return;
   ShownFrame = &Frame;
-  Unshown = Unshown.Union(Area);
+  AddDamage(Unshown, Area);
   if (!FrameCallback) OnFrameDone();
 }
 
 void TWaylandBackend::OnFrameDone() {
-  if (Unshown.IsEmpty() || !ShownFrame || !Surface) return;
+  if (Unshown.empty() || !ShownFrame || !Surface) return;
   wl_buffer* Buffer = Buffers.Fill(*ShownFrame, Unshown);
   if (!Buffer) return;  // both held: the next frame callback tries again
   Commit(Buffer, std::exchange(Unshown, {}));
@@ -333,16 +333,19 @@ void TWaylandBackend::PresentNow() {
   Wl().wl_display_roundtrip(Display);  // the compositor has it before the box opens
 }
 
-void TWaylandBackend::Commit(wl_buffer* Buffer, const TRect& Area) {
+void TWaylandBackend::Commit(wl_buffer* Buffer, const std::vector<TRect>& Areas) {
   wl_surface_attach(Surface, Buffer, 0, 0);
-  wl_surface_damage_buffer(Surface, Area.Left, Area.Top, Area.Width(), Area.Height());
+  for (const TRect& Area : Areas) {
+    wl_surface_damage_buffer(Surface, Area.Left, Area.Top, Area.Width(), Area.Height());
+    // What went to the compositor, for the tests that check no event copies the whole frame.
+    if (TracePresent)
+      std::fprintf(stderr, "veltrix: present %d %d %d %d\n", Area.Left, Area.Top, Area.Width(),
+                   Area.Height());
+  }
   FrameCallback = wl_surface_frame(Surface);
   wl_callback_add_listener(FrameCallback, &FrameListener, this);
   wl_surface_commit(Surface);
   Wl().wl_display_flush(Display);
-  if (TracePresent)
-    std::fprintf(stderr, "veltrix: present %d %d %d %d\n", Area.Left, Area.Top, Area.Width(),
-                 Area.Height());
 }
 
 void TWaylandBackend::WaitMessages(int TimeoutMs) {
@@ -366,7 +369,7 @@ void TWaylandBackend::WaitMessages(int TimeoutMs) {
     throw EWindowSystemError(std::string("The connection to the Wayland compositor failed: ") +
                              std::strerror(Fault));
   // What waited for a buffer the compositor held goes out once it lets one go.
-  if (!FrameCallback && !Unshown.IsEmpty()) OnFrameDone();
+  if (!FrameCallback && !Unshown.empty()) OnFrameDone();
   RepeatKeys();
   // The first configure lets the first frame out: the core draws it whole, as on an expose.
   if (Configured && !Painted && Events) {

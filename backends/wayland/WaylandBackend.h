@@ -98,7 +98,7 @@ class TWaylandBackend : public TBackend {
   // Commits what was presented while the compositor drew the last frame.
   void OnFrameDone();
   void PresentNow();
-  void Commit(wl_buffer* Buffer, const TRect& Area);
+  void Commit(wl_buffer* Buffer, const std::vector<TRect>& Areas);
 
   // Input (WaylandInput.cpp).
   static const wl_seat_listener SeatListener;
@@ -163,7 +163,7 @@ class TWaylandBackend : public TBackend {
   TWaylandBuffers Buffers;
   const TFramebuffer* ShownFrame = nullptr;
   wl_callback* FrameCallback = nullptr;  // the compositor has not yet drawn the last commit
-  TRect Unshown;                         // presented since, to commit when it has
+  std::vector<TRect> Unshown;            // presented since, to commit when it has
   bool Modal = false;                    // a message box is open: the window takes no input
 
   // The seat.

@@ -88,20 +88,45 @@ void TWaylandBuffers::Released(void* Data, wl_buffer* Buffer) {
     if (B.Buffer == Buffer) B.Held = false;
 }
 
-wl_buffer* TWaylandBuffers::Fill(const TFramebuffer& Frame, const TRect& Area) {
+wl_buffer* TWaylandBuffers::Fill(const TFramebuffer& Frame, const std::vector<TRect>& Areas) {
   TBuffer* Free = !Buffers[0].Held ? &Buffers[0] : !Buffers[1].Held ? &Buffers[1] : nullptr;
   if (!Free || !Memory) return nullptr;
-  const TRect Whole{0, 0, std::min(Width, Frame.Width), std::min(Height, Frame.Height)};
-  const TRect Copy = Free->Missed.Union(Area).Intersect(Whole);
-  const std::size_t RowBytes = static_cast<std::size_t>(Copy.Width()) * TFramebuffer::PixelBytes;
-  for (int Y = Copy.Top; Y < Copy.Bottom && RowBytes; ++Y)
-    std::memcpy(Free->Pixels + Y * Stride + Copy.Left * TFramebuffer::PixelBytes,
-                Frame.At(Copy.Left, Y), RowBytes);
-  Free->Missed = {};
   TBuffer& Other = Free == &Buffers[0] ? Buffers[1] : Buffers[0];
-  Other.Missed = Other.Missed.Union(Area);
+  const TRect Whole{0, 0, std::min(Width, Frame.Width), std::min(Height, Frame.Height)};
+  const auto CopyIn = [&](const TRect& Area) {
+    const TRect Copy = Area.Intersect(Whole);
+    const std::size_t RowBytes =
+        static_cast<std::size_t>(Copy.Width()) * TFramebuffer::PixelBytes;
+    for (int Y = Copy.Top; Y < Copy.Bottom && RowBytes; ++Y)
+      std::memcpy(Free->Pixels + Y * Stride + Copy.Left * TFramebuffer::PixelBytes,
+                  Frame.At(Copy.Left, Y), RowBytes);
+  };
+  CopyIn(Free->Missed);
+  for (const TRect& Area : Areas) {
+    if (Free->Missed.Intersect(Area) != Area) CopyIn(Area);
+    Other.Missed = Other.Missed.Union(Area);
+  }
+  Free->Missed = {};
   Free->Held = true;
   return Free->Buffer;
+}
+
+void AddDamage(std::vector<TRect>& Damage, const TRect& Area) {
+  constexpr std::size_t kMostRectangles = 4;
+  TRect Merged = Area;
+  for (auto It = Damage.begin(); It != Damage.end();) {
+    if (It->Intersect(Merged).IsEmpty()) {
+      ++It;
+    } else {
+      Merged = Merged.Union(*It);
+      It = Damage.erase(It);
+    }
+  }
+  Damage.push_back(Merged);
+  if (Damage.size() <= kMostRectangles) return;
+  TRect All;
+  for (const TRect& R : Damage) All = All.Union(R);
+  Damage.assign(1, All);
 }
 
 }  // namespace vcl

@@ -2,6 +2,9 @@
 // the other, which first takes what it missed while it was shown.
 #pragma once
 
+#include <vector>
+
+#include "backends/wayland/WaylandDamage.h"
 #include "backends/wayland/WaylandProtocols.h"
 #include "vcl/Framebuffer.h"
 #include "vcl/Types.h"
@@ -21,9 +24,9 @@ class TWaylandBuffers {
   void Destroy();
   bool Exists() const { return Memory != nullptr; }
 
-  // Copies Area of Frame into a buffer the compositor does not hold, with what that buffer
+  // Copies Areas of Frame into a buffer the compositor does not hold, with what that buffer
   // missed since it was last shown, and returns it; null while the compositor holds both.
-  wl_buffer* Fill(const TFramebuffer& Frame, const TRect& Area);
+  wl_buffer* Fill(const TFramebuffer& Frame, const std::vector<TRect>& Areas);
   // The compositor is done with the buffer: wl_buffer's release.
   static void Released(void* Data, wl_buffer* Buffer);
 

@@ -107,6 +107,11 @@ def session(case, compositor):
         check(len(s.started()) == 6 and all(line.startswith("installDriver.exe ")
                                             for line in s.started()[4:]),
               f"Enter and a held Space started {s.started()[4:]}")
+        # After the first frame each commit damages what changed: never the whole window.
+        whole = (0, 0, *s.geometry(s.window)[2:])
+        presents = s.presents()
+        check(whole not in presents[presents.index(whole) + 1:],
+              f"a commit after the first frame damaged the whole window: {presents}")
         if compositor == "sway":
             # The compositor's close (its kill command), as its title bar's button does it.
             run("swaymsg", "-s", s.sway_ipc(), "[app_id=veltrix]", "kill")
