@@ -41,9 +41,9 @@ TEST(WaylandScale, APointerInUnitsFallsOnTheDevicePixelThatHoldsIt) {
                          {100.75, 200.25, {151, 300}},
                          {640.99, 480.99, {961, 721}}};
   for (const TCase& C : Cases)
-    EXPECT_EQ(DevicePoint(static_cast<int>(C.X * 256), static_cast<int>(C.Y * 256), Device,
-                          Logical),
-              C.At)
+    EXPECT_EQ(
+        DevicePoint(static_cast<int>(C.X * 256), static_cast<int>(C.Y * 256), Device, Logical),
+        C.At)
         << C.X << ", " << C.Y;
 }
 

@@ -77,8 +77,8 @@ const xdg_wm_base_listener TWaylandBackend::WmBaseListener = {
 const wl_output_listener TWaylandBackend::OutputListener = {
     [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
        const char*, const char*, std::int32_t) {},
-    [](void* Data, wl_output* Output, std::uint32_t Flags, std::int32_t Width,
-       std::int32_t Height, std::int32_t) {
+    [](void* Data, wl_output* Output, std::uint32_t Flags, std::int32_t Width, std::int32_t Height,
+       std::int32_t) {
       if (TOutput* O = Self(Data).OutputOf(Output); O && (Flags & WL_OUTPUT_MODE_CURRENT))
         O->Mode = {Width, Height};
     },
@@ -91,7 +91,9 @@ const wl_output_listener TWaylandBackend::OutputListener = {
 
 void TWaylandBackend::OnGlobal(wl_registry* Reg, std::uint32_t Name, const char* Interface,
                                std::uint32_t Version) {
-  const auto Is = [Interface](const wl_interface& I) { return std::strcmp(Interface, I.name) == 0; };
+  const auto Is = [Interface](const wl_interface& I) {
+    return std::strcmp(Interface, I.name) == 0;
+  };
   const auto BindAt = [&](const wl_interface& I, std::uint32_t Wanted) {
     return wl_registry_bind(Reg, Name, &I, std::min(Version, Wanted));
   };
@@ -115,8 +117,8 @@ void TWaylandBackend::OnGlobal(wl_registry* Reg, std::uint32_t Name, const char*
     FractionalManager = static_cast<wp_fractional_scale_manager_v1*>(
         BindAt(wp_fractional_scale_manager_v1_interface, 1));
   } else if (Is(zxdg_decoration_manager_v1_interface)) {
-    Decorations = static_cast<zxdg_decoration_manager_v1*>(
-        BindAt(zxdg_decoration_manager_v1_interface, 1));
+    Decorations =
+        static_cast<zxdg_decoration_manager_v1*>(BindAt(zxdg_decoration_manager_v1_interface, 1));
   } else if (Is(xdg_activation_v1_interface)) {
     Activation = static_cast<xdg_activation_v1*>(BindAt(xdg_activation_v1_interface, 1));
   }

@@ -95,8 +95,7 @@ wl_buffer* TWaylandBuffers::Fill(const TFramebuffer& Frame, const std::vector<TR
   const TRect Whole{0, 0, std::min(Width, Frame.Width), std::min(Height, Frame.Height)};
   const auto CopyIn = [&](const TRect& Area) {
     const TRect Copy = Area.Intersect(Whole);
-    const std::size_t RowBytes =
-        static_cast<std::size_t>(Copy.Width()) * TFramebuffer::PixelBytes;
+    const std::size_t RowBytes = static_cast<std::size_t>(Copy.Width()) * TFramebuffer::PixelBytes;
     for (int Y = Copy.Top; Y < Copy.Bottom && RowBytes; ++Y)
       std::memcpy(Free->Pixels + Y * Stride + Copy.Left * TFramebuffer::PixelBytes,
                   Frame.At(Copy.Left, Y), RowBytes);

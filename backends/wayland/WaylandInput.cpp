@@ -72,9 +72,8 @@ const wl_keyboard_listener TWaylandBackend::KeyboardListener = {
     [](void* Data, wl_keyboard*, std::uint32_t Serial, std::uint32_t, std::uint32_t Key,
        std::uint32_t State) { Self(Data).OnKey(Serial, Key, State); },
     [](void* Data, wl_keyboard*, std::uint32_t, std::uint32_t Depressed, std::uint32_t Latched,
-       std::uint32_t Locked, std::uint32_t Group) {
-      Self(Data).OnModifiers(Depressed, Latched, Locked, Group);
-    },
+       std::uint32_t Locked,
+       std::uint32_t Group) { Self(Data).OnModifiers(Depressed, Latched, Locked, Group); },
     [](void* Data, wl_keyboard*, std::int32_t Rate, std::int32_t Delay) {
       Self(Data).RepeatRate = std::max(0, Rate);
       Self(Data).RepeatDelay = std::max(0, Delay);
@@ -138,7 +137,8 @@ TShiftState TWaylandBackend::Shift() const {
     if (Xkb().xkb_state_mod_name_is_active(XkbState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) >
         0)
       S << ssCtrl;
-    if (Xkb().xkb_state_mod_name_is_active(XkbState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0)
+    if (Xkb().xkb_state_mod_name_is_active(XkbState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) >
+        0)
       S << ssAlt;
   }
   if (ButtonsDown & (1u << mbLeft)) S << ssLeft;
@@ -208,8 +208,8 @@ void TWaylandBackend::OnPointerLeave() {
 // While a button is down the compositor sends the pointer's events here, wherever it goes, as
 // X's implicit grab does; the release comes with its true place, where the core finds no
 // control.
-void TWaylandBackend::OnPointerButton(std::uint32_t Serial, std::uint32_t Time,
-                                      std::uint32_t Code, std::uint32_t State) {
+void TWaylandBackend::OnPointerButton(std::uint32_t Serial, std::uint32_t Time, std::uint32_t Code,
+                                      std::uint32_t State) {
   const TEvdevButton* B = ButtonOf(Code);
   if (!B) return;
   const bool Press = State == WL_POINTER_BUTTON_STATE_PRESSED;
@@ -248,11 +248,10 @@ void TWaylandBackend::OnKeymap(std::uint32_t Format, int Fd, std::uint32_t Size)
   close(Fd);
   if (Map == MAP_FAILED) return;
   if (!XkbContext) XkbContext = Xkb().xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  xkb_keymap* New =
-      XkbContext ? Xkb().xkb_keymap_new_from_string(XkbContext, static_cast<const char*>(Map),
-                                                    XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                    XKB_KEYMAP_COMPILE_NO_FLAGS)
-                 : nullptr;
+  xkb_keymap* New = XkbContext ? Xkb().xkb_keymap_new_from_string(
+                                     XkbContext, static_cast<const char*>(Map),
+                                     XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                               : nullptr;
   munmap(Map, Size);
   if (!New) return;
   if (UnshiftedState) Xkb().xkb_state_unref(UnshiftedState);
@@ -287,8 +286,8 @@ void TWaylandBackend::OnModifiers(std::uint32_t Depressed, std::uint32_t Latched
                                   std::uint32_t Locked, std::uint32_t Group) {
   if (!XkbState) return;
   Xkb().xkb_state_update_mask(XkbState, Depressed, Latched, Locked, 0, 0, Group);
-  Xkb().xkb_state_update_mask(UnshiftedState, Depressed & ~ShiftMask, Latched & ~ShiftMask,
-                              Locked, 0, 0, Group);
+  Xkb().xkb_state_update_mask(UnshiftedState, Depressed & ~ShiftMask, Latched & ~ShiftMask, Locked,
+                              0, 0, Group);
 }
 
 void TWaylandBackend::OnKey(std::uint32_t Serial, std::uint32_t Key, std::uint32_t State) {
@@ -314,11 +313,10 @@ void TWaylandBackend::ReportKey(std::uint32_t Code, bool Press, bool Repeat) {
   // around).
   const xkb_keysym_t* Syms = nullptr;
   const xkb_layout_index_t Layout = Xkb().xkb_state_key_get_layout(XkbState, Code);
-  xkb_keysym_t Sym =
-      Xkb().xkb_keymap_key_get_syms_by_level(Keymap, Code, Layout == XKB_LAYOUT_INVALID ? 0 : Layout,
-                                             0, &Syms) > 0
-          ? Syms[0]
-          : XKB_KEY_NoSymbol;
+  xkb_keysym_t Sym = Xkb().xkb_keymap_key_get_syms_by_level(
+                         Keymap, Code, Layout == XKB_LAYOUT_INVALID ? 0 : Layout, 0, &Syms) > 0
+                         ? Syms[0]
+                         : XKB_KEY_NoSymbol;
   if (IsKeypadSym(Sym)) Sym = Xkb().xkb_state_key_get_one_sym(UnshiftedState, Code);
   const TKeyCode Key = KeyCodeOfSym(Sym);
   if (!Key) return;

@@ -22,9 +22,9 @@ constexpr TSize LogicalSize(TSize Device, int Scale120) {
 // A point in the compositor's units on a surface of Logical size (wl_fixed_t: 1/256 of one),
 // as the device pixel of Device that holds it.
 constexpr TPoint DevicePoint(int FixedX, int FixedY, TSize Device, TSize Logical) {
-  return {static_cast<int>(static_cast<long long>(FixedX) * Device.Width / (256LL * Logical.Width)),
-          static_cast<int>(static_cast<long long>(FixedY) * Device.Height /
-                           (256LL * Logical.Height))};
+  return {
+      static_cast<int>(static_cast<long long>(FixedX) * Device.Width / (256LL * Logical.Width)),
+      static_cast<int>(static_cast<long long>(FixedY) * Device.Height / (256LL * Logical.Height))};
 }
 
 }  // namespace vcl
