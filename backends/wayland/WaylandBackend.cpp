@@ -48,6 +48,8 @@ TWaylandBackend::TWaylandBackend(wl_display* Display, TBoxBackend Boxes)
     : Display(Display), BoxBackendMaker(std::move(Boxes)) {
   const char* Trace = std::getenv("VELTRIX_TRACE_PRESENT");
   TracePresent = Trace && *Trace && *Trace != '0';
+  if (const char* Token = std::getenv("XDG_ACTIVATION_TOKEN")) StartToken = Token;
+  unsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 TWaylandBackend::~TWaylandBackend() {
@@ -264,6 +266,8 @@ void TWaylandBackend::OpenWindow(const TWindowSettings& Settings, TWindowEvents&
     zxdg_toplevel_decoration_v1_set_mode(Decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
   SetSurfaceSize();
+  if (Activation && !StartToken.empty())
+    xdg_activation_v1_activate(Activation, std::exchange(StartToken, {}).c_str(), Surface);
   // The first commit has no buffer: the compositor answers it with the first configure, after
   // which the first frame may be attached (WaitMessages asks the core for it).
   wl_surface_commit(Surface);
@@ -437,15 +441,10 @@ void TWaylandBackend::ShowError(const std::string& Text, const std::string& Capt
 std::optional<TStartFailure> TWaylandBackend::StartProgram(const TStartRequest& Request) {
   const std::string Token = ActivationToken();
   if (Token.empty()) return Programs.Start(Request);
-  // The program finds it in its environment; the launcher's own is left as it was.
-  const char* Was = std::getenv("XDG_ACTIVATION_TOKEN");
-  const std::string Kept = Was ? Was : "";
+  // The program finds it in its environment, for this start only.
   setenv("XDG_ACTIVATION_TOKEN", Token.c_str(), 1);
   std::optional<TStartFailure> Failure = Programs.Start(Request);
-  if (Was)
-    setenv("XDG_ACTIVATION_TOKEN", Kept.c_str(), 1);
-  else
-    unsetenv("XDG_ACTIVATION_TOKEN");
+  unsetenv("XDG_ACTIVATION_TOKEN");
   return Failure;
 }
 

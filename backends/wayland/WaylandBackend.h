@@ -134,6 +134,9 @@ class TWaylandBackend : public TBackend {
   std::unique_ptr<TBackend> BoxBackend;
   TPosixPrograms Programs;
   bool TracePresent = false;
+  // The token the desktop started the launcher with (XDG_ACTIVATION_TOKEN), which lets its
+  // window take the focus; the programs it starts get tokens of their own.
+  std::string StartToken;
 
   wl_registry* Registry = nullptr;
   wl_compositor* Compositor = nullptr;

@@ -43,6 +43,8 @@ def session(case, compositor):
     keys move the focus, its cue shows, Enter and Space press; Exit (weston), or the compositor's
     close (sway), ends it with 0."""
     with WaylandLauncher(case, compositor) as s:
+        # As a desktop starts it: with a token for its own window, which is no program's.
+        s.env["XDG_ACTIVATION_TOKEN"] = "from-the-desktop"
         s.start()
         first_frame(s, compositor)
         for answer, count in [("Escape", 0), ("click Cancel", 0), ("Return", 1)]:
@@ -82,12 +84,13 @@ def session(case, compositor):
         started = s.started()
         check(started[1].startswith("Tovarin-Nav.exe cwd=" + s.disc + " ") and
               started[2].startswith("installDriver.exe cwd=" + s.disc + " ") and
-              started[3].startswith("xdg-open [./] cwd=" + s.disc + " "), f"started {started}")
-        if compositor == "sway":
-            # sway offers xdg_activation_v1: each program gets a token of its own to take the
-            # focus with; weston 10 offers none.
-            tokens = [line.rpartition(" token=")[2] for line in started]
-            check(all(tokens) and len(set(tokens)) == len(tokens), f"the tokens handed: {tokens}")
+              started[3].startswith(f"xdg-open [{s.disc}] cwd={s.home} "), f"started {started}")
+        # sway offers xdg_activation_v1: each program gets a token of its own to take the focus
+        # with; weston 10 offers none, and the programs get no token at all.
+        tokens = [line.rpartition(" token=")[2] for line in started]
+        check("from-the-desktop" not in tokens and
+              (all(tokens) and len(set(tokens)) == len(tokens) if compositor == "sway" else
+               not any(tokens)), f"the tokens handed: {tokens}")
         # Keys through the compositor's keymap: the first shows the cue, on the top button; the
         # keypad's arrows move with Num Lock off; Enter presses; Space held past the keyboard's
         # repeat delay starts once.
