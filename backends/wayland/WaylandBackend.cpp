@@ -363,14 +363,19 @@ void TWaylandBackend::WaitMessages(int TimeoutMs) {
     poll(&Out, 1, -1);
   }
   const bool Due = Configured && !Painted;
-  pollfd In{C.wl_display_get_fd(Display), POLLIN, 0};
-  const int Ready = poll(&In, 1, Due ? 0 : RepeatTimeout(TimeoutMs));
-  if (Ready > 0)
+  // The compositor's connection, and the news that a program started has ended.
+  const int ChildEvents = Programs.ChildEvents();
+  pollfd In[2] = {{C.wl_display_get_fd(Display), POLLIN, 0}, {ChildEvents, POLLIN, 0}};
+  const int Ready = poll(In, ChildEvents >= 0 ? 2 : 1, Due ? 0 : RepeatTimeout(TimeoutMs));
+  if (Ready > 0 && In[0].revents)
     C.wl_display_read_events(Display);
   else
     C.wl_display_cancel_read(Display);
   if (Ready < 0 && errno != EINTR) std::perror("veltrix: poll");
   C.wl_display_dispatch_pending(Display);
+  if (ChildEvents >= 0 && In[1].revents)
+    for (const TStartFailure& Failure : Programs.Reap())
+      if (Events) Events->ProgramFailed(Failure);
   if (const int Fault = C.wl_display_get_error(Display))
     throw EWindowSystemError(std::string("The connection to the Wayland compositor failed: ") +
                              std::strerror(Fault));

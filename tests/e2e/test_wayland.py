@@ -110,6 +110,8 @@ def session(case, compositor):
         check(len(s.started()) == 6 and all(line.startswith("installDriver.exe ")
                                             for line in s.started()[4:]),
               f"Enter and a held Space started {s.started()[4:]}")
+        # Every program started is reaped once it ends: none is left as a zombie.
+        wait_for(lambda: not s.zombie_children(), "the programs started to be reaped", 5)
         # After the first frame each commit damages what changed: never the whole window.
         whole = (0, 0, *s.geometry(s.window)[2:])
         presents = s.presents()
