@@ -1,5 +1,21 @@
-// The X11 backend takes Xft and the ATK bridge from libraries loaded at run time, through tables
-// of the kind every Unix backend uses.
+// A table of functions taken from a library loaded at run time (dlopen), so that the program
+// links none of it. FUNCTIONS(F) names each function as F(name); the library's header gives
+// their types.
 #pragma once
 
-#include "backends/posix/LibraryTable.h"
+#include <dlfcn.h>
+
+// clang-format off
+#define VELTRIX_LIBRARY_DECLARE(Name) decltype(&::Name) Name = nullptr;
+#define VELTRIX_LIBRARY_LOAD(Name) \
+  if (!(Name = reinterpret_cast<decltype(Name)>(dlsym(Handle, #Name)))) return false;
+#define VELTRIX_LIBRARY_TABLE(Table, FUNCTIONS) \
+  struct Table { \
+    FUNCTIONS(VELTRIX_LIBRARY_DECLARE) \
+    /* Takes every function from Handle; false when one is missing. */ \
+    bool Load(void* Handle) { \
+      FUNCTIONS(VELTRIX_LIBRARY_LOAD) \
+      return true; \
+    } \
+  };
+// clang-format on

@@ -19,18 +19,6 @@ bool IsSet(const char* Name) {
   return Value && *Value;
 }
 
-#ifdef VELTRIX_WAYLAND
-// The message boxes of the Wayland window, until it has its own: the X11 ones, on the session's
-// Xwayland where it runs.
-std::unique_ptr<TBackend> X11Boxes() {
-  if (!IsSet("DISPLAY")) return nullptr;
-  std::string Error;
-  std::unique_ptr<TBackend> Boxes = ConnectX11(Error);
-  if (!Boxes) std::fprintf(stderr, "veltrix: no message boxes: %s\n", Error.c_str());
-  return Boxes;
-}
-#endif
-
 }  // namespace
 
 std::unique_ptr<TBackend> CreateBackend(std::string& Error) {
@@ -44,7 +32,7 @@ std::unique_ptr<TBackend> CreateBackend(std::string& Error) {
   if (Wayland || (!X11 && (IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET")))) {
 #ifdef VELTRIX_WAYLAND
     std::string Why;
-    if (std::unique_ptr<TBackend> Backend = ConnectWayland(Why, X11Boxes)) return Backend;
+    if (std::unique_ptr<TBackend> Backend = ConnectWayland(Why)) return Backend;
 #else
     std::string Why = "this launcher is built without Wayland";
 #endif

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <utility>
 
+#include "backends/desktop/DesktopFont.h"
+#include "backends/wayland/WaylandOwned.h"
+
 namespace vcl {
 
 namespace {
@@ -26,7 +29,7 @@ constexpr std::uint32_t kOutputVersion = 2;      // the output's scale
 
 }  // namespace
 
-std::unique_ptr<TWaylandBackend> TWaylandBackend::Connect(std::string& Error, TBoxBackend Boxes) {
+std::unique_ptr<TWaylandBackend> TWaylandBackend::Connect(std::string& Error) {
   if (!LoadWaylandLibraries(Error)) return nullptr;
   wl_display* Display = Wl().wl_display_connect(nullptr);
   if (!Display) {
@@ -35,17 +38,16 @@ std::unique_ptr<TWaylandBackend> TWaylandBackend::Connect(std::string& Error, TB
             (Name && *Name ? "'" + std::string(Name) + "'" : std::string("(no WAYLAND_DISPLAY)"));
     return nullptr;
   }
-  std::unique_ptr<TWaylandBackend> Backend(new TWaylandBackend(Display, std::move(Boxes)));
+  std::unique_ptr<TWaylandBackend> Backend(new TWaylandBackend(Display));
   if (!Backend->Bind(Error)) return nullptr;
   return Backend;
 }
 
-std::unique_ptr<TBackend> ConnectWayland(std::string& Error, TBoxBackendMaker Boxes) {
-  return TWaylandBackend::Connect(Error, std::move(Boxes));
+std::unique_ptr<TBackend> ConnectWayland(std::string& Error) {
+  return TWaylandBackend::Connect(Error);
 }
 
-TWaylandBackend::TWaylandBackend(wl_display* Display, TBoxBackend Boxes)
-    : Display(Display), BoxBackendMaker(std::move(Boxes)) {
+TWaylandBackend::TWaylandBackend(wl_display* Display) : Display(Display) {
   const char* Trace = std::getenv("VELTRIX_TRACE_PRESENT");
   TracePresent = Trace && *Trace && *Trace != '0';
   if (const char* Token = std::getenv("XDG_ACTIVATION_TOKEN")) StartToken = Token;
@@ -187,7 +189,7 @@ const xdg_toplevel_listener TWaylandBackend::ToplevelListener = {
     [](void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {},
     [](void* Data, xdg_toplevel*) {
       TWaylandBackend& B = Self(Data);
-      if (B.Events && !B.Modal) B.Events->CloseRequested();
+      if (B.Events && !B.Dialog) B.Events->CloseRequested();
     },
     [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
     [](void*, xdg_toplevel*, wl_array*) {}};
@@ -330,15 +332,6 @@ void TWaylandBackend::OnFrameDone() {
   Commit(Buffer, std::exchange(Unshown, {}));
 }
 
-// The box's loop serves no Wayland events: what was presented goes out now (the button drawn as
-// released under the box), without waiting for the compositor's frame callback.
-void TWaylandBackend::PresentNow() {
-  if (FrameCallback) wl_callback_destroy(FrameCallback);
-  FrameCallback = nullptr;
-  OnFrameDone();
-  Wl().wl_display_roundtrip(Display);  // the compositor has it before the box opens
-}
-
 void TWaylandBackend::Commit(wl_buffer* Buffer, const std::vector<TRect>& Areas) {
   wl_surface_attach(Surface, Buffer, 0, 0);
   for (const TRect& Area : Areas) {
@@ -381,6 +374,8 @@ void TWaylandBackend::WaitMessages(int TimeoutMs) {
                              std::strerror(Fault));
   // What waited for a buffer the compositor held goes out once it lets one go.
   if (!FrameCallback && !Unshown.empty()) OnFrameDone();
+  if (Dialog) Dialog->Flush();
+  if (Popup) Popup->Flush();
   RepeatKeys();
   // The first configure lets the first frame out: the core draws it whole, as on an expose.
   if (Configured && !Painted && Events) {
@@ -389,58 +384,26 @@ void TWaylandBackend::WaitMessages(int TimeoutMs) {
   }
 }
 
-TSize TWaylandBackend::ScreenSize() {
-  for (const TOutput& O : Outputs)
-    if (O.Mode.Width > 0 && O.Mode.Height > 0 &&
-        (EnteredOutputs.empty() || O.Output == EnteredOutputs.front()))
-      return O.Mode;
-  return ClientSize.Width > 0 ? ClientSize : TSize{1024, 768};
+// The desktop's font where it has one, else the built-in font: the texts show either way.
+std::unique_ptr<TTextFont> TWaylandBackend::OpenTextFont(int FontDpi) {
+  if (std::unique_ptr<TTextFont> Font = OpenDesktopFont(FontDpi)) return Font;
+  return MakeBitmapFont(ScaleForDpi(FontDpi));
 }
 
-std::vector<TMonitor> TWaylandBackend::Monitors() {
-  const TSize Size = ScreenSize();
-  const TRect Area{0, 0, Size.Width, Size.Height};
-  return {{Area, Area, true}};
+std::unique_ptr<TOwnedWindow> TWaylandBackend::OpenPopup(const TOwnedWindowSettings& Settings) {
+  return TWaylandOwned::OpenPopup(*this, Settings);
 }
 
-// The hint is not shown on Wayland yet.
-TSize TWaylandBackend::HintTextSize(const std::string&) { return {}; }
-
-// The boxes are the box backend's (the X11 one, where Xwayland runs); while one is open the
-// launcher's window takes no input, and what came for it meanwhile is dropped afterwards.
-int TWaylandBackend::MessageBox(const std::string& Text, const std::string& Caption,
-                                unsigned Flags) {
-  if (!BoxBackend && BoxBackendMaker) BoxBackend = BoxBackendMaker();
-  if (!BoxBackend) {
-    std::fprintf(stderr, "veltrix: %s: %s (no message box on this display: cancelled)\n",
-                 Caption.c_str(), Text.c_str());
-    return IDCANCEL;
-  }
-  PresentNow();
-  int Answer = IDCANCEL;
-  {
-    TScopedValue<bool> NoInput(Modal, true);
-    Answer = BoxBackend->MessageBox(Text, Caption, Flags);
-    Wl().wl_display_roundtrip(Display);
-  }
-  // The pointer's moves while the box was open were not the window's.
-  if (Events) Events->PointerMayHaveMoved();
-  return Answer;
+// The box over the window, which takes no input while it is open; screen readers do not see it
+// on Wayland yet.
+std::unique_ptr<TOwnedWindow> TWaylandBackend::OpenDialog(const TOwnedWindowSettings& Settings,
+                                                          TWindowEvents& DialogEvents,
+                                                          TAccessibleTree&, const std::string&) {
+  return TWaylandOwned::OpenDialog(*this, Settings, DialogEvents);
 }
 
-void TWaylandBackend::ShowError(const std::string& Text, const std::string& Caption) {
-  if (!BoxBackend && BoxBackendMaker) BoxBackend = BoxBackendMaker();
-  if (!BoxBackend) {
-    std::fprintf(stderr, "veltrix: %s\n", Text.c_str());
-    return;
-  }
-  PresentNow();
-  {
-    TScopedValue<bool> NoInput(Modal, true);
-    BoxBackend->ShowError(Text, Caption);
-    Wl().wl_display_roundtrip(Display);
-  }
-  if (Events) Events->PointerMayHaveMoved();
+void TWaylandBackend::LogError(const std::string& Text) {
+  std::fprintf(stderr, "veltrix: %s\n", Text.c_str());
 }
 
 std::optional<TStartFailure> TWaylandBackend::StartProgram(const TStartRequest& Request) {

@@ -21,12 +21,12 @@
 
 namespace vcl {
 
+class TWaylandOwned;
+
 class TWaylandBackend : public TBackend {
  public:
-  using TBoxBackend = TBoxBackendMaker;
-
   // ConnectWayland's.
-  static std::unique_ptr<TWaylandBackend> Connect(std::string& Error, TBoxBackend Boxes = {});
+  static std::unique_ptr<TWaylandBackend> Connect(std::string& Error);
   ~TWaylandBackend() override;
   TWaylandBackend(const TWaylandBackend&) = delete;
   TWaylandBackend& operator=(const TWaylandBackend&) = delete;
@@ -38,20 +38,15 @@ class TWaylandBackend : public TBackend {
   void Present(const TFramebuffer& Frame, const TRect& Rect) override;
   void WaitMessages(int TimeoutMs) override;
 
-  // Wayland tells a client nothing of where its windows are: the client area is the origin of
-  // its own screen, the output it is on.
-  TPoint ClientOrigin() override { return {}; }
   // The compositor tells the window of the pointer only while it is over it.
   std::optional<TPoint> PointerPosition() override;
-  TSize ScreenSize() override;
-  std::vector<TMonitor> Monitors() override;
 
-  TSize HintTextSize(const std::string& Text) override;
-  void ShowHint(const std::string&, const THintPlace&) override {}
-  void HideHint() override {}
-
-  int MessageBox(const std::string& Text, const std::string& Caption, unsigned Flags) override;
-  void ShowError(const std::string& Text, const std::string& Caption) override;
+  std::unique_ptr<TTextFont> OpenTextFont(int Dpi) override;
+  std::unique_ptr<TOwnedWindow> OpenPopup(const TOwnedWindowSettings& Settings) override;
+  std::unique_ptr<TOwnedWindow> OpenDialog(const TOwnedWindowSettings& Settings,
+                                           TWindowEvents& Events, TAccessibleTree& Tree,
+                                           const std::string& Text) override;
+  void LogError(const std::string& Text) override;
 
   std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override;
   std::string LauncherFolder() override { return Programs.LauncherFolder(); }
@@ -68,7 +63,9 @@ class TWaylandBackend : public TBackend {
     TSize Mode;  // its current mode, in its pixels
   };
 
-  TWaylandBackend(wl_display* Display, TBoxBackend Boxes);
+  friend class TWaylandOwned;
+
+  TWaylandBackend(wl_display* Display);
   // Binds the globals; false, naming the first one missing in Error, without those required.
   bool Bind(std::string& Error);
 
@@ -97,7 +94,6 @@ class TWaylandBackend : public TBackend {
 
   // Commits what was presented while the compositor drew the last frame.
   void OnFrameDone();
-  void PresentNow();
   void Commit(wl_buffer* Buffer, const std::vector<TRect>& Areas);
 
   // Input (WaylandInput.cpp).
@@ -105,14 +101,21 @@ class TWaylandBackend : public TBackend {
   static const wl_pointer_listener PointerListener;
   static const wl_keyboard_listener KeyboardListener;
   void OnSeatCapabilities(std::uint32_t Capabilities);
-  void OnPointerEnter(std::uint32_t Serial, wl_fixed_t X, wl_fixed_t Y);
+  // Where a surface's input goes: the window's events (none while a box is open) or the box's,
+  // and the surface's size in device pixels and in the compositor's units.
+  struct TInputTarget {
+    TWindowEvents* Events = nullptr;
+    TSize Device, Logical;
+  };
+  TInputTarget TargetOf(wl_surface* Surface) const;
+  void OnPointerEnter(std::uint32_t Serial, wl_surface* Surface, wl_fixed_t X, wl_fixed_t Y);
   void OnPointerMotion(wl_fixed_t X, wl_fixed_t Y);
   void OnPointerButton(std::uint32_t Serial, std::uint32_t Time, std::uint32_t Button,
                        std::uint32_t State);
   void OnPointerLeave();
   void OnPointerFrame();
   void OnKeymap(std::uint32_t Format, int Fd, std::uint32_t Size);
-  void OnKeyboardEnter(std::uint32_t Serial, const wl_array* Keys);
+  void OnKeyboardEnter(std::uint32_t Serial, wl_surface* Surface, const wl_array* Keys);
   void OnKeyboardLeave();
   void OnKey(std::uint32_t Serial, std::uint32_t Key, std::uint32_t State);
   void OnModifiers(std::uint32_t Depressed, std::uint32_t Latched, std::uint32_t Locked,
@@ -123,6 +126,8 @@ class TWaylandBackend : public TBackend {
   void SetCursor(std::uint32_t Serial);
   TShiftState Shift() const;
   TPoint ToClient(wl_fixed_t X, wl_fixed_t Y) const;
+  // The dialog or popup went: no input goes to it any more.
+  void OwnedGone(TWaylandOwned* Owned);
   void ReleaseInput();
 
   // A token that lets the program started take the focus, or empty where the compositor gives
@@ -130,8 +135,6 @@ class TWaylandBackend : public TBackend {
   std::string ActivationToken();
 
   wl_display* const Display;
-  TBoxBackend BoxBackendMaker;
-  std::unique_ptr<TBackend> BoxBackend;
   TPosixPrograms Programs;
   bool TracePresent = false;
   // The token the desktop started the launcher with (XDG_ACTIVATION_TOKEN), which lets its
@@ -167,14 +170,17 @@ class TWaylandBackend : public TBackend {
   const TFramebuffer* ShownFrame = nullptr;
   wl_callback* FrameCallback = nullptr;  // the compositor has not yet drawn the last commit
   std::vector<TRect> Unshown;            // presented since, to commit when it has
-  bool Modal = false;                    // a message box is open: the window takes no input
+  TWaylandOwned* Dialog = nullptr;       // the open message box: the window takes no input
+  TWaylandOwned* Popup = nullptr;        // the hint
 
   // The seat.
   wl_pointer* Pointer = nullptr;
   wl_keyboard* Keyboard = nullptr;
   std::uint32_t InputSerial = 0;  // of the last press, for the activation token
   bool PointerIn = false;
-  bool HadKeyboard = false;  // the window had the keyboard's focus before
+  wl_surface* PointerSurface = nullptr;   // the surface the pointer is over
+  wl_surface* KeyboardSurface = nullptr;  // the surface that has the keyboard
+  bool HadKeyboard = false;               // the window had the keyboard's focus before
   bool MotionPending = false;
   TPoint PointerAt;
   unsigned ButtonsDown = 0;  // by TMouseButton

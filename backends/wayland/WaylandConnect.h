@@ -2,7 +2,6 @@
 // systems.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,12 +9,9 @@
 
 namespace vcl {
 
-// A backend that shows the message boxes where the Wayland one has none of its own.
-using TBoxBackendMaker = std::function<std::unique_ptr<TBackend>()>;
-
 // Connects to the compositor WAYLAND_DISPLAY (or WAYLAND_SOCKET) names; returns null and says
 // why in Error where the libraries are missing, no compositor answers, or it lacks one of the
 // globals the window needs (wl_compositor, wl_shm, xdg_wm_base, wl_seat).
-std::unique_ptr<TBackend> ConnectWayland(std::string& Error, TBoxBackendMaker Boxes);
+std::unique_ptr<TBackend> ConnectWayland(std::string& Error);
 
 }  // namespace vcl

@@ -9,6 +9,7 @@
 
 #include "backends/wayland/WaylandBackend.h"
 #include "backends/wayland/WaylandKeys.h"
+#include "backends/wayland/WaylandOwned.h"
 
 namespace vcl {
 
@@ -45,9 +46,7 @@ const wl_seat_listener TWaylandBackend::SeatListener = {
 
 const wl_pointer_listener TWaylandBackend::PointerListener = {
     [](void* Data, wl_pointer*, std::uint32_t Serial, wl_surface* Surface, wl_fixed_t X,
-       wl_fixed_t Y) {
-      if (Surface == Self(Data).Surface) Self(Data).OnPointerEnter(Serial, X, Y);
-    },
+       wl_fixed_t Y) { Self(Data).OnPointerEnter(Serial, Surface, X, Y); },
     [](void* Data, wl_pointer*, std::uint32_t, wl_surface*) { Self(Data).OnPointerLeave(); },
     [](void* Data, wl_pointer*, std::uint32_t, wl_fixed_t X, wl_fixed_t Y) {
       Self(Data).OnPointerMotion(X, Y);
@@ -66,7 +65,7 @@ const wl_keyboard_listener TWaylandBackend::KeyboardListener = {
       Self(Data).OnKeymap(Format, Fd, Size);
     },
     [](void* Data, wl_keyboard*, std::uint32_t Serial, wl_surface* Surface, wl_array* Keys) {
-      if (Surface == Self(Data).Surface) Self(Data).OnKeyboardEnter(Serial, Keys);
+      Self(Data).OnKeyboardEnter(Serial, Surface, Keys);
     },
     [](void* Data, wl_keyboard*, std::uint32_t, wl_surface*) { Self(Data).OnKeyboardLeave(); },
     [](void* Data, wl_keyboard*, std::uint32_t Serial, std::uint32_t, std::uint32_t Key,
@@ -119,8 +118,28 @@ void TWaylandBackend::ReleaseInput() {
 // Pointer ----------------------------------------------------------------------------------
 
 // The compositor's units on the surface, as the client area's device pixels.
+// The window's input goes to the core's window, but for nothing while a box is open; the box's
+// to the box. Anything else (the hint, a surface gone) takes none.
+TWaylandBackend::TInputTarget TWaylandBackend::TargetOf(wl_surface* Target) const {
+  if (Target && Target == Surface) return {Dialog ? nullptr : Events, ClientSize, LogicalSize()};
+  if (Dialog && Target == Dialog->Surface())
+    return {&Dialog->Events(), Dialog->DeviceSize(), Dialog->LogicalSize()};
+  return {};
+}
+
 TPoint TWaylandBackend::ToClient(wl_fixed_t X, wl_fixed_t Y) const {
-  return DevicePoint(X, Y, ClientSize, LogicalSize());
+  const TInputTarget T = TargetOf(PointerSurface);
+  return T.Logical.Width > 0 ? DevicePoint(X, Y, T.Device, T.Logical) : TPoint{};
+}
+
+void TWaylandBackend::OwnedGone(TWaylandOwned* Owned) {
+  if (PointerSurface == Owned->Surface()) {
+    PointerSurface = nullptr;
+    PointerIn = false;
+  }
+  if (KeyboardSurface == Owned->Surface()) KeyboardSurface = nullptr;
+  if (Dialog == Owned) Dialog = nullptr;
+  if (Popup == Owned) Popup = nullptr;
 }
 
 std::optional<TPoint> TWaylandBackend::PointerPosition() {
@@ -179,9 +198,11 @@ void TWaylandBackend::SetCursor(std::uint32_t Serial) {
                         static_cast<std::int32_t>(Image->hotspot_y) / Scale);
 }
 
-void TWaylandBackend::OnPointerEnter(std::uint32_t Serial, wl_fixed_t X, wl_fixed_t Y) {
+void TWaylandBackend::OnPointerEnter(std::uint32_t Serial, wl_surface* Target, wl_fixed_t X,
+                                     wl_fixed_t Y) {
   SetCursor(Serial);
-  PointerIn = true;
+  PointerSurface = Target;
+  PointerIn = Target && Target == Surface;
   PointerAt = ToClient(X, Y);
   MotionPending = true;
   // A pointer of version 5 or later ends each group of events with a frame.
@@ -195,14 +216,17 @@ void TWaylandBackend::OnPointerMotion(wl_fixed_t X, wl_fixed_t Y) {
 }
 
 void TWaylandBackend::OnPointerFrame() {
-  if (!std::exchange(MotionPending, false) || !PointerIn || !Events || Modal) return;
-  Events->PointerMoved(PointerAt, Shift());
+  TWindowEvents* To = TargetOf(PointerSurface).Events;
+  if (!std::exchange(MotionPending, false) || !To) return;
+  To->PointerMoved(PointerAt, Shift());
 }
 
 void TWaylandBackend::OnPointerLeave() {
+  TWindowEvents* To = TargetOf(PointerSurface).Events;
+  PointerSurface = nullptr;
   PointerIn = false;
   MotionPending = false;
-  if (Events && !Modal) Events->PointerLeft();
+  if (To) To->PointerLeft();
 }
 
 // While a button is down the compositor sends the pointer's events here, wherever it goes, as
@@ -216,15 +240,16 @@ void TWaylandBackend::OnPointerButton(std::uint32_t Serial, std::uint32_t Time, 
   const unsigned Mask = 1u << B->Button;
   ButtonsDown = Press ? ButtonsDown | Mask : ButtonsDown & ~Mask;
   if (Press) InputSerial = Serial;
-  if (!Events || Modal) return;
-  if (std::exchange(MotionPending, false) && PointerIn) Events->PointerMoved(PointerAt, Shift());
+  TWindowEvents* To = TargetOf(PointerSurface).Events;
+  if (!To) return;
+  if (std::exchange(MotionPending, false)) To->PointerMoved(PointerAt, Shift());
   if (!Press) {
-    Events->ButtonUp(B->Button, PointerAt, Shift());
+    To->ButtonUp(B->Button, PointerAt, Shift());
     return;
   }
   if (B->Button != mbLeft) {
     HavePrevPress = false;
-    Events->ButtonDown(B->Button, PointerAt, Shift());
+    To->ButtonDown(B->Button, PointerAt, Shift());
     return;
   }
   const bool Double = HavePrevPress && Time - PrevPressTime <= DoubleClickMs &&
@@ -234,9 +259,9 @@ void TWaylandBackend::OnPointerButton(std::uint32_t Serial, std::uint32_t Time, 
   PrevPressTime = Time;
   PrevPressAt = PointerAt;
   if (Double)
-    Events->ButtonDouble(mbLeft, PointerAt, Shift());
+    To->ButtonDouble(mbLeft, PointerAt, Shift());
   else
-    Events->ButtonDown(mbLeft, PointerAt, Shift());
+    To->ButtonDown(mbLeft, PointerAt, Shift());
 }
 
 // Keyboard ---------------------------------------------------------------------------------
@@ -264,22 +289,25 @@ void TWaylandBackend::OnKeymap(std::uint32_t Format, int Fd, std::uint32_t Size)
   ShiftMask = Shift == XKB_MOD_INVALID ? 0 : 1u << Shift;
 }
 
-// The keys held as the window gets the keyboard were pressed for another window (the box that
+// The keys held as a window gets the keyboard were pressed for another one (the box that
 // answered on one, say): as on X11, their auto-repeat is a repeat and their release that of a
-// key never pressed here.
-// Back from another window, the launcher may have missed the pointer's moves (a compositor's
-// window switcher takes them).
-void TWaylandBackend::OnKeyboardEnter(std::uint32_t, const wl_array* Keys) {
+// key never pressed here. Back from another window, the launcher may have missed the pointer's
+// moves (a compositor's window switcher takes them).
+void TWaylandBackend::OnKeyboardEnter(std::uint32_t, wl_surface* Target, const wl_array* Keys) {
+  KeyboardSurface = Target;
   const auto* Key = static_cast<const std::uint32_t*>(Keys->data);
   for (std::size_t I = 0; I < Keys->size / sizeof(std::uint32_t); ++I)
     if (Key[I] < KeysDown.size()) KeysDown.set(Key[I]);
-  if (std::exchange(HadKeyboard, true) && !Modal && Events) Events->PointerMayHaveMoved();
+  if (Target != Surface) return;
+  if (std::exchange(HadKeyboard, true) && !Dialog && Events) Events->PointerMayHaveMoved();
 }
 
 void TWaylandBackend::OnKeyboardLeave() {
+  TWindowEvents* To = TargetOf(KeyboardSurface).Events;
+  KeyboardSurface = nullptr;
   KeysDown.reset();  // their releases go to another window
   RepeatCode = 0;
-  if (Events) Events->FocusLost();
+  if (To) To->FocusLost();
 }
 
 void TWaylandBackend::OnModifiers(std::uint32_t Depressed, std::uint32_t Latched,
@@ -307,7 +335,8 @@ void TWaylandBackend::OnKey(std::uint32_t Serial, std::uint32_t Key, std::uint32
 }
 
 void TWaylandBackend::ReportKey(std::uint32_t Code, bool Press, bool Repeat) {
-  if (!Events || Modal || !XkbState) return;
+  TWindowEvents* To = TargetOf(KeyboardSurface).Events;
+  if (!To || !XkbState) return;
   // The key's unshifted symbol; the keypad's are digits with Num Lock on and move as the main
   // ones without it, as on Windows: the state says which, Shift left out (it would turn them
   // around).
@@ -322,9 +351,9 @@ void TWaylandBackend::ReportKey(std::uint32_t Code, bool Press, bool Repeat) {
   if (!Key) return;
   const TShiftState After = ShiftAfterKeyCode(Shift(), Key, Press);
   if (Press)
-    Events->KeyDown(Key, After, Repeat);
+    To->KeyDown(Key, After, Repeat);
   else
-    Events->KeyUp(Key, After);
+    To->KeyUp(Key, After);
 }
 
 void TWaylandBackend::RepeatKeys() {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "backends/posix/LibraryTable.h"
+#include "backends/desktop/RuntimeLibrary.h"
 
 namespace vcl {
 

@@ -15,7 +15,7 @@ import subprocess
 import threading
 import time
 
-from harness.buttons import BUTTONS, ON_SCREEN
+from harness.buttons import BUTTONS, ON_SCREEN, device_rect
 from harness.display import check, run, wait_for
 from harness.runner import main
 from harness.wayland import WaylandLauncher, preview
@@ -38,7 +38,8 @@ def first_frame(s, label):
 
 def session(case, compositor):
     """The window opens with the preview's pixels; the Warning box answers Escape, a click on
-    Cancel and Return, and only the last starts the CE installer; each button shows its three
+    Cancel and Return, and only the last starts the CE installer; the tooltip shows below the
+    pointer; each button shows its three
     pictures (the compositor's pointer left out); each program button starts its program; the
     keys move the focus, its cue shows, Enter and Space press; Exit (weston), or the compositor's
     close (sway), ends it with 0."""
@@ -50,24 +51,43 @@ def session(case, compositor):
         for answer, count in [("Escape", 0), ("click Cancel", 0), ("Return", 1)]:
             # Onto the button, and clicked once the window shows the pointer over it: a
             # compositor gives the pointer back to the window under it when it moves, not as
-            # the box over it goes, and weston drops a click that comes on the heels of that.
+            # the box over it goes.
             s.move_to("BmpBtn5", dy=20)
             s.expect_client(f"before-{answer.split()[-1]}", {"BmpBtn5": "moveon"},
                             hidden=lambda: [s.pointer_area()])
+            s.move_to("BmpBtn5")
+            s.screen_before_box()
             s.click_on("BmpBtn5")
-            box = wait_for(lambda: s.find_window("^Warning$"),
+            ox, oy = s.origin
+            x, y, w, h = device_rect(BUTTONS["BmpBtn5"].rect, s.dpi)
+            unlit = [(ox + x, oy + y, w, h)]  # the button shows what the pointer says after it
+            box = wait_for(lambda: s.find_box(hidden=unlit),
                            f"the Warning box (the launcher said {s.said()})")
-            wait_for(lambda: s.x("xdotool", "getwindowfocus").strip() == box, "focus on the box")
+            wait_for(s.box_focused, "focus on the box")
+            # On the screen: its text area's white at its top right corner, off the pointer.
+            corner = (box[0] + box[2] - 5, box[1] + 1, 4, 4)
+            wait_for(lambda: set(s.pixels(corner).values()) == {(255, 255, 255)},
+                     "the box on the screen")
             if answer == "click Cancel":
                 s.keep(s.grab(f"{compositor}-warning"), f"{compositor}-warning")
-                bx, by, bw, bh = s.geometry(box)
+                bx, by, bw, bh = box
                 s.click(bx + bw - 12 - 75 // 2, by + bh - 12 - 23 // 2)
             else:
                 s.user("xdotool", "key", answer)
-            wait_for(lambda: not s.find_window("^Warning$"), f"the box to close on {answer}")
+            wait_for(lambda: not s.find_box(hidden=unlit), f"the box to close on {answer}")
             wait_for(lambda: len(s.started()) == count, f"{count} starts after {answer}")
         check(s.started()[-1].startswith("INSTALL.exe cwd=" + s.disc + " "),
               f"started {s.started()}")
+        # The tooltip: a popup the compositor places 20 units below the pointer, its left edge
+        # at the pointer's, pale yellow inside its border; gone once the pointer leaves.
+        s.move_to("BmpBtn2")
+        px, py = s.at("BmpBtn2")
+        padding = (px + 26 * s.scale, py + 21 * s.scale, 10, 2 * s.scale)
+        wait_for(lambda: set(s.pixels(padding).values()) == {s.info_background}, "the tooltip")
+        s.keep(s.grab(f"{compositor}-tooltip"), f"{compositor}-tooltip")
+        s.move(*s.corner)
+        wait_for(lambda: s.info_background not in s.pixels(padding).values(),
+                 "the tooltip to go")
         pointer = lambda: [s.pointer_area()]
         for name in ON_SCREEN:
             s.move_to(name)

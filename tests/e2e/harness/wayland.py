@@ -6,6 +6,7 @@ sway refuses to run as root: it runs as an unprivileged user of its own (SWAY_US
 missing. Neither compositor tells a client where its window is, so the client area is found on
 the screen by its first frame."""
 
+import json
 import os
 import pwd
 import re
@@ -13,7 +14,7 @@ import subprocess
 
 from .buttons import HEIGHT, WIDTH, device_rect
 from .display import (POINTER_BOX, POINTER_REACH, WAYLAND_MARGIN, WESTON_CONFIG, Failure, crop,
-                      read_tail, run, wait_for)
+                      masked, read_tail, run, wait_for)
 from .x11 import STUB_SCRIPT, X11Launcher, covers
 
 SWAY_USER = "veltrix-e2e"
@@ -210,6 +211,63 @@ class WaylandLauncher(X11Launcher):
             return super().geometry(window)
         _, _, w, h = device_rect((0, 0, WIDTH, HEIGHT), self.dpi)
         return (*self.found_at, w, h)
+
+    # The message box: a Wayland window of the launcher's, which no X tool sees -------------
+
+    def screen_before_box(self):
+        """Keeps the screen as it is before a box opens, which weston's box is found against."""
+        self.before_box = self.grab("before-box")
+
+    def _sway_window(self, title):
+        """sway's node of the visible window titled so, or None."""
+        def walk(node):
+            if node.get("name") == title and node.get("visible"):
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = walk(child)
+                if found:
+                    return found
+            return None
+        return walk(json.loads(run("swaymsg", "-s", self.sway_ipc(), "-t", "get_tree")))
+
+    def find_box(self, title="Warning", hidden=()):
+        """The box's client area on the screen (x, y, w, h) while it shows, else None: from
+        sway's tree of windows, or on weston where the screen differs from how it was before
+        the box (screen_before_box), the pointer and the hidden rectangles left out (what the
+        launcher may draw otherwise meanwhile)."""
+        if self.compositor == "sway":
+            node = self._sway_window(title)
+            if not node:
+                return None
+            r = node["rect"]
+            return tuple(v * self.scale for v in (r["x"], r["y"], r["width"], r["height"]))
+        now = self.grab("box")
+        hidden = [self.pointer_area(), *hidden]
+        before = masked(self.before_box, hidden, self.before_box[:-4] + "-masked.png")
+        after = masked(now, hidden, now[:-4] + "-masked.png")
+        diff = os.path.join(self.tmp, "box-diff.png")
+        subprocess.run(["compare", "-metric", "AE", "-compose", "src", "-highlight-color", "white",
+                        "-lowlight-color", "black", before, after, diff], capture_output=True,
+                       timeout=30)
+        w, h, x, y = (int(v) for v in
+                      run("convert", diff, "-trim", "-format", "%w %h %X %Y", "info:").split())
+        if w <= 100 or h <= 50:
+            return None
+        # The box is its white text area above its grey bar of buttons (two margins of 12 units
+        # around a button 23 high): found by the white inside what changed.
+        tw, th, tx, ty = (int(v) for v in run(
+            "convert", now, *crop((x, y, w, h)), "-fill", "black", "+opaque", "white", "-trim",
+            "-format", "%w %h %X %Y", "info:").split())
+        bar = (2 * 12 + 23) * self.scale
+        return x + tx, y + ty, tw, th + bar
+
+    def box_focused(self, title="Warning"):
+        """Whether the box has the keyboard's focus: sway says so; weston gives a new window the
+        focus, and tells no one."""
+        if self.compositor != "sway":
+            return True
+        node = self._sway_window(title)
+        return bool(node and node.get("focused"))
 
     def pointer_area(self):
         """Where the compositor may draw the pointer's picture: (x, y, w, h)."""
