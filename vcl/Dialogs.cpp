@@ -166,7 +166,8 @@ void TMessageForm::DrawAll() {
 void TMessageForm::DrawButton(int Index) {
   const TButton& B = FButtons[static_cast<std::size_t>(Index)];
   const bool IsDefault = Index == FFocus;
-  FillFrame(FFrame, B.Bounds, Index == FPressed ? ButtonFaceDown : ButtonFace);
+  FillFrame(FFrame, B.Bounds,
+            Index == FPressed && FPressedUnderPointer ? ButtonFaceDown : ButtonFace);
   // The edge is one unit wide, two for the default button: rings of one pixel, one inside the
   // other, as many as the scale makes of it.
   const int Edge = Px(IsDefault ? 2 : 1);
@@ -204,6 +205,15 @@ void TMessageForm::ButtonDown(TMouseButton Button, TPoint At, TShiftState) {
   if (Button != mbLeft) return;
   FPressed = ButtonAt(At);
   if (FPressed < 0) return;
+  FPressedUnderPointer = true;
+  DrawButton(FPressed);
+  Show(FButtons[static_cast<std::size_t>(FPressed)].Bounds);
+}
+
+// A held button looks pressed only while the pointer is on it, where its release answers.
+void TMessageForm::PointerMoved(TPoint At, TShiftState) {
+  if (FPressed < 0 || (ButtonAt(At) == FPressed) == FPressedUnderPointer) return;
+  FPressedUnderPointer = !FPressedUnderPointer;
   DrawButton(FPressed);
   Show(FButtons[static_cast<std::size_t>(FPressed)].Bounds);
 }

@@ -34,7 +34,7 @@ class TMessageForm final : public TWindowEvents, public TAccessibleTree {
   int FocusedButton() const { return FFocus; }
 
   // The dialog's events (TWindowEvents), in its client coordinates.
-  void PointerMoved(TPoint, TShiftState) override {}
+  void PointerMoved(TPoint At, TShiftState Shift) override;
   void ButtonDown(TMouseButton Button, TPoint At, TShiftState Shift) override;
   void ButtonDouble(TMouseButton Button, TPoint At, TShiftState Shift) override {
     ButtonDown(Button, At, Shift);
@@ -81,9 +81,10 @@ class TMessageForm final : public TWindowEvents, public TAccessibleTree {
   const int FCancelAnswer;  // the answer of Escape and of closing the box
   std::vector<std::string> FLines;
   int FTextAreaHeight = 0;
-  std::vector<TButton> FButtons;  // the first is the default
-  int FFocus = 0;                 // the button Enter and Space press
-  int FPressed = -1;              // the button the left mouse button holds down, if any
+  std::vector<TButton> FButtons;      // the first is the default
+  int FFocus = 0;                     // the button Enter and Space press
+  int FPressed = -1;                  // the button the left mouse button holds down, if any
+  bool FPressedUnderPointer = false;  // whether the pointer is on that button
   int FAnswer = 0;
   TFramebuffer FFrame;
   // The dialog shows the frame while it is open, so the frame outlives it.

@@ -80,8 +80,10 @@ bool TX11Dialog::Open(const TOwnedWindowSettings& Settings) {
   Attrs.colormap = V.Cmap;
   Attrs.border_pixel = 0;
   Attrs.background_pixel = V.PixelOf(DefaultSysColor(COLOR_BTNFACE));
-  Attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                     FocusChangeMask | StructureNotifyMask;
+  // The pointer's moves matter only while a button is held: the held button looks pressed
+  // only while the pointer is on it.
+  Attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask |
+                     KeyPressMask | FocusChangeMask | StructureNotifyMask;
   W = XCreateWindow(Dpy, V.Root, X, Y, static_cast<unsigned>(Size.Width),
                     static_cast<unsigned>(Size.Height), 0, V.Depth, InputOutput, V.Vis,
                     CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &Attrs);
@@ -156,6 +158,9 @@ void TX11Dialog::Dispatch(XEvent& Event) {
         else
           Events.ButtonUp(Button->Button, At, Shift);
       }
+      break;
+    case MotionNotify:
+      Events.PointerMoved({Event.xmotion.x, Event.xmotion.y}, ShiftOf(Event.xmotion.state));
       break;
     case KeyPress:
       if (const TKeyCode Key = KeyCodeOf(XLookupKeysym(&Event.xkey, 0)))
