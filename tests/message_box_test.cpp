@@ -145,6 +145,31 @@ TEST(MessageForm, AClickAnswersOnlyWhereItsPressBegan) {
   EXPECT_EQ(Clicked.Backend.DialogScreen.Pixel(120, 50), ButtonFace);
 }
 
+// A held button shows itself pressed only while the pointer is on it, as its release answers
+// only there.
+TEST(MessageForm, AHeldButtonLooksUpWhileThePointerIsOffIt) {
+  const TPoint Ok{50, 55}, Cancel{130, 55};
+  const TShiftState Held = TShiftState() << ssLeft;
+  TBox Box;
+  EXPECT_THROW(Box.Run([&](THeadlessBackend& B) {
+    B.PostButtonDown(mbLeft, Ok);
+    B.PostPointerMove(Cancel, Held);
+  }),
+               Exception);
+  EXPECT_EQ(Box.Backend.DialogScreen.Pixel(40, 50), ButtonFace) << "slid off OK";
+  EXPECT_EQ(Box.Form.Frame().Pixel(100, 47), ButtonFace) << "Cancel was not pressed";
+  EXPECT_TRUE(Box.Form.States(0).Pressed) << "OK is still held";
+
+  TBox Back;
+  EXPECT_EQ(Back.Run([&](THeadlessBackend& B) {
+    B.PostButtonDown(mbLeft, Ok);
+    B.PostPointerMove(Cancel, Held);
+    B.PostPointerMove(Ok, Held);
+    B.PostButtonUp(mbLeft, Ok);
+  }),
+            IDOK);
+}
+
 TEST(MessageForm, ItsTreeNamesTheBoxAndItsButtonsAndTheirActionsAnswer) {
   TBox Box;
   EXPECT_EQ(Box.Form.Name(), "Warning");

@@ -858,6 +858,39 @@ def case_warning_box_frame(case):
         check(not s.started(), f"Escape started {s.started()}")
 
 
+def case_box_press_slides_off(case):
+    """A press on the Warning box's OK looks pressed while the pointer is on OK, and up once it
+    slides onto Cancel, where its release would answer nothing; back on OK, the release
+    answers OK."""
+    pressed, up = (204, 228, 247), (225, 225, 225)
+    with X11Launcher(case, wm=True) as s:
+        s.start()
+        s.click_on("BmpBtn5")
+        box = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
+        wait_for(lambda: s.viewable(box), "the Warning box to show", 5)
+        bx, by, bw, bh = s.geometry(box)
+        # OK and Cancel, 75 x 23 each, 8 apart, 12 in from the box's right and bottom edges.
+        cancel = (bx + bw - 12 - 75 // 2, by + bh - 12 - 23 // 2)
+        ok = (cancel[0] - 83, cancel[1])
+        ok_face = (ok[0] - 30, ok[1] - 6, 1, 1)  # inside the focus cue, off the lettering
+
+        def ok_shows(colour):
+            return wait_for(lambda: s.pixels(ok_face)[(0, 0)] == colour,
+                            f"OK to look {'pressed' if colour == pressed else 'up'}", 5)
+        s.move(*ok)
+        s.user("xdotool", "mousedown", "1")
+        ok_shows(pressed)
+        s.move(*cancel)
+        ok_shows(up)
+        s.keep(s.grab("slid-onto-cancel", (bx, by, bw, bh)), "slid-onto-cancel")
+        s.move(*ok)
+        ok_shows(pressed)
+        s.user("xdotool", "mouseup", "1")
+        wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
+        wait_for(lambda: len(s.started()) == 1, "the CE installer to start")
+        check(s.started()[0].startswith("INSTALL.exe"), f"started {s.started()}")
+
+
 def boxes_under(case, wm):
     """The start-failure box and the Warning box under a window manager (None: none): each
     takes the keyboard's focus, is answered, and the launcher lives on to end with Exit."""
