@@ -95,8 +95,10 @@ bool TX11Dialog::Open(const TOwnedWindowSettings& Settings) {
   WmHints.initial_state = NormalState;
   XSetWMHints(Dpy, W, &WmHints);
   SetFixedSize(Dpy, W, X, Y, Size.Width, Size.Height, GravityFor({X, Y}, Size, Monitors));
-  Atom DeleteWindow = Atoms.WmDeleteWindow;
-  XSetWMProtocols(Dpy, W, &DeleteWindow, 1);
+  // Its process and machine, and the ping answered, as the launcher's own window: a desktop
+  // that offers to end a program from its box finds which one.
+  SetProtocols(Dpy, Atoms, W);
+  SetOwnerAndStart(Dpy, Atoms, W, {});
   SetWindowType(Dpy, Atoms, W, Atoms.NetWmWindowTypeDialog);
   SetDialogDecorations(Dpy, Atoms, W);
   Atom Modal = Atoms.NetWmStateModal;
@@ -172,6 +174,7 @@ void TX11Dialog::Dispatch(XEvent& Event) {
       break;
     case ClientMessage:
       if (IsDeleteRequest(B.Atoms, Event)) Events.CloseRequested();
+      if (IsPing(B.Atoms, Event)) AnswerPing(Dpy, B.Visual.Root, Event);
       break;
   }
 }

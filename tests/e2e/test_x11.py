@@ -102,7 +102,8 @@ def case_desktop_start(case):
     """Started by a desktop with a startup id, the window names its process and machine, carries
     the id and the time of the user's action the id holds, and the desktop hears that the start
     is complete once the window shows; a program it starts inherits no id. A ping is answered,
-    with a box open too; each press is the window's latest user time."""
+    with a box open too, and the box names the process and answers its own; each press is the
+    window's latest user time."""
     with X11Launcher(case, wm=True) as s:
         installer = os.path.join(s.disc, "Tovarin Navigator", "Tovarin-Nav.exe")
         with open(installer, "w") as f:
@@ -139,6 +140,14 @@ def case_desktop_start(case):
         dialog = wait_for(lambda: s.find_window("^Warning$"), "the Warning box")
         check(s.x(case.options.desktop_probe, "ping", s.window).strip() == "pong",
               "no pong while the box is open")
+        # The box names the launcher's process and machine, and answers a ping of its own.
+        box_props = s.x("xprop", "-id", dialog)
+        for expected in [f"_NET_WM_PID(CARDINAL) = {s.launcher.pid}",
+                         f'WM_CLIENT_MACHINE(STRING) = "{socket.gethostname()}"',
+                         "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW, _NET_WM_PING"]:
+            check(expected in box_props, f"box property missing: {expected}\n{box_props}")
+        check(s.x(case.options.desktop_probe, "ping", dialog).strip() == "pong",
+              "the box gave no pong")
         s.x("xdotool", "windowactivate", "--sync", dialog, "key", "Escape")
         wait_for(lambda: not s.find_window("^Warning$"), "the box to close")
 
