@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "backends/x11/X11BusConnection.h"
+#include "backends/desktop/BusConnection.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/x11/X11AccessibilityBus.h"
-#include "backends/x11/X11BusConnection.h"
+#include "backends/desktop/AccessibilityBus.h"
+#include "backends/desktop/BusConnection.h"
 
 using namespace vcl;
 

@@ -27,6 +27,24 @@ namespace {
 constexpr Time DoubleClickMs = 500;
 constexpr int DoubleClickDistance = 4;
 
+// The accessibility bus named by the root window's property that the bus launcher sets on the
+// display.
+std::string RootWindowBus(Display* Dpy) {
+  const Atom Property = XInternAtom(Dpy, "AT_SPI_BUS", True);
+  if (Property == None) return {};
+  Atom Type = None;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char* Data = nullptr;
+  const int Result = XGetWindowProperty(Dpy, DefaultRootWindow(Dpy), Property, 0, 1024, False,
+                                        XA_STRING, &Type, &Format, &Count, &After, &Data);
+  std::string Address;
+  if (Result == Success && Type == XA_STRING && Format == 8 && Data)
+    Address.assign(reinterpret_cast<const char*>(Data), Count);
+  if (Data) XFree(Data);
+  return Address;
+}
+
 }  // namespace
 
 std::unique_ptr<TX11Backend> TX11Backend::Connect(std::string& Error) {
@@ -243,9 +261,12 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
 
 void TX11Backend::StartAccessible() {
   AccessibleTried = true;
-  Accessible = TX11Accessible::Start(
-      Dpy, *Tree, ClientSize, Focused, [this] { return ClientOrigin(); },
-      [this] { return Dialog != nullptr; });
+  Accessible = TDesktopAccessible::Start(
+      *Tree, Focused,
+      [this] {
+        return TWindowPlace{ClientSize, ClientOrigin()};
+      },
+      [this] { return Dialog != nullptr; }, [this] { return RootWindowBus(Dpy); });
 }
 
 void TX11Backend::SetAccessibleTree(TAccessibleTree* NewTree) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/DesktopAccessible.h"
 #include "backends/posix/PosixPrograms.h"
-#include "backends/x11/X11Accessible.h"
 #include "backends/x11/X11Instance.h"
 #include "backends/x11/X11ScreenImage.h"
 #include "backends/x11/X11Visual.h"
@@ -160,7 +160,7 @@ class TX11Backend : public TBackend {
   bool Focused = false;        // the window has the keyboard's focus
   bool FocusedBefore = false;  // it had the focus once, so the next FocusIn brings it back
   bool PointerInside = false;  // the X server has the pointer in the window, nothing over it
-  std::unique_ptr<TX11Accessible> Accessible;
+  std::unique_ptr<TDesktopAccessible> Accessible;
   std::vector<pollfd> PollFds;  // the window's connection, then the bridge's
 
   TX11Dialog* Dialog = nullptr;  // the open message box, if any

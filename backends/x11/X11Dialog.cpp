@@ -1,7 +1,6 @@
 // The message box's dialog: its window and what the window manager is told of it, its focus,
-// its events handed to the core, and where it lay over the launcher when it closes.
-#include "backends/x11/X11Dialog.h"
-
+// its events handed to the core, and where it lay over the launcher when it closes; a screen
+// reader reads it as a TAccessibleBox.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -9,13 +8,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "backends/desktop/AccessibleWindow.h"
 #include "backends/x11/X11Backend.h"
 #include "backends/x11/X11ErrorTrap.h"
 #include "backends/x11/X11Input.h"
 
 namespace vcl {
 
-class TX11Dialog final : public TOwnedWindow, public TX11BoxView {
+class TX11Dialog final : public TOwnedWindow, public TAccessibleBox {
  public:
   TX11Dialog(TX11Backend& Backend, TWindowEvents& Events, TAccessibleTree& Tree, std::string Text)
       : B(Backend),
@@ -43,7 +43,7 @@ class TX11Dialog final : public TOwnedWindow, public TX11BoxView {
   TAccessibleStates States(int Index) const override { return Tree.States(Index); }
   void DoDefaultAction(int Index) override { Tree.DoDefaultAction(Index); }
   std::string Text() const override { return BoxText; }
-  TRect ScreenArea() const override;
+  TWindowPlace Place() const override;
   bool Active() const override { return HasFocus; }
 
  private:
@@ -209,11 +209,12 @@ TRect TX11Dialog::Covered() {
       .Intersect({0, 0, B.ClientSize.Width, B.ClientSize.Height});
 }
 
-TRect TX11Dialog::ScreenArea() const {
+// Its client area on the screen, from the X server.
+TWindowPlace TX11Dialog::Place() const {
   int X = 0, Y = 0;
   Window Child;
   XTranslateCoordinates(Dpy, W, B.Visual.Root, 0, 0, &X, &Y, &Child);
-  return {X, Y, X + Size.Width, Y + Size.Height};
+  return {Size, TPoint{X, Y}};
 }
 
 // The launcher's pixels under the box come back as they were when it closes, and the hint is

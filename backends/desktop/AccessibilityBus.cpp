@@ -1,9 +1,8 @@
 // The bus is found with a client of our own at the socket's level (TBusConnection), so that
 // finding it loads no library and no call ever blocks. The D-Bus library, which the bridge
 // brings, is called through the table below only once the bridge runs, on its connection.
-#include "backends/x11/X11AccessibilityBus.h"
+#include "backends/desktop/AccessibilityBus.h"
 
-#include <X11/Xatom.h>
 #include <dbus/dbus.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -14,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backends/desktop/BusConnection.h"
 #include "backends/desktop/RuntimeLibrary.h"
-#include "backends/x11/X11BusConnection.h"
 
 namespace vcl {
 
@@ -225,23 +224,6 @@ void TFinder::Dispatch(const pollfd* Fds) {
   }
 }
 
-// The bus named by the root window's property that the bus launcher sets on the display.
-std::string RootWindowBus(Display* Dpy) {
-  const Atom Property = XInternAtom(Dpy, "AT_SPI_BUS", True);
-  if (Property == None) return {};
-  Atom Type = None;
-  int Format = 0;
-  unsigned long Count = 0, After = 0;
-  unsigned char* Data = nullptr;
-  const int Result = XGetWindowProperty(Dpy, DefaultRootWindow(Dpy), Property, 0, 1024, False,
-                                        XA_STRING, &Type, &Format, &Count, &After, &Data);
-  std::string Address;
-  if (Result == Success && Type == XA_STRING && Format == 8 && Data)
-    Address.assign(reinterpret_cast<const char*>(Data), Count);
-  if (Data) XFree(Data);
-  return Address;
-}
-
 // The session bus as the environment names it, or the user's bus in the runtime folder. Never
 // one started for the asking (D-Bus's autolaunch): without a session bus, nothing is asked.
 std::string SessionBus() {
@@ -338,11 +320,12 @@ void CompleteApplicationInterface(void* BridgeConnection, const std::string& Too
                                   nullptr, nullptr);
 }
 
-std::unique_ptr<TAccessibilityBus> TAccessibilityBus::Find(Display* Dpy) {
+std::unique_ptr<TAccessibilityBus> TAccessibilityBus::Find(
+    const std::function<std::string()>& DisplayBus) {
   const char* Off = std::getenv("NO_AT_BRIDGE");
   if (Off && std::strcmp(Off, "1") == 0) return nullptr;
   const char* Named = std::getenv("AT_SPI_BUS_ADDRESS");
-  const std::string Address = Named && *Named ? Named : RootWindowBus(Dpy);
+  const std::string Address = Named && *Named ? Named : DisplayBus ? DisplayBus() : std::string();
   return Find(Address, Address.empty() ? SessionBus() : std::string());
 }
 

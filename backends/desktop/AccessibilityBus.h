@@ -1,13 +1,14 @@
 // Finding the desktop's accessibility bus as the platform's own library does, without ever
-// making the window wait for it: the environment's AT_SPI_BUS_ADDRESS, the root window's
-// AT_SPI_BUS, then the session bus's org.a11y.Bus, asked for its address once org.a11y.Status
-// says that accessibility is enabled, now or later. A bus is taken once it has answered a first
-// call; one that does not answer in time is given up, and said so once.
+// making the window wait for it: the environment's AT_SPI_BUS_ADDRESS, the one the display names
+// (on X11 the root window's AT_SPI_BUS, which the backend reads), then the session bus's
+// org.a11y.Bus, asked for its address once org.a11y.Status says that accessibility is enabled,
+// now or later. A bus is taken once it has answered a first call; one that does not answer in
+// time is given up, and said so once.
 #pragma once
 
-#include <X11/Xlib.h>
 #include <poll.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ class TAccessibilityBus {
   virtual ~TAccessibilityBus() = default;
 
   // Null where nothing names a bus and no session bus runs, where neither can be reached, or
-  // where NO_AT_BRIDGE=1 turns screen readers off.
-  static std::unique_ptr<TAccessibilityBus> Find(Display* Dpy);
+  // where NO_AT_BRIDGE=1 turns screen readers off. DisplayBus, if any, gives the address the
+  // display names.
+  static std::unique_ptr<TAccessibilityBus> Find(const std::function<std::string()>& DisplayBus);
   // The same from the addresses found: the bus named (probed), else the session bus (asked).
   static std::unique_ptr<TAccessibilityBus> Find(const std::string& Named,
                                                  const std::string& Session);
@@ -30,7 +32,7 @@ class TAccessibilityBus {
   // Nothing more will come: the bus was given up, or accessibility is off and cannot be asked.
   virtual bool Over() const = 0;
 
-  // Waited on with the window, as TX11Accessible's connections are.
+  // Waited on with the window, as TDesktopAccessible's connections are.
   virtual void Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) = 0;
   virtual void Dispatch(const pollfd* Fds) = 0;
 };

@@ -1,4 +1,4 @@
-#include "backends/x11/X11BusConnection.h"
+#include "backends/desktop/BusConnection.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -2,7 +2,7 @@
 // application holding one frame (the window) holding the push buttons. The bridge is loaded with
 // dlopen and every GLib, GObject and ATK function is called through the table below, so the
 // program links none of them; the headers give only the types.
-#include "backends/x11/X11Accessible.h"
+#include "backends/desktop/DesktopAccessible.h"
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "backends/desktop/AccessibilityBus.h"
 #include "backends/desktop/RuntimeLibrary.h"
-#include "backends/x11/X11AccessibilityBus.h"
 
 namespace vcl {
 
@@ -122,15 +122,11 @@ struct TConnecting {
 
 // The bridge starts once the accessibility bus is found and has answered, and the library has
 // connected to it; until then, the window's changes are only noted.
-class TAtkBridge final : public TX11Accessible {
+class TAtkBridge final : public TDesktopAccessible {
  public:
-  TAtkBridge(std::unique_ptr<TAccessibilityBus> Bus, TAccessibleTree& Tree, TSize ClientSize,
-             bool Active, std::function<TPoint()> Origin, std::function<bool()> Modal)
-      : FBus(std::move(Bus)),
-        FClientSize(ClientSize),
-        FOrigin(std::move(Origin)),
-        FModal(std::move(Modal)),
-        FActive(Active) {
+  TAtkBridge(std::unique_ptr<TAccessibilityBus> Bus, TAccessibleTree& Tree, bool Active,
+             std::function<TWindowPlace()> Place, std::function<bool()> Modal)
+      : FBus(std::move(Bus)), FPlace(std::move(Place)), FModal(std::move(Modal)), FActive(Active) {
     FMain.Tree = &Tree;
   }
   ~TAtkBridge() override {
@@ -146,7 +142,7 @@ class TAtkBridge final : public TX11Accessible {
   void TreeGone() override { FMain.Tree = nullptr; }
   void WindowActive(bool Active) override;
   void Changed(int Child, TAccessibleChange Change) override;
-  void BoxChanged(TX11BoxView* Box) override;
+  void BoxChanged(TAccessibleBox* Box) override;
   void Prepare(std::vector<pollfd>& Fds, int& TimeoutMs) override;
   void Dispatch(const pollfd* Fds) override;
 
@@ -170,8 +166,8 @@ class TAtkBridge final : public TX11Accessible {
   TAtkNode* Child(TAtkWindow& W, int Index);
   // The windows the application lists, in order: the frame, then the box.
   std::vector<TAtkWindow*> Listed();
-  TRect ScreenArea(const TAtkWindow& W) const;
-  void OpenBox(TX11BoxView& Box);
+  TWindowPlace Place(const TAtkWindow& W) const;
+  void OpenBox(TAccessibleBox& Box);
   void CloseBox();
   void AnnounceStates(TAtkWindow& W);
   void AnnounceActive(TAtkWindow& W, bool Active);
@@ -180,14 +176,13 @@ class TAtkBridge final : public TX11Accessible {
   std::unique_ptr<TAccessibilityBus> FBus;   // until the bridge starts
   std::shared_ptr<TConnecting> FConnecting;  // while the library connects
   bool FAddressSet = false;                  // AT_SPI_BUS_ADDRESS was set for the library
-  TSize FClientSize;
-  std::function<TPoint()> FOrigin;
+  std::function<TWindowPlace()> FPlace;
   std::function<bool()> FModal;
   TAtkNode* FApplication = nullptr;
-  TAtkWindow FMain;                 // the launcher's window
-  TAtkWindow FBox;                  // the open message box, while there is one
-  TX11BoxView* FBoxView = nullptr;  // the same
-  TX11BoxView* FOpenBox = nullptr;  // the box the window has open, on the bus or not yet
+  TAtkWindow FMain;                    // the launcher's window
+  TAtkWindow FBox;                     // the open message box, while there is one
+  TAccessibleBox* FBoxView = nullptr;  // the same
+  TAccessibleBox* FOpenBox = nullptr;  // the box the window has open, on the bus or not yet
   std::vector<std::unique_ptr<std::string>> FTexts;  // the application's name and description
   GMainContext* FContext = nullptr;                  // set once the bridge runs
   std::vector<GPollFD> FPollFds;
@@ -506,27 +501,27 @@ AtkStateSet* TAtkBridge::StateSet(const TAtkNode& Node) const {
   return Set;
 }
 
-// The window's client area on the screen; the launcher's from where it is now.
-TRect TAtkBridge::ScreenArea(const TAtkWindow& W) const {
-  if (&W == &FBox) return FBoxView->ScreenArea();
-  const TPoint O = FOrigin();
-  return {O.X, O.Y, O.X + FClientSize.Width, O.Y + FClientSize.Height};
+// The window's client area as it is now.
+TWindowPlace TAtkBridge::Place(const TAtkWindow& W) const {
+  return &W == &FBox ? FBoxView->Place() : FPlace();
 }
 
 // A child's place is its bounds in the client area, which is the window's inside and the
-// window's place; on the screen, from where the window is now.
+// window's place; on the screen, from where the window is now, where the window system tells.
 TRect TAtkBridge::Extents(const TAtkNode& Node, AtkCoordType Coordinates) const {
   const TAtkWindow* W = Node.Window;
   if (!W || !W->Tree) return {};
-  const TRect Area = ScreenArea(*W);
+  const TWindowPlace Area = Place(*W);
   TRect R;
   if (Node.Index == kWindow) {
-    R = {0, 0, Area.Width(), Area.Height()};
+    R = {0, 0, Area.ClientSize.Width, Area.ClientSize.Height};
   } else if (W->IsChild(Node.Index)) {
     R = W->Tree->Child(Node.Index).Bounds;
   }
-  if (Coordinates == ATK_XY_SCREEN)
-    R = {R.Left + Area.Left, R.Top + Area.Top, R.Right + Area.Left, R.Bottom + Area.Top};
+  if (Coordinates == ATK_XY_SCREEN && Area.ScreenOrigin) {
+    const TPoint O = *Area.ScreenOrigin;
+    R = {R.Left + O.X, R.Top + O.Y, R.Right + O.X, R.Bottom + O.Y};
+  }
   return R;
 }
 
@@ -534,9 +529,9 @@ AtkObject* TAtkBridge::RefAt(const TAtkNode& Node, int X, int Y, AtkCoordType Co
   TAtkWindow* W = Node.Window;
   if (!W || !W->Tree || Node.Index != kWindow) return nullptr;
   if (Coordinates == ATK_XY_SCREEN) {
-    const TRect Area = ScreenArea(*W);
-    X -= Area.Left;
-    Y -= Area.Top;
+    const TPoint O = Place(*W).ScreenOrigin.value_or(TPoint{});
+    X -= O.X;
+    Y -= O.Y;
   }
   for (int I = 0; I < W->Tree->ChildCount(); ++I)
     if (W->Tree->Child(I).Bounds.Contains({X, Y}))
@@ -599,7 +594,7 @@ void TAtkBridge::AnnounceActive(TAtkWindow& W, bool Active) {
 
 // The box is a second window of the application while it is open, announced as it takes the
 // keyboard's focus and as the focus moves in it.
-void TAtkBridge::BoxChanged(TX11BoxView* Box) {
+void TAtkBridge::BoxChanged(TAccessibleBox* Box) {
   FOpenBox = Box;
   if (!FContext) return;
   if (Box != FBoxView) {
@@ -614,7 +609,7 @@ void TAtkBridge::BoxChanged(TX11BoxView* Box) {
   }
 }
 
-void TAtkBridge::OpenBox(TX11BoxView& Box) {
+void TAtkBridge::OpenBox(TAccessibleBox& Box) {
   FBoxView = &Box;
   FBox.Tree = &Box;
   FBox.Active = false;
@@ -705,13 +700,12 @@ void TAtkBridge::Dispatch(const pollfd* Fds) {
 
 }  // namespace
 
-std::unique_ptr<TX11Accessible> TX11Accessible::Start(Display* Dpy, TAccessibleTree& Tree,
-                                                      TSize ClientSize, bool Active,
-                                                      std::function<TPoint()> Origin,
-                                                      std::function<bool()> Modal) {
-  auto Bus = TAccessibilityBus::Find(Dpy);
+std::unique_ptr<TDesktopAccessible> TDesktopAccessible::Start(
+    TAccessibleTree& Tree, bool Active, std::function<TWindowPlace()> Place,
+    std::function<bool()> Modal, std::function<std::string()> DisplayBus) {
+  auto Bus = TAccessibilityBus::Find(DisplayBus);
   if (!Bus) return nullptr;
-  return std::make_unique<TAtkBridge>(std::move(Bus), Tree, ClientSize, Active, std::move(Origin),
+  return std::make_unique<TAtkBridge>(std::move(Bus), Tree, Active, std::move(Place),
                                       std::move(Modal));
 }
 
