@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Code that includes a header of a layer above its own does not build: a backend cannot include
-# the launcher or the button, the core neither (nor a backend), the button not the launcher.
+# the launcher or the button, the core neither (nor a backend), the button not the launcher, the
+# desktop's services not a backend. And no window system's header is included where none
+# belongs: in the core, the button, the launcher, the POSIX and the desktop's services.
 # Usage: layer_build_test.sh SOURCE_DIR
 set -euo pipefail
 src=$1
@@ -21,7 +23,8 @@ cases=(
   "vcl/Forms.cpp|backends/desktop/DesktopFont.h|veltrix_core"
   "controls/BmpBtn.cpp|launcher/Main.h|veltrix_controls"
 )
-if grep -q '^veltrix_x11' <(cmake --build "$work/build" --target help | sed 's/^\.\.\. //'); then
+targets=$(cmake --build "$work/build" --target help | sed 's/^\.\.\. //')
+if grep -q '^veltrix_x11' <<<"$targets"; then
   cases+=("backends/x11/X11Backend.cpp|launcher/Veltrix.h|veltrix_x11"
           "vcl/Forms.cpp|backends/x11/X11Backend.h|veltrix_core"
           "backends/desktop/DesktopFont.cpp|backends/x11/X11Backend.h|veltrix_desktop")
@@ -48,4 +51,30 @@ for case in "${cases[@]}"; do
   fi
   cp "$work/saved" "$work/$file"
   echo "refused: $file including $header ($target)"
+done
+
+# A window system's headers are on the system's include path, so the build alone cannot refuse
+# them: the includes are read instead.
+portable=(vcl controls launcher backends/posix backends/desktop)
+window_system='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](X11/|xcb/|wayland-|windows\.h|gdk/|gtk/|EGL/)'
+window_system_includes() {
+  (cd "$1" && grep -rnE --include='*.h' --include='*.cpp' "$window_system" "${portable[@]}" 2>/dev/null) || true
+}
+found=$(window_system_includes "$work")
+if [ -n "$found" ]; then
+  echo "a window system's header where none belongs:"
+  echo "$found"
+  exit 1
+fi
+for planted in "backends/desktop/BusConnection.cpp|X11/Xlib.h" "backends/posix/PosixPaths.cpp|wayland-client.h" \
+               "vcl/Forms.cpp|windows.h"; do
+  IFS='|' read -r file header <<<"$planted"
+  cp "$work/$file" "$work/saved"
+  sed -i "1i #include <$header>" "$work/$file"
+  if ! window_system_includes "$work" | grep -qF "$file:1:"; then
+    echo "$file including <$header> was not found"
+    exit 1
+  fi
+  cp "$work/saved" "$work/$file"
+  echo "refused: $file including <$header>"
 done
