@@ -2,6 +2,7 @@
 // buses that tell it where the accessibility bus is. Each test plays the bus on a socket of its
 // own, from this thread: a unix socket's connect is done once the listener has it queued.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,11 @@ class TFakeBus {
     rmdir(FPath.substr(0, FPath.rfind('/')).c_str());
   }
   std::string Address() const { return "unix:path=" + FPath; }
+  // A client is waiting to be taken.
+  bool Knocked() const {
+    pollfd Fd{FListener, POLLIN, 0};
+    return poll(&Fd, 1, 0) == 1;
+  }
 
   // Takes the client, and lets it write as much as the test sends without waiting.
   void Accept() {
@@ -263,6 +270,53 @@ TEST(AccessibilityBus, IsTakenOnlyWhenItsHelloIsAnswered) {
           << Said;
     }
   }
+}
+
+// The bus is looked for where the platform's library looks: the address the environment names,
+// the one the display names (asked only then; a display may name none), the session bus's.
+// NO_AT_BRIDGE=1 looks nowhere.
+TEST(AccessibilityBus, IsLookedForInTheEnvironmentThenOnTheDisplayThenOnTheSessionBus) {
+  enum TWhere { Nowhere, FromEnvironment, FromDisplay, FromSession };
+  struct TCase {
+    const char* What;
+    bool Off, Named, DisplayNames, HasDisplay;
+    TWhere Expected;
+  };
+  const TCase Cases[] = {
+      {"named by the environment", false, true, true, true, FromEnvironment},
+      {"named by the display", false, false, true, true, FromDisplay},
+      {"named by neither", false, false, false, true, FromSession},
+      {"no display to ask", false, false, false, false, FromSession},
+      {"screen readers off", true, true, true, true, Nowhere},
+  };
+  for (const TCase& C : Cases) {
+    TFakeBus Named, Shown, Session;
+    setenv("DBUS_SESSION_BUS_ADDRESS", Session.Address().c_str(), 1);
+    if (C.Named)
+      setenv("AT_SPI_BUS_ADDRESS", Named.Address().c_str(), 1);
+    else
+      unsetenv("AT_SPI_BUS_ADDRESS");
+    if (C.Off)
+      setenv("NO_AT_BRIDGE", "1", 1);
+    else
+      unsetenv("NO_AT_BRIDGE");
+    bool DisplayAsked = false;
+    std::function<std::string()> DisplayBus;
+    if (C.HasDisplay)
+      DisplayBus = [&] {
+        DisplayAsked = true;
+        return C.DisplayNames ? Shown.Address() : std::string();
+      };
+    auto Finder = TAccessibilityBus::Find(DisplayBus);
+    EXPECT_EQ(Finder != nullptr, C.Expected != Nowhere) << C.What;
+    EXPECT_EQ(DisplayAsked, C.HasDisplay && !C.Named && !C.Off) << C.What;
+    EXPECT_EQ(Named.Knocked(), C.Expected == FromEnvironment) << C.What;
+    EXPECT_EQ(Shown.Knocked(), C.Expected == FromDisplay) << C.What;
+    EXPECT_EQ(Session.Knocked(), C.Expected == FromSession) << C.What;
+  }
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  unsetenv("AT_SPI_BUS_ADDRESS");
+  unsetenv("NO_AT_BRIDGE");
 }
 
 // The session bus's signals are followed while they may turn accessibility on; once it is on,
