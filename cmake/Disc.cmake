@@ -33,13 +33,13 @@ endif()
 # The disc's launcher must run on other distributions than the build's, as old as glibc 2.17:
 # the C++ runtime goes inside it (its unused parts, which call newer functions, left out), and
 # the calls that glibc 2.18 or later brought are bound to their oldest versions
-# (backends/posix/GlibcFloor.cpp). What stays to the system: the X libraries, the C library and
+# (disc/launcher-glibc-floor.cpp). What stays to the system: the X libraries, the C library and
 # libgcc_s, whose unwinder (unlike the static one) asks nothing new of the C library. On
 # systems before glibc 2.34 some of these calls are in libdl and libpthread, which the launcher
 # therefore names. The sanitizers bring runtimes of their own, so that build keeps the shared one.
 # cmake/disc-layout.ld places what a start does not read apart from what it reads.
 if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
-  target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/backends/posix/GlibcFloor.cpp)
+  target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/disc/launcher-glibc-floor.cpp)
   set(newer_calls __libc_start_main stat dlopen dlsym dlerror pthread_once pthread_create
       pthread_detach __libc_single_threaded)
   list(TRANSFORM newer_calls PREPEND "LINKER:--wrap=")
