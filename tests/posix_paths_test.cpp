@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backends/posix/LinuxProcess.h"
 #include "backends/posix/PosixPaths.h"
 #include "vcl/Launch.h"
 

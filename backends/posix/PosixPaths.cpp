@@ -1,14 +1,8 @@
 // Paths for starting programs: the launcher's own folder, and a program on PATH.
 #include "backends/posix/PosixPaths.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 namespace vcl {
 
@@ -60,22 +54,6 @@ std::optional<std::string> FindOnAbsolutePath(std::string_view Name, std::string
         access(Candidate.c_str(), X_OK) == 0)
       return Candidate;
   }
-  return std::nullopt;
-}
-
-std::optional<std::string> CloseOnExecFrom(int First) {
-  DIR* Open = opendir("/proc/self/fd");
-  if (!Open) return std::string("cannot list the launcher's descriptors: ") + std::strerror(errno);
-  while (const dirent* Entry = readdir(Open)) {
-    char* End = nullptr;
-    const long Descriptor = std::strtol(Entry->d_name, &End, 10);
-    if (End == Entry->d_name || *End != '\0' || Descriptor < First || Descriptor == dirfd(Open))
-      continue;
-    const int Flags = fcntl(static_cast<int>(Descriptor), F_GETFD);
-    if (Flags >= 0 && !(Flags & FD_CLOEXEC))
-      fcntl(static_cast<int>(Descriptor), F_SETFD, Flags | FD_CLOEXEC);
-  }
-  closedir(Open);
   return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // Paths for starting programs, apart from the display: where the launcher is, and which file
-// browser to run; the launcher's descriptors, which no program it starts may inherit.
+// browser to run.
 #pragma once
 
 #include <optional>
@@ -24,9 +24,5 @@ std::optional<std::string> ReadLink(const char* Link);
 // one, or nothing. Relative entries ("" and "." among them) are passed over: they would be taken
 // against the working folder of the program started, which is the disc's.
 std::optional<std::string> FindOnAbsolutePath(std::string_view Name, std::string_view SearchPath);
-
-// Marks every open descriptor from First on close-on-exec, so that a program started next
-// inherits none of them; on a fault, what went wrong.
-std::optional<std::string> CloseOnExecFrom(int First);
 
 }  // namespace vcl

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backends/posix/LinuxProcess.h"
 #include "backends/posix/PosixLoader.h"
 #include "backends/posix/PosixPaths.h"
 
@@ -80,24 +80,6 @@ std::string FolderOffTheDisc() {
   struct stat Info {};
   if (Home && Home[0] == '/' && stat(Home, &Info) == 0 && S_ISDIR(Info.st_mode)) return Home;
   return "/";
-}
-
-// The launcher's own file. Started through the dynamic loader (autorun.sh does so where the
-// launcher has lost its run bit), the kernel ran the loader and loaded no interpreter for it
-// (AT_BASE is 0): then the launcher is the file the loader was given, argv[0] as the loader
-// leaves it, taken against the folder the launcher started in.
-std::optional<std::string> LauncherFile(std::string& Fault) {
-  if (getauxval(AT_BASE) == 0 && program_invocation_name && *program_invocation_name) {
-    if (char* Resolved = realpath(program_invocation_name, nullptr)) {
-      std::string File = Resolved;
-      std::free(Resolved);
-      return File;
-    }
-  } else if (auto Executable = ReadLink("/proc/self/exe")) {
-    return Executable;
-  }
-  Fault = std::strerror(errno);
-  return std::nullopt;
 }
 
 }  // namespace
