@@ -726,7 +726,7 @@ def case_payload_sizes(case):
     check("warning" not in result.stderr, "a warning for a small image")
 
 
-# What every Linux desktop has: the X libraries, the C library, no newer than the README states,
+# What every Linux desktop has: the X libraries, the C library, no newer than docs/disc.md states,
 # and the GCC runtime the C library itself uses. Xft (with fontconfig and freetype) is loaded when
 # the first text is drawn, not linked; zlib is inside the program.
 SYSTEM_LIBRARIES = re.compile(r"^(libX11|libXext|libXrandr|libXinerama|libc|libm|libdl|libpthread|"
@@ -736,7 +736,7 @@ GLIBC_FLOOR = (2, 17)
 
 def case_linux_launcher(case):
     """The disc's Linux launcher needs only the system's X and C libraries, and no C library
-    newer than the floor the README states."""
+    newer than the floor docs/disc.md states."""
     dynamic = run("readelf", "-d", ENV["VELTRIX"])
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic)
     print("needs:", " ".join(needed))
