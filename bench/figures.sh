@@ -83,7 +83,7 @@ $begin
 | The double-size backdrop packed, its rows as differences | $(commas "$delta2") |
 | What blocks of 256 KB cost it over one block of 4 MB | $(commas "$((delta2 - whole2))") |
 
-Written by \`bench/figures.sh --write\` from the tree at $(git describe --always --dirty).
+Written by \`bench/figures.sh --write\` on $(date -u +%Y-%m-%d) from the builds of this tree.
 
 $end
 EOF
