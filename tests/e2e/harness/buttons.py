@@ -19,15 +19,16 @@ DEFAULT_LAYOUT = os.path.join(ROOT, "resources", "Main.dfm")
 
 
 def layout_check():
-    """The layout checker: as CTest names it, or the first this tree has built."""
+    """The layout checker: as CTest names it, or the one this tree built last (an older build's
+    may not know what the layout holds now)."""
     tool = os.environ.get("VELTRIX_LAYOUT_CHECK")
     if tool:
         return tool
-    built = sorted(glob.glob(os.path.join(ROOT, "build", "*", "layout-check")) +
-                   glob.glob(os.path.join(ROOT, "build", "*", "host-tools", "layout-check")))
+    built = glob.glob(os.path.join(ROOT, "build", "*", "layout-check")) + \
+        glob.glob(os.path.join(ROOT, "build", "*", "host-tools", "layout-check"))
     if not built:
         raise RuntimeError("no layout-check: build the tree, or set VELTRIX_LAYOUT_CHECK")
-    return built[0]
+    return max(built, key=os.path.getmtime)
 
 
 def to_device(units, dpi):
