@@ -37,18 +37,21 @@ endif()
 # libgcc_s, whose unwinder (unlike the static one) asks nothing new of the C library. On
 # systems before glibc 2.34 some of these calls are in libdl and libpthread, which the launcher
 # therefore names. The sanitizers bring runtimes of their own, so that build keeps the shared one.
-# cmake/disc-layout.ld places what a start does not read apart from what it reads.
+# cmake/disc-layout.ld lays the file out in the order a start reads it, and the launcher asks for
+# that run at once (backends/posix/StartReadahead.cpp); bench/start-code.sh lists the code it runs.
 if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
-  target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/disc/launcher-glibc-floor.cpp)
+  target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/disc/launcher-glibc-floor.cpp
+                 ${PROJECT_SOURCE_DIR}/backends/posix/StartReadahead.cpp)
   set(newer_calls __libc_start_main stat dlopen dlsym dlerror pthread_once pthread_create
       pthread_detach __libc_single_threaded)
   list(TRANSFORM newer_calls PREPEND "LINKER:--wrap=")
   # --as-needed: a library the program calls nothing of (libm, which g++ names) is not loaded.
   target_link_options(veltrix PRIVATE -static-libstdc++ LINKER:--gc-sections LINKER:--as-needed
     ${newer_calls}
-    LINKER:-T,${PROJECT_SOURCE_DIR}/cmake/disc-layout.ld
+    LINKER:-L,${PROJECT_SOURCE_DIR}/cmake LINKER:-T,${PROJECT_SOURCE_DIR}/cmake/disc-layout.ld
     LINKER:--push-state,--no-as-needed -l:libdl.so.2 -l:libpthread.so.0 LINKER:--pop-state)
-  set_property(TARGET veltrix APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/disc-layout.ld)
+  set_property(TARGET veltrix APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/disc-layout.ld
+               ${PROJECT_SOURCE_DIR}/cmake/disc-start-code.ld)
 endif()
 
 add_custom_command(OUTPUT ${VELTRIX_SAMPLE_PAYLOAD}.stamp

@@ -1,6 +1,29 @@
-/* The resources' own section (cmake/embed.cmake) goes after the writable data, at the file's end:
-   first what every start reads (the layout, the icon, the pictures' headers), which the disc's
-   readahead around the writable data, read by every start, reads with it; then what a start at
-   scale 1 does not read (the double-size pictures, the buttons' other pictures), apart from
-   everything else. Before the section, the unwinding tables, which no start reads either. */
-SECTIONS { .rodata.later : { *(.rodata.later) } } INSERT AFTER .bss;
+/* The disc's launcher in the order a start reads it, so that the start reads one run from the
+   file's start: the headers, then the writable data (which the loader's relocations touch first),
+   the code a start runs (cmake/disc-start-code.ld), the read-only data with the designed
+   pictures, the layout and the icon; then the double-size pictures, which only a scaled screen
+   reads, next, so that such a start reads on in the same run. What no start reads comes after
+   them: the rest of the code, the unwinding tables, the pictures drawn later. The program asks
+   for the first run at once (backends/posix/StartReadahead.cpp) and is then read in one pass
+   rather than a page at a time in the order its code touches it. */
+SECTIONS {
+  .text.start ALIGN(CONSTANT(MAXPAGESIZE)) : {
+    INCLUDE disc-start-code.ld
+    *(.text.startup .text.startup.*)
+    *crt1.o(.text) *crti.o(.text) *crtbeginS.o(.text) *crtendS.o(.text) *crtn.o(.text)
+  }
+  .rodata.start ALIGN(CONSTANT(MAXPAGESIZE)) : { *(.rodata .rodata.* .gnu.linkonce.r.*) }
+  veltrix_start_end = .;
+  veltrix_scaled : { *(veltrix_scaled) }
+  .text.rest ALIGN(CONSTANT(MAXPAGESIZE)) : {
+    *(.text.unlikely .text.*_unlikely .text.unlikely.*)
+    *(.text.exit .text.exit.*)
+    *(.text.hot .text.hot.*)
+    *(SORT(.text.sorted.*))
+    *(.text .stub .text.* .gnu.linkonce.t.*)
+  }
+  .eh_frame_hdr ALIGN(CONSTANT(MAXPAGESIZE)) : { *(.eh_frame_hdr) *(.eh_frame_entry .eh_frame_entry.*) }
+  .eh_frame : ONLY_IF_RO { KEEP (*(.eh_frame)) *(.eh_frame.*) }
+  .gcc_except_table : ONLY_IF_RO { *(.gcc_except_table .gcc_except_table.*) }
+  veltrix_later : { *(veltrix_later) }
+} INSERT AFTER .bss;

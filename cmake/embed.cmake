@@ -1,5 +1,5 @@
 # cmake -DOUT=file.cpp -DBASE=dir -DFILES=a;b;c [-DCOMPRESS=ON -DLZ4=lz4 -DPICTURE_DELTA=tool]
-#       [-DLATER_SECTION=name -DLATER=a;b] -P embed.cmake
+#       [-DLATER_SECTION=name -DLATER=a;b] [-DSCALED_SECTION=name -DSCALED=a;b] -P embed.cmake
 # Writes a C++ source holding each file's bytes, named by its path relative to BASE, in one array
 # in the order of FILES: a compiler keeps that order within an array, and the program reads
 # from the disc only the parts it uses (the layout and the pictures of one scale) and the pages
@@ -7,10 +7,10 @@
 # held as LZ4 blocks made by the lz4 program (-DLZ4=path), which the program unpacks on first
 # use, and each picture's headers as they are, for reading the pictures' sizes without unpacking
 # them; where it packs smaller, a picture's rows as differences (-DPICTURE_DELTA=path). With
-# LATER_SECTION all but the pictures a start at scale 1 draws is in an array in that section, the
-# one the disc's launcher places after the writable data: first the layout, the icon and the headers,
-# then the files of LATER (what a start at scale 1 does not read). Without it the headers are at
-# the array's end.
+# LATER_SECTION the files of LATER (what no start reads) are in an array in that section, and with
+# SCALED_SECTION the files of SCALED (what only a start at a scale above 1 reads) in one in that
+# section, which the disc's launcher places after and apart from what every start reads (see
+# cmake/disc-layout.ld). The layout, the icon and the headers are at the end of the first array.
 # pack(FILE HEX SIZE): FILE as LZ4 blocks, in hex digits, and their size in bytes. The lz4
 # program's frame at its best ratio without checksums: its 7-byte header (magic, flags, block
 # size, header check; neither the content's size nor a dictionary, which would make it longer)
@@ -60,17 +60,9 @@ else()
   set(TABLE TResourceTable)
   set(HEADER vcl/Resources.h)
 endif()
-set(first "")
-set(first_size 0)
-# With LATER_SECTION the layout, the icon and the pictures' headers, which every start reads, go
-# first in that section, and the section goes after the program's writable data (see
-# cmake/disc-layout.ld): the disc's readahead around the data, which every start reads too, reads
-# them with it, instead of reading as much of the double-size pictures.
-if(LATER_SECTION)
-  set(heads_array kLater)
-else()
-  set(heads_array kData)
-endif()
+set(scaled "")
+set(scaled_size 0)
+set(heads_array kData)
 set(table "")
 set(heads "")
 set(heads_size 0)
@@ -136,14 +128,15 @@ foreach(file IN LISTS FILES)
   string(REPEAT "00" ${padding} pad)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}${pad}")
   string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
-  # Into kData, or into kLater in its own section.
+  # Into kData, or into kLater or kScaled in a section of its own.
   list(FIND LATER ${file} later_index)
+  list(FIND SCALED ${file} scaled_index)
   if(LATER_SECTION AND later_index GREATER -1)
     set(part later)
-    set(array "kLater + kFirst")
-  elseif(LATER_SECTION AND NOT file MATCHES "\\.bmp$")
-    set(part first)
     set(array kLater)
+  elseif(SCALED_SECTION AND scaled_index GREATER -1)
+    set(part scaled)
+    set(array kScaled)
   else()
     set(part body)
     set(array kData)
@@ -154,16 +147,16 @@ foreach(file IN LISTS FILES)
 endforeach()
 set(later_array "")
 if(LATER_SECTION)
-  set(heads_at ${first_size})
-  math(EXPR first_size "${first_size} + ${heads_size}")
-  set(later_array "constexpr unsigned kFirst = ${first_size};
-__attribute__((section(\"${LATER_SECTION}\"))) alignas(4) const unsigned char kLater[] = {
-${first}${heads}${later}0};
+  set(later_array "__attribute__((section(\"${LATER_SECTION}\"))) alignas(4) const unsigned char kLater[] = {
+${later}0};
 ")
-  set(heads "")
-else()
-  set(heads_at ${body_size})
 endif()
+if(SCALED_SECTION)
+  string(APPEND later_array "__attribute__((section(\"${SCALED_SECTION}\"))) alignas(4) const unsigned char kScaled[] = {
+${scaled}0};
+")
+endif()
+set(heads_at ${body_size})
 file(WRITE ${OUT}.tmp "// Generated from resources/ by cmake/embed.cmake. Do not edit.
 #include \"${HEADER}\"
 
