@@ -134,25 +134,30 @@ TRect TX11ScreenImage::Put(Window W, GC Gc, const TFramebuffer& Frame, const TRe
   if (Area.IsEmpty()) return {};
 
   const bool InImage = Frame.Data() == reinterpret_cast<const std::uint8_t*>(Image->data);
-  if (Shared && !InImage) {
-    AwaitRead();  // the copy below writes into memory the server reads
-    if (AsIs)
-      CopyRect(Frame, Area);
-    else
-      ConvertRect(Frame, Area);
-  } else if (!Shared && !AsIs) {
+  // A small area (a button's change) goes through the connection, as the copy costs less than a
+  // shared put's completion event, which Xlib allocates and a later draw waits for.
+  const bool PutShared = Shared && 2 * Area.Width() * Area.Height() > Image->width * Image->height;
+  const bool FromFrame = AsIs && !InImage && !PutShared;
+  if (!AsIs) {
+    if (Shared) AwaitRead();  // the conversion writes into memory the server reads
     ConvertRect(Frame, Area);
+  } else if (PutShared && !InImage) {
+    AwaitRead();
+    CopyRect(Frame, Area);
   }
   Display* Dpy = Visual.Dpy;
   const int X = Area.Left, Y = Area.Top, Width = Area.Width(), Height = Area.Height();
-  if (Shared) {
+  if (PutShared) {
     ShmPutImage(Dpy, ShmExtension.Opcode, W, Gc, *Image, Segment, X, Y, Width, Height);
     ++PendingPuts;
-  } else if (AsIs) {
+  } else if (FromFrame) {
+    char* const Own = Image->data;
+    const int OwnStride = Image->bytes_per_line;
     Image->data = reinterpret_cast<char*>(const_cast<std::uint8_t*>(Frame.Data()));
     Image->bytes_per_line = Frame.Stride;
     XPutImage(Dpy, W, Gc, Image, X, Y, X, Y, Width, Height);
-    Image->data = nullptr;
+    Image->data = Own;
+    Image->bytes_per_line = OwnStride;
   } else {
     XPutImage(Dpy, W, Gc, Image, X, Y, X, Y, Width, Height);
   }

@@ -1,5 +1,6 @@
 // The window's pixels in the visual's format, made once; shared with the server by MIT-SHM when
-// it can attach the segment, with a completion event for each put.
+// it can attach the segment, with a completion event for each shared put (a large one: a small
+// area goes through the connection).
 #pragma once
 
 #include <X11/Xlib.h>
