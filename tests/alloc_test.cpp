@@ -101,7 +101,7 @@ TEST(ResampleMemory, NoTemporaryOfThePicturesSize) {
 
 // The first drawing of the backdrop at 144 dpi, resampled from the double-size picture, holds
 // no more at once than a block of it unpacked and a few rows; the second keeps the picture at
-// that size.
+// that size, made as the first was, without unpacking the double-size picture whole.
 TEST(ResampleMemory, AFirstDrawingHoldsNothingOfThePicturesSize) {
   TBitmap Backdrop;
   Backdrop.LoadFromResource(EmbeddedResources(), "pictures/backdrop.bmp");
@@ -119,10 +119,12 @@ TEST(ResampleMemory, AFirstDrawingHoldsNothingOfThePicturesSize) {
     ASSERT_LT(KeptCount, kKept);
     const std::size_t Most = *std::max_element(Kept, Kept + KeptCount);
     const auto PictureBytes = static_cast<std::size_t>(Width) * Height * 3;
-    if (First)
+    if (First) {
       EXPECT_LT(Most, kPackedBlockLimit + 64 * 1024);
-    else
+    } else {
       EXPECT_GE(Most, PictureBytes);
+      EXPECT_LT(Most, static_cast<std::size_t>(2 * Backdrop.Width()) * 2 * Backdrop.Height() * 3);
+    }
   }
 }
 

@@ -156,9 +156,31 @@ const TBitmap* TBitmap::Ready(int Width, int Height) const {
   return nullptr;
 }
 
+namespace {
+
+// Rows handed over, copied into a picture of that size.
+class TRowsInto final : public TRowSink {
+ public:
+  explicit TRowsInto(TBitmap& Picture) : Picture(Picture) {}
+  void Take(int Y, const std::uint8_t* Row) override {
+    std::memcpy(Picture.Row(Y), Row, static_cast<std::size_t>(Picture.Width()) * 3);
+  }
+
+ private:
+  TBitmap& Picture;
+};
+
+}  // namespace
+
+// The size kept is made from the source's rows as its resource hands them out, so that no
+// unpacked copy of the source (four times the pixels at 1.5x) stays beside it.
 const TBitmap& TBitmap::ForDevice(int Width, int Height) const {
   if (const TBitmap* Made = Ready(Width, Height)) return *Made;
-  FResampled = std::make_shared<TBitmap>(Resample(ResampleSource(), Width, Height));
+  auto Made = std::make_shared<TBitmap>();
+  Made->SetSize(Width, Height);
+  TRowsInto Into(*Made);
+  ResampledRows(Width, Height, 0, Height, Into);
+  FResampled = std::move(Made);
   return *FResampled;
 }
 
@@ -517,6 +539,10 @@ void TBitmap::DeviceRows(int Width, int Height, int Top, int Bottom, TRowSink& S
     }
     return;
   }
+  ResampledRows(Width, Height, Top, Bottom, Sink);
+}
+
+void TBitmap::ResampledRows(int Width, int Height, int Top, int Bottom, TRowSink& Sink) const {
   const TBitmap& Source = ResampleSource();
   TResampler Resampler(Source.FWidth, Source.FHeight, Width, Height);
   std::vector<std::uint8_t> Row(static_cast<size_t>(Width) * 3);

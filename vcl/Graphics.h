@@ -100,6 +100,9 @@ class TBitmap {
   // What has the pixels of Width x Height as they are: itself, its double-size picture or the
   // size it keeps; null where that size is still to be resampled.
   const TBitmap* Ready(int Width, int Height) const;
+  // Rows Top..Bottom-1 resampled to Width x Height from ResampleSource, read through from its
+  // resource where it is still there; nothing is kept.
+  void ResampledRows(int Width, int Height, int Top, int Bottom, TRowSink& Sink) const;
 
   int FWidth = 0;
   int FHeight = 0;
