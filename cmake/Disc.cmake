@@ -40,8 +40,7 @@ endif()
 # cmake/disc-layout.ld lays the file out in the order a start reads it, and the launcher asks for
 # that run at once (backends/posix/StartReadahead.cpp); bench/start-code.sh lists the code it runs.
 if(TARGET veltrix AND NOT VELTRIX_SANITIZE)
-  target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/disc/launcher-glibc-floor.cpp
-                 ${PROJECT_SOURCE_DIR}/backends/posix/StartReadahead.cpp)
+  target_sources(veltrix PRIVATE ${PROJECT_SOURCE_DIR}/disc/launcher-glibc-floor.cpp)
   set(newer_calls __libc_start_main stat dlopen dlsym dlerror pthread_once pthread_create
       pthread_detach __libc_single_threaded)
   list(TRANSFORM newer_calls PREPEND "LINKER:--wrap=")

@@ -4,8 +4,8 @@
    pictures, the layout and the icon; then the double-size pictures, which only a scaled screen
    reads, next, so that such a start reads on in the same run. What no start reads comes after
    them: the rest of the code, the unwinding tables, the pictures drawn later. The program asks
-   for the first run at once (backends/posix/StartReadahead.cpp) and is then read in one pass
-   rather than a page at a time in the order its code touches it. */
+   for the runs at once (backends/posix/StartReadahead.cpp) and is then read in one pass rather
+   than a page at a time in the order its code touches it. */
 SECTIONS {
   .text.start ALIGN(CONSTANT(MAXPAGESIZE)) : {
     INCLUDE disc-start-code.ld
@@ -15,6 +15,7 @@ SECTIONS {
   .rodata.start ALIGN(CONSTANT(MAXPAGESIZE)) : { *(.rodata .rodata.* .gnu.linkonce.r.*) }
   veltrix_start_end = .;
   veltrix_scaled : { *(veltrix_scaled) }
+  veltrix_scaled_end = .;
   .text.rest ALIGN(CONSTANT(MAXPAGESIZE)) : {
     *(.text.unlikely .text.*_unlikely .text.unlikely.*)
     *(.text.exit .text.exit.*)
@@ -26,4 +27,5 @@ SECTIONS {
   .eh_frame : ONLY_IF_RO { KEEP (*(.eh_frame)) *(.eh_frame.*) }
   .gcc_except_table : ONLY_IF_RO { *(.gcc_except_table .gcc_except_table.*) }
   veltrix_later : { *(veltrix_later) }
+  veltrix_image_end = .;
 } INSERT AFTER .bss;

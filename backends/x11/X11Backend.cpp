@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "backends/posix/StartReadahead.h"
 #include "backends/x11/X11Connect.h"
 #include "backends/x11/X11CoreBox.h"
 #include "backends/x11/X11ErrorTrap.h"
@@ -94,6 +95,7 @@ TX11Backend::TX11Backend(Display* Dpy, const XVisualInfo& Info, const TX11Atoms&
       Screen(Visual, Extensions.Shm) {
   const char* Trace = std::getenv("VELTRIX_TRACE_PRESENT");
   TracePresent = Trace && *Trace && *Trace != '0';
+  if (DeviceScale.Dpi > kDesignDpi) ReadScaledPicturesAhead();
 }
 
 TX11Backend::~TX11Backend() { CloseWindow(); }
@@ -245,6 +247,7 @@ void TX11Backend::WaitMessages(int TimeoutMs) {
   // Exposed is set as the first expose is painted, so the bridge starts after that frame, and
   // the icon and the keyboard's repeat are set after it, their round trips with them.
   if (Exposed && !StartupEnded) {
+    EndStartReading();
     // The window is on the screen: the desktop's launch feedback can end.
     if (!Startup.Id.empty()) SendStartupComplete(Dpy, Atoms, Visual.Root, Startup.Id);
     StartupEnded = true;
