@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/auxv.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,7 +32,17 @@ std::optional<std::string> LauncherFile(std::string& Fault) {
   return std::nullopt;
 }
 
+// close_range with CLOSE_RANGE_CLOEXEC (Linux 5.11) marks them all in one call; older kernels
+// refuse it (ENOSYS, or EINVAL for the flag), and their descriptors are listed and marked one by
+// one. Called by number, as the C libraries before 2.34 have no close_range.
+#ifndef SYS_close_range
+#define SYS_close_range 436  // on x86-64 and arm64 alike
+#endif
+constexpr unsigned kCloseRangeCloexec = 1u << 2;
+
 std::optional<std::string> CloseOnExecFrom(int First) {
+  if (syscall(SYS_close_range, static_cast<unsigned>(First), ~0u, kCloseRangeCloexec) == 0)
+    return std::nullopt;
   DIR* Open = opendir("/proc/self/fd");
   if (!Open) return std::string("cannot list the launcher's descriptors: ") + std::strerror(errno);
   while (const dirent* Entry = readdir(Open)) {
