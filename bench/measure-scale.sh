@@ -8,8 +8,10 @@
 # floor.c shows and observe.c waits for. Each VELTRIX (say a build from before a change and one
 # from after) is measured in the same rounds. ROUNDS interleaved rounds (3 unless set) of 5 starts
 # each, and hovers over all five buttons in 4 rounds, the first apart from the later ones.
-# Prints per scale and program the median start and its ratio to the floor's, and the median
-# first and later hover and their ratio. Needs libx11-dev, libxtst-dev, xvfb, x11-xserver-utils.
+# Prints per scale and program the median start and its ratio to the floor's, the median first
+# and later hover and their ratio, and the peak resident memory (the launcher's after its hovers,
+# the floor's at its frame) and its ratio to the floor's. Needs libx11-dev, libxtst-dev, xvfb,
+# x11-xserver-utils.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
 . "$here/screen.sh"
@@ -34,10 +36,13 @@ done | tee "$out/lines"
 awk "$MEDIAN_AWK"'
 { key = $1 SUBSEP $2; if (!(key in seen)) { seen[key] = 1; order[++k] = key }
   for (i = 3; i < NF; i++) if ($i ~ /^(start|hover_first|hover_later)$/ && $(i + 1) ~ /^all=/) {
-    x = substr($(i + 1), 5); s[key, $i] = s[key, $i] (s[key, $i] == "" ? "" : ",") x } }
-END { printf "%-5s %-40s %10s %8s %12s %12s %8s\n", "dpi", "program", "start ms", "/floor", "1st hover", "later hover", "1st/later"
+    x = substr($(i + 1), 5); s[key, $i] = s[key, $i] (s[key, $i] == "" ? "" : ",") x }
+  for (i = 3; i <= NF; i++) if ($i ~ /^peak_rss_kb=/ && substr($i, 13) + 0 > peak[key]) peak[key] = substr($i, 13) + 0 }
+END { printf "%-5s %-40s %10s %8s %12s %12s %8s %9s %7s\n", "dpi", "program", "start ms", "/floor", "1st hover", "later hover", "1st/later", "peak kB", "/floor"
   for (i = 1; i <= k; i++) { split(order[i], p, SUBSEP); st = median(s[order[i], "start"])
     f = median(s[p[1] SUBSEP "floor", "start"]); hf = median(s[order[i], "hover_first"]); hl = median(s[order[i], "hover_later"])
-    printf "%-5s %-40s %10.2f %8.2f %12s %12s %8s\n", p[1], p[2], st, f ? st / f : 0,
-      hl ? sprintf("%.2f", hf) : "-", hl ? sprintf("%.2f", hl) : "-", hl ? sprintf("%.2f", hf / hl) : "-" } }
+    pf = peak[p[1] SUBSEP "floor"]
+    printf "%-5s %-40s %10.2f %8.2f %12s %12s %8s %9d %7.2f\n", p[1], p[2], st, f ? st / f : 0,
+      hl ? sprintf("%.2f", hf) : "-", hl ? sprintf("%.2f", hl) : "-", hl ? sprintf("%.2f", hf / hl) : "-",
+      peak[order[i]], pf ? peak[order[i]] / pf : 0 } }
 ' "$out/lines"

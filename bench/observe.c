@@ -198,14 +198,20 @@ int main(int argc, char **argv) {
   }
   if (!strcmp(mode, "start")) {
     int ok = 0;
+    long peak = 0;
     for (int r = 0; r < n; r++) {
       settle(&frame, &at);
       reaped = 0;
       double t0 = now_ms();
       pid_t pid = spawn(cmd);
-      if (wait_frame(pid, &frame, &at, t0)) t[ok++] = now_ms() - t0;
+      if (wait_frame(pid, &frame, &at, t0)) {
+        t[ok++] = now_ms() - t0;
+        long kb = peak_rss_kb(pid);
+        if (kb > peak) peak = kb;
+      }
       stop(pid);
     }
+    printf("peak_rss_kb=%ld ", peak);
     print_all("start", t, ok);
     printf("failed=%d\n", n - ok);
     return ok ? 0 : 1;
