@@ -37,7 +37,7 @@ awk "$MEDIAN_AWK"'
 { key = $1 SUBSEP $2; if (!(key in seen)) { seen[key] = 1; order[++k] = key }
   for (i = 3; i < NF; i++) if ($i ~ /^(start|hover_first|hover_later)$/ && $(i + 1) ~ /^all=/) {
     x = substr($(i + 1), 5); s[key, $i] = s[key, $i] (s[key, $i] == "" ? "" : ",") x }
-  for (i = 3; i <= NF; i++) if ($i ~ /^peak_rss_kb=/ && substr($i, 13) + 0 > peak[key]) peak[key] = substr($i, 13) + 0 }
+  for (i = 3; i <= NF; i++) if ($i ~ /^(start_)?peak_rss_kb=/) { x = substr($i, index($i, "=") + 1) + 0; if (x > peak[key]) peak[key] = x } }
 END { printf "%-5s %-40s %10s %8s %12s %12s %8s %9s %7s\n", "dpi", "program", "start ms", "/floor", "1st hover", "later hover", "1st/later", "peak kB", "/floor"
   for (i = 1; i <= k; i++) { split(order[i], p, SUBSEP); st = median(s[order[i], "start"])
     f = median(s[p[1] SUBSEP "floor", "start"]); hf = median(s[order[i], "hover_first"]); hl = median(s[order[i], "hover_later"])

@@ -211,7 +211,7 @@ int main(int argc, char **argv) {
       }
       stop(pid);
     }
-    printf("peak_rss_kb=%ld ", peak);
+    printf("start_peak_rss_kb=%ld ", peak);
     print_all("start", t, ok);
     printf("failed=%d\n", n - ok);
     return ok ? 0 : 1;
