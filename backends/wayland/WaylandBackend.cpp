@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "backends/desktop/DesktopFont.h"
+#include "backends/posix/StartReadahead.h"
 #include "backends/wayland/WaylandOwned.h"
 
 namespace vcl {
@@ -163,6 +164,7 @@ bool TWaylandBackend::Bind(std::string& Error) {
     return false;
   }
   Dpi = DpiOfScale120(Scale120());
+  if (Dpi > kDesignDpi) ReadScaledPicturesAhead();
   return true;
 }
 
@@ -381,6 +383,7 @@ void TWaylandBackend::WaitMessages(int TimeoutMs) {
   if (Configured && !Painted && Events) {
     Painted = true;
     Events->Paint({0, 0, ClientSize.Width, ClientSize.Height});
+    EndStartReading();
   }
 }
 
