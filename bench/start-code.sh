@@ -20,7 +20,7 @@ trap 'kill ${xpid:-} 2>/dev/null; rm -rf "$out"' EXIT
 bin=$out/veltrix
 link=$(sed -e 's|-Wl,-T,[^ ]*disc-layout.ld|-Wl,--defsym=veltrix_start_end=0|' \
            -e 's| -o [^ ]*veltrix | -o '"$bin"' |' "$build/launcher/CMakeFiles/veltrix.dir/link.txt")
-(cd "$build/launcher" && $link)
+(cd "$build/launcher" && eval "$link")
 gcc -O2 -o "$out/observe" "$here/observe.c" -lX11 -lXtst
 render_frames "$out"
 start_xvfb
