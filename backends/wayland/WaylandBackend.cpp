@@ -358,17 +358,21 @@ void TWaylandBackend::WaitMessages(int TimeoutMs) {
     poll(&Out, 1, -1);
   }
   const bool Due = Configured && !Painted;
-  // The compositor's connection, and the news that a program started has ended.
+  int Timeout = Due ? 0 : RepeatTimeout(TimeoutMs);
+  PollFds.assign(1, pollfd{C.wl_display_get_fd(Display), POLLIN, 0});
+  if (Accessible) Accessible->Prepare(PollFds, Timeout);
+  // Last, after the bridge's: the news that a program started has ended.
   const int ChildEvents = Programs.ChildEvents();
-  pollfd In[2] = {{C.wl_display_get_fd(Display), POLLIN, 0}, {ChildEvents, POLLIN, 0}};
-  const int Ready = poll(In, ChildEvents >= 0 ? 2 : 1, Due ? 0 : RepeatTimeout(TimeoutMs));
-  if (Ready > 0 && In[0].revents)
+  if (ChildEvents >= 0) PollFds.push_back(pollfd{ChildEvents, POLLIN, 0});
+  const int Ready = poll(PollFds.data(), PollFds.size(), Timeout);
+  if (Ready > 0 && PollFds[0].revents)
     C.wl_display_read_events(Display);
   else
     C.wl_display_cancel_read(Display);
   if (Ready < 0 && errno != EINTR) std::perror("veltrix: poll");
   C.wl_display_dispatch_pending(Display);
-  if (ChildEvents >= 0 && In[1].revents)
+  if (Accessible) Accessible->Dispatch(PollFds.data() + 1);
+  if (ChildEvents >= 0 && PollFds.back().revents)
     for (const TStartFailure& Failure : Programs.Reap())
       if (Events) Events->ProgramFailed(Failure);
   if (const int Fault = C.wl_display_get_error(Display))
@@ -379,12 +383,46 @@ void TWaylandBackend::WaitMessages(int TimeoutMs) {
   if (Dialog) Dialog->Flush();
   if (Popup) Popup->Flush();
   RepeatKeys();
+  // What the box's keys changed in it (its focused button, a press).
+  if (Dialog) AccessibleBoxChanged();
   // The first configure lets the first frame out: the core draws it whole, as on an expose.
   if (Configured && !Painted && Events) {
     Painted = true;
     Events->Paint({0, 0, ClientSize.Width, ClientSize.Height});
     EndStartReading();
   }
+  if (Tree && Painted && !AccessibleTried) StartAccessible();
+}
+
+// Wayland names no accessibility bus of its own: the environment's, else the session bus's.
+void TWaylandBackend::StartAccessible() {
+  AccessibleTried = true;
+  Accessible = TDesktopAccessible::Start(
+      *Tree, Surface && KeyboardSurface == Surface,
+      [this] {
+        return TWindowPlace{ClientSize, std::nullopt};
+      },
+      [this] { return Dialog != nullptr; }, {});
+}
+
+void TWaylandBackend::SetAccessibleTree(TAccessibleTree* NewTree) {
+  if (Accessible && !NewTree) Accessible->TreeGone();
+  Tree = NewTree;
+}
+
+void TWaylandBackend::AccessibleChanged(int Child, TAccessibleChange Change) {
+  if (Accessible) Accessible->Changed(Child, Change);
+}
+
+void TWaylandBackend::AccessibleBoxChanged() {
+  if (Accessible) Accessible->BoxChanged(Dialog);
+}
+
+// The keyboard went to the window, to its box or elsewhere.
+void TWaylandBackend::AccessibleFocusChanged() {
+  if (!Accessible) return;
+  Accessible->WindowActive(Surface && KeyboardSurface == Surface);
+  AccessibleBoxChanged();
 }
 
 // The desktop's font where it has one, else the built-in font: the texts show either way.
@@ -397,12 +435,12 @@ std::unique_ptr<TOwnedWindow> TWaylandBackend::OpenPopup(const TOwnedWindowSetti
   return TWaylandOwned::OpenPopup(*this, Settings);
 }
 
-// The box over the window, which takes no input while it is open; screen readers do not see it
-// on Wayland yet.
+// The box over the window, which takes no input while it is open.
 std::unique_ptr<TOwnedWindow> TWaylandBackend::OpenDialog(const TOwnedWindowSettings& Settings,
                                                           TWindowEvents& DialogEvents,
-                                                          TAccessibleTree&, const std::string&) {
-  return TWaylandOwned::OpenDialog(*this, Settings, DialogEvents);
+                                                          TAccessibleTree& BoxTree,
+                                                          const std::string& Text) {
+  return TWaylandOwned::OpenDialog(*this, Settings, DialogEvents, BoxTree, Text);
 }
 
 void TWaylandBackend::LogError(const std::string& Text) {

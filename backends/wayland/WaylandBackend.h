@@ -1,7 +1,7 @@
 // The Wayland backend: one xdg_toplevel showing the core's framebuffer through two wl_shm
 // buffers, at the scale the compositor prefers for it; input through wl_seat and xkbcommon;
-// programs start through the POSIX services, with an activation token. The buffers and the
-// input are modules of their own.
+// programs start through the POSIX services, with an activation token; screen readers through
+// the desktop's services. The buffers and the input are modules of their own.
 #pragma once
 
 #include <poll.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/DesktopAccessible.h"
 #include "backends/posix/PosixPrograms.h"
 #include "backends/wayland/WaylandBuffers.h"
 #include "backends/wayland/WaylandConnect.h"
@@ -47,6 +48,8 @@ class TWaylandBackend : public TBackend {
                                            TWindowEvents& Events, TAccessibleTree& Tree,
                                            const std::string& Text) override;
   void LogError(const std::string& Text) override;
+  void SetAccessibleTree(TAccessibleTree* Tree) override;
+  void AccessibleChanged(int Child, TAccessibleChange Change) override;
 
   std::optional<TStartFailure> StartProgram(const TStartRequest& Request) override;
   std::string LauncherFolder() override { return Programs.LauncherFolder(); }
@@ -130,6 +133,12 @@ class TWaylandBackend : public TBackend {
   void OwnedGone(TWaylandOwned* Owned);
   void ReleaseInput();
 
+  // The accessibility bus, which knows nothing of where the window is on the screen: places are
+  // given in the window, as the compositor gives them.
+  void StartAccessible();
+  void AccessibleBoxChanged();
+  void AccessibleFocusChanged();
+
   // A token that lets the program started take the focus, or empty where the compositor gives
   // none.
   std::string ActivationToken();
@@ -201,6 +210,13 @@ class TWaylandBackend : public TBackend {
   int RepeatDelay = 600;      // ms
   std::uint32_t RepeatCode = 0;
   std::uint64_t NextRepeat = 0;
+
+  // The accessibility bus gets the window's tree once its first frame is out, so that starting
+  // the bridge does not hold that frame back; the bridge's waits then join the window's.
+  TAccessibleTree* Tree = nullptr;
+  bool AccessibleTried = false;
+  std::unique_ptr<TDesktopAccessible> Accessible;
+  std::vector<pollfd> PollFds;  // the compositor's connection, the bridge's, then the programs'
 };
 
 }  // namespace vcl

@@ -138,8 +138,11 @@ void TWaylandBackend::OwnedGone(TWaylandOwned* Owned) {
     PointerIn = false;
   }
   if (KeyboardSurface == Owned->Surface()) KeyboardSurface = nullptr;
-  if (Dialog == Owned) Dialog = nullptr;
   if (Popup == Owned) Popup = nullptr;
+  if (Dialog != Owned) return;
+  // The bus lets the box go before it does.
+  Dialog = nullptr;
+  AccessibleBoxChanged();
 }
 
 std::optional<TPoint> TWaylandBackend::PointerPosition() {
@@ -298,6 +301,7 @@ void TWaylandBackend::OnKeyboardEnter(std::uint32_t, wl_surface* Target, const w
   const auto* Key = static_cast<const std::uint32_t*>(Keys->data);
   for (std::size_t I = 0; I < Keys->size / sizeof(std::uint32_t); ++I)
     if (Key[I] < KeysDown.size()) KeysDown.set(Key[I]);
+  AccessibleFocusChanged();
   if (Target != Surface) return;
   if (std::exchange(HadKeyboard, true) && !Dialog && Events) Events->PointerMayHaveMoved();
 }
@@ -307,6 +311,7 @@ void TWaylandBackend::OnKeyboardLeave() {
   KeyboardSurface = nullptr;
   KeysDown.reset();  // their releases go to another window
   RepeatCode = 0;
+  AccessibleFocusChanged();
   if (To) To->FocusLost();
 }
 

@@ -103,13 +103,17 @@ std::unique_ptr<TWaylandOwned> TWaylandOwned::OpenPopup(TWaylandBackend& Backend
 }
 
 // Its place is the compositor's (over the window, for most). A compositor that draws title bars
-// draws one on it with its caption.
+// draws one on it with its caption. The accessibility bus hears of it as it opens, and of its
+// focus once the compositor gives it the keyboard.
 std::unique_ptr<TWaylandOwned> TWaylandOwned::OpenDialog(TWaylandBackend& Backend,
                                                          const TOwnedWindowSettings& Settings,
-                                                         TWindowEvents& Events) {
+                                                         TWindowEvents& Events,
+                                                         TAccessibleTree& Tree, std::string Text) {
   if (Settings.Bounds.IsEmpty()) return nullptr;
   std::unique_ptr<TWaylandOwned> Made(
       new TWaylandOwned(Backend, {Settings.Bounds.Width(), Settings.Bounds.Height()}, &Events));
+  Made->BoxTree = &Tree;
+  Made->BoxText = std::move(Text);
   if (!Made->MakeSurface()) return nullptr;
   Made->Toplevel = xdg_surface_get_toplevel(Made->XdgSurface);
   xdg_toplevel_add_listener(Made->Toplevel, &ToplevelListener, Made.get());
@@ -121,8 +125,11 @@ std::unique_ptr<TWaylandOwned> TWaylandOwned::OpenDialog(TWaylandBackend& Backen
   xdg_toplevel_set_max_size(Made->Toplevel, Logical.Width, Logical.Height);
   wl_surface_commit(Made->Surf);
   Backend.Dialog = Made.get();
+  Backend.AccessibleBoxChanged();
   return Made;
 }
+
+bool TWaylandOwned::Active() const { return Surf && B.KeyboardSurface == Surf; }
 
 void TWaylandOwned::Present(const TFramebuffer& Frame, const TRect& Rect) {
   const TRect Area = Rect.Intersect({0, 0, Device.Width, Device.Height});
