@@ -8,6 +8,7 @@ unprivileged user), with Xwayland, and a copy of the program in a temporary disc
 stand-ins for the programs it starts; xdotool on the Xvfb is the seat's pointer and keyboard.
 """
 
+import json
 import os
 import socket
 import struct
@@ -16,10 +17,10 @@ import threading
 import time
 
 from harness.buttons import BUTTONS, ON_SCREEN, device_rect
-from harness.display import check, run, wait_for
+from harness.display import check, run, stop, wait_for
 from harness.runner import main
 from harness.wayland import WaylandLauncher, preview
-from harness.x11 import X11Launcher
+from harness.x11 import X11Launcher, read
 
 
 def click_and_wait(s, button, count):
@@ -174,6 +175,136 @@ def case_weston_scaled(case):
 
 def case_sway_scaled(case):
     scaled(case, "sway")
+
+
+WARNING_TEXT = ("Before installing, please make sure if Active Sync software is already "
+                "installed.")
+
+
+def accessible(case, compositor):
+    """A screen reader finds the launcher on the accessibility bus through the session bus (no
+    window system names it on Wayland), with the tree it has on X11: a frame named by the
+    caption holding the layout's buttons in screen order as push buttons with their lettering,
+    hint and the action "click", each place given in the window, as the compositor tells no
+    client where its windows are; "click" starts the button's program. The Warning box is the
+    application's second window, an alert named by its title and described by its text,
+    announced as it takes the focus, holding OK (focused) and Cancel at their places in the box;
+    "click" on Cancel closes it and starts nothing, the launcher's window is announced active
+    again; "click" on Exit ends the launcher with 0."""
+    with WaylandLauncher(case, compositor) as s:
+        s.start_accessibility_bus()
+        s.start()
+        app, frame, *buttons = s.accessible_tree()
+        _, _, width, height = s.geometry(s.window)
+        check((app["name"], app["role"], app["children"]) == ("veltrix", "application", 1),
+              f"the application: {app}")
+        check((frame["name"], frame["role"], frame["children"], frame["extents"]) ==
+              ("Veltrix", "frame", len(BUTTONS), [0, 0, width, height]), f"the frame: {frame}")
+        check(len(buttons) == len(BUTTONS), f"{len(buttons)} buttons")
+        for place, (entry, name) in enumerate(zip(buttons, ON_SCREEN)):
+            b = BUTTONS[name]
+            states = ["enabled", "focusable", *(["focused"] if place == 0 else []), "sensitive",
+                      "showing", "visible"]
+            expected = {"depth": 2, "name": b.caption, "description": b.hint,
+                        "role": "push button", "children": 0, "states": states,
+                        "extents": [b.x, b.y, b.width, b.height], "actions": ["click"]}
+            check(entry == expected, f"{name}:\n  {entry}\nnot\n  {expected}")
+
+        print(s.atspi("click", BUTTONS["BmpBtn1"].caption).strip())
+        wait_for(lambda: s.started(), "the installer")
+        check(s.started()[0].startswith("Tovarin-Nav.exe cwd=" + s.disc + " "),
+              f"started {s.started()}")
+
+        log = os.path.join(s.tmp, "events.log")
+        events = s.atspi_events(log, 60)
+        # The box is found on the screen by what changed, the button under it left out.
+        s.move_to("BmpBtn5")
+        s.expect_client("before-box", {"BmpBtn5": "moveon"}, hidden=lambda: [s.pointer_area()])
+        s.screen_before_box()
+        s.click_on("BmpBtn5")
+        for event in ["window:activate 'Warning'", "object:state-changed:focused 'OK' 1"]:
+            wait_for(lambda: any(line.startswith(event) for line in read(log).splitlines()),
+                     event)
+        ox, oy = s.origin
+        x, y, w, h = device_rect(BUTTONS["BmpBtn5"].rect, s.dpi)
+        box = wait_for(lambda: s.find_box(hidden=[(ox + x, oy + y, w, h)]),
+                       "the Warning box on the screen")
+        tree = wait_for(lambda: len(s.accessible_tree()) == 10 and s.accessible_tree(),
+                        "the box on the bus")
+        for entry in tree[7:]:
+            print(json.dumps(entry))
+        alert, ok, cancel = tree[7:]
+        # Its size as the screen shows it; weston's box is found by its white, which may meet
+        # the launcher's own white above it: there only its width is certain.
+        w, h = box[2:]
+        if compositor == "weston":
+            h = alert["extents"][3]
+        expected = {"depth": 1, "name": "Warning", "description": WARNING_TEXT, "role": "alert",
+                    "children": 2, "states": ["active", "enabled", "sensitive", "showing",
+                                              "visible"], "extents": [0, 0, w, h]}
+        check(alert == expected, f"the box:\n  {alert}\nnot\n  {expected}")
+        for entry, name, focused, left in [(ok, "OK", True, w - 12 - 75 - 8 - 75),
+                                           (cancel, "Cancel", False, w - 12 - 75)]:
+            states = ["enabled", "focusable", *(["focused"] if focused else []), "sensitive",
+                      "showing", "visible"]
+            expected = {"depth": 2, "name": name, "description": "", "role": "push button",
+                        "children": 0, "states": states,
+                        "extents": [left, h - 12 - 23, 75, 23], "actions": ["click"]}
+            check(entry == expected, f"{name}:\n  {entry}\nnot\n  {expected}")
+        sensitive = [e["name"] for e in tree[2:7] if {"enabled", "sensitive"} & set(e["states"])]
+        check(not sensitive, f"sensitive while the box is open: {sensitive}")
+
+        print(s.atspi("click", "Cancel").strip())
+        wait_for(lambda: len(s.accessible_tree()) == 7, "the box to leave the bus on Cancel")
+        wait_for(lambda: any(line.startswith("window:activate 'Veltrix'")
+                             for line in read(log).splitlines()), "the window active again")
+        stop(events)
+        print(read(log).strip())
+        check(len(s.started()) == 1, f"started after the box: {s.started()}")
+        print(s.atspi("click", "Exit").strip())
+        status = s.wait_exit()
+        check(status == 0, f"Exit through the bus: exit status {status}")
+
+
+def case_weston_atspi(case):
+    accessible(case, "weston")
+
+
+def case_sway_atspi(case):
+    accessible(case, "sway")
+
+
+def screen_reader(case, compositor):
+    """Orca started first hears the window and its focused button as the window opens; Tab
+    reads the next button; Enter on the CE installer reads the Warning box (an alert with its
+    title and text, then its focused OK), Tab in it reads Cancel, and Escape closes it, starts
+    nothing, and the launcher's window and focused button are read again."""
+    with WaylandLauncher(case, compositor) as s:
+        s.start_accessibility_bus()
+        s.start_screen_reader()
+        mark = len(s.speech())
+        s.start()
+        first, ce = (BUTTONS[name].caption for name in ON_SCREEN[:2])
+        s.hear(["Veltrix frame.", f"{first} push button."], mark, "the window opening")
+        for key, phrases, what in [
+                ("Tab", [f"{ce} push button."], "Tab to the CE installer"),
+                ("Return", ["alert Warning.", WARNING_TEXT, "OK push button."], "the box opening"),
+                ("Tab", ["Cancel push button."], "Tab in the box"),
+                ("Escape", ["Veltrix frame.", f"{ce} push button."], "Escape")]:
+            mark = len(s.speech())
+            s.user("xdotool", "key", key)
+            s.hear(phrases, mark, what)
+        time.sleep(0.5)
+        check(not s.started(), f"Escape started {s.started()}")
+        print("\n".join(s.speech()))
+
+
+def case_weston_orca(case):
+    screen_reader(case, "weston")
+
+
+def case_sway_orca(case):
+    screen_reader(case, "sway")
 
 
 class FakeCompositor:

@@ -156,6 +156,18 @@ class WaylandLauncher(X11Launcher):
         return next(os.path.join(self.runtime, n) for n in os.listdir(self.runtime)
                     if n.startswith("sway-ipc."))
 
+    def start_session_bus(self):
+        """The session bus, in the runtime folder the compositor's socket is in."""
+        super().start_session_bus()
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
+
+    def accessibility_bus_named(self):
+        """In a Wayland session the bus launcher names the bus on the session bus alone, as
+        org.a11y.Bus's address."""
+        reply = run("dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
+                    "/org/a11y/bus", "org.a11y.Bus.GetAddress", env=self.env, check_rc=False)
+        return "unix:" in reply
+
     # The launcher's window -------------------------------------------------------------------
 
     def start(self, *args, env=None):
@@ -169,6 +181,9 @@ class WaylandLauncher(X11Launcher):
         _, _, w, h = device_rect((0, 0, WIDTH, HEIGHT), self.dpi)
         wait_for(lambda: self.alive() and covers(self.presents(), (0, 0, w, h)),
                  "the first frame", 30)
+        fell_back = [line for line in self.said() if line.endswith("trying X11")]
+        if fell_back:
+            raise Failure(f"not in a Wayland window: {fell_back}")
         self.found_at = wait_for(self._find_client, "the first frame on the screen", 10)
         self.window = "wayland"
         return self.window

@@ -178,8 +178,11 @@ class X11Launcher(Launcher):
         self.procs.append(subprocess.Popen([launcher, "--launch-immediately", "--a11y=1"],
                                            env=self.env, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
-        wait_for(lambda: "AT_SPI_BUS(STRING)" in self.x("xprop", "-root", "AT_SPI_BUS"),
-                 "the accessibility bus")
+        wait_for(self.accessibility_bus_named, "the accessibility bus")
+
+    def accessibility_bus_named(self):
+        """Whether the bus launcher has named the accessibility bus where it names it."""
+        return "AT_SPI_BUS(STRING)" in self.x("xprop", "-root", "AT_SPI_BUS")
 
     def stopped_accessibility_bus(self):
         """An accessibility bus named on the root window, as the bus launcher names one, whose
