@@ -229,6 +229,7 @@ def accessible(case, compositor):
         x, y, w, h = device_rect(BUTTONS["BmpBtn5"].rect, s.dpi)
         box = wait_for(lambda: s.find_box(hidden=[(ox + x, oy + y, w, h)]),
                        "the Warning box on the screen")
+        s.keep(s.grab(f"{compositor}-atspi-warning"), f"{compositor}-atspi-warning")
         tree = wait_for(lambda: len(s.accessible_tree()) == 10 and s.accessible_tree(),
                         "the box on the bus")
         for entry in tree[7:]:
