@@ -59,7 +59,7 @@ class TWaylandOwned final : public TOwnedWindow, public TAccessibleBox {
 
   TWaylandBackend& B;
   const TSize Device;
-  TWindowEvents* const DialogEvents;  // null for the hint
+  TWindowEvents* const DialogEvents;   // null for the hint
   TAccessibleTree* BoxTree = nullptr;  // the same
   std::string BoxText;
   wl_surface* Surf = nullptr;
