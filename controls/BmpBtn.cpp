@@ -285,7 +285,7 @@ void TBmpBtn::Dispatch(TMessage& Message) {
       CBtnFocus(Message);
       break;
     case CM_PREPARE:
-      Message.Result = PrepareMoveOn();
+      Message.Result = static_cast<vcl::LRESULT>(PrepareMoveOn(Message.WParam));
       break;
     default:
       TGraphicControl::Dispatch(Message);
@@ -364,28 +364,34 @@ void TBmpBtn::CBtnFocus(TMessage Message) {
   }
 }
 
-bool TBmpBtn::PrepareMoveOn() {
-  if (!Parent() || FMovBitMap->Empty()) return false;
+std::size_t TBmpBtn::PrepareMoveOn(std::size_t Budget) {
+  if (!Parent() || FMovBitMap->Empty()) return 0;
   const TScale Scale = Parent()->SurfaceScale();
-  if (FMoveOnReadyDpi == Scale.Dpi) return false;
-  FMoveOnReadyDpi = Scale.Dpi;
+  if (FMoveOnReadyDpi == Scale.Dpi) return 0;
   // Where Paint draws it, as Draw and DeviceRect place it.
   const TRect Device =
       Scale.ToDevice(TRect{0, 0, FMovBitMap->Width(), FMovBitMap->Height()}.Offset(Left(), Top()));
   // At its own size a picture's first drawing only finds its rows, and costs what a later one
   // does; made ready, those never pointed at would only add to what the window holds.
-  if (Device.Width() == FMovBitMap->Width() && Device.Height() == FMovBitMap->Height())
-    return false;
+  if (Device.Width() == FMovBitMap->Width() && Device.Height() == FMovBitMap->Height()) {
+    FMoveOnReadyDpi = Scale.Dpi;
+    return 0;
+  }
+  const bool Normal =
+      FNorBitMap->Width() == FMovBitMap->Width() && FNorBitMap->Height() == FMovBitMap->Height();
+  const std::size_t Kept = std::size_t{3} * Device.Width() * Device.Height() * (Normal ? 2 : 1);
+  // No room left: its first hover makes it, as at a scale of its own.
+  if (Kept > Budget) return 0;
+  FMoveOnReadyDpi = Scale.Dpi;
   try {
     // Reading a row finds the rows: unpacked, and resampled where the size asks for it. The
     // normal picture, drawn once and not kept, is kept too: the pointer's leaving draws it again.
     (void)FMovBitMap->ForDevice(Device.Width(), Device.Height()).Row(0);
-    if (FNorBitMap->Width() == FMovBitMap->Width() && FNorBitMap->Height() == FMovBitMap->Height())
-      (void)FNorBitMap->ForDevice(Device.Width(), Device.Height()).Row(0);
+    if (Normal) (void)FNorBitMap->ForDevice(Device.Width(), Device.Height()).Row(0);
   } catch (const std::exception&) {
     // Only a head start: a picture that cannot be made now fails where it is drawn, as before.
   }
-  return true;
+  return Kept;
 }
 
 void TBmpBtn::ShowPressedAsKey() {

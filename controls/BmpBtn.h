@@ -94,8 +94,9 @@ class TBmpBtn : public vcl::TGraphicControl {
   // scale other than its own, so that the first time the pointer comes onto the button costs
   // what a later time does; and the normal picture kept at that size, for its leaving. The pressed
   // picture waits for its press: made now, it would add to what the window holds before anyone has
-  // pointed at it. False when there was nothing to make.
-  bool PrepareMoveOn();
+  // pointed at it. Nothing is made that would keep more than Budget bytes. The bytes kept, 0 when
+  // nothing was made.
+  std::size_t PrepareMoveOn(std::size_t Budget);
   // The press of a key: the pressed picture until Release.
   void ShowPressedAsKey();
   // The end of a key's press, or of any press cut short: the picture for the pointer's place,

@@ -145,3 +145,57 @@ TEST(OutOfMemory, TheErrorBoxSaysWhatCouldNotBeDrawnAndAtWhatScale) {
     EXPECT_EQ(Backend.Errors[0].Text, "Not enough memory to draw the window at 960 dpi.") << Moved;
   }
 }
+
+// The pictures made ready after the first frame are kept within half the frame's bytes however
+// many buttons there are, the pointer's nearest first: 25 buttons at 144 dpi would otherwise keep
+// twice the frame. The one under the pointer, made last, then draws its first hover without
+// making anything.
+TEST(PreparedMemory, WithinHalfTheFrameThePointersButtonFirst) {
+  THeadlessBackend Backend{TSize{3840, 2160}};
+  Backend.Dpi = 144;
+  TApplication App(Backend, EmbeddedResources());
+  TForm1* Form1 = nullptr;
+  App.CreateForm(Form1);
+  auto Button = [&](int N) {
+    return static_cast<TBmpBtn*>(Form1->FindComponent("BmpBtn" + std::to_string(N)));
+  };
+  TBmpBtn* Last = nullptr;
+  for (int I = 0; I < 20; ++I) {  // over the heading, each a copy of the first; the last apart
+    Last = new TBmpBtn(Form1);
+    Last->SetParent(Form1);
+    Last->SetLeft(I < 19 ? 0 : 300);
+    Last->SetTop(I % 3 * 20);
+    Last->SetNorBitMap(Button(1)->GetNorBitMap());
+    Last->SetMovBitMap(Button(1)->GetMovBitMap());
+  }
+  Form1->Show();
+  const TRect D = Last->DeviceBounds();
+  Backend.PostPointerMove({(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2});
+  App.ProcessMessages();
+  Backend.PostPaint({0, 0, Backend.Window.ClientWidth, Backend.Window.ClientHeight});
+  const auto PictureBytes = static_cast<std::size_t>(D.Width()) * D.Height() * 3;
+  std::size_t KeptBytes = 0;
+  for (int Turn = 0; Turn < 40; ++Turn) {
+    KeptCount = 0;
+    Recording = true;
+    App.ProcessMessages();
+    Recording = false;
+    ASSERT_LT(KeptCount, kKept);
+    for (int I = 0; I < KeptCount; ++I)
+      if (Kept[I] == PictureBytes) KeptBytes += Kept[I];
+  }
+  const TFramebuffer& Frame = Form1->Frame();
+  EXPECT_GT(KeptBytes, 0u);
+  EXPECT_LE(KeptBytes, static_cast<std::size_t>(Frame.Width) * Frame.Height * 2);
+
+  // Off the button and back: its pictures were made ready, so neither way makes one.
+  Backend.PostPointerMove({D.Right + 40, D.Top});
+  App.ProcessMessages();
+  KeptCount = 0;
+  Recording = true;
+  Backend.PostPointerMove({(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2});
+  App.ProcessMessages();
+  Recording = false;
+  EXPECT_EQ(std::count(Kept, Kept + KeptCount, PictureBytes), 0);
+  EXPECT_EQ(Last->State(), ssMoveOn);
+}

@@ -382,7 +382,8 @@ TEST_F(ScaledLauncher, InputWaitingGoesBeforeTheNextPictureMadeReady) {
   Resources.OnRead = nullptr;
   ASSERT_EQ(Reads.size(), 2u);
   EXPECT_EQ(Reads[0].Name, "pictures/2x/BmpBtn4-moveon.bmp");
-  EXPECT_EQ(Reads[1].Name, "pictures/2x/BmpBtn2-moveon.bmp");
+  // The next nearest the focused first button, which the turns began from.
+  EXPECT_EQ(Reads[1].Name, "pictures/2x/BmpBtn5-moveon.bmp");
   ASSERT_GT(Reads[1].PresentsBefore, Reads[0].PresentsBefore);
   EXPECT_EQ(Backend.Presents[Reads[1].PresentsBefore - 1], D);
 }

@@ -215,7 +215,16 @@ void TApplication::Idle() {
   UpdateMouseControl();
   UpdateHint();
   Settle();
-  if (FPreparing && Listening()) FPreparing = FMainForm->PrepareNext();
+  if (FPreparing && Listening()) FPreparing = FMainForm->PrepareNext(PrepareNear());
+}
+
+TPoint TApplication::PrepareNear() const {
+  if (FCursorInWindow) return FCursorPos;
+  if (const TControl* Focused = FMainForm->ActiveControl()) {
+    const TRect D = Focused->DeviceBounds();
+    return {(D.Left + D.Right) / 2, (D.Top + D.Bottom) / 2};
+  }
+  return {};
 }
 
 void TApplication::Settle() {

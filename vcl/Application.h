@@ -101,6 +101,8 @@ class TApplication : public TComponent, public TWindowEvents, public TFormHost {
   // The end of an event, and the moment before a modal box or a program's start: the main
   // form paints what was marked, and screen readers hear what changed.
   void Settle();
+  // Where what is made ready first is: the pointer, else the focused control, in device pixels.
+  TPoint PrepareNear() const;
   // A screen reader's press: Enter on the control, pressed and released.
   void PressAsKey(TControl& Control);
   void UpdateMouseControl();

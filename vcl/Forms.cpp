@@ -166,7 +166,8 @@ void TForm::MakeFrame() {
 void TForm::SetScale(TScale Value) {
   if (Value == FScale) return;
   FScale = Value;
-  FPrepareFrom = 0;         // what they made ready was for the old scale
+  FPrepareOrder.clear();  // what they made ready was for the old scale
+  FPrepareLeft = -1;
   if (!FFrameMade) return;  // it will be made at the scale that holds then
   FFrame = {};
   FFrameMade = FOnScreen = false;
@@ -208,7 +209,7 @@ void TForm::ControlBoundsChanged(TControl&) {
 
 void TForm::ControlRemoved(TControl& Control) {
   if (FActiveControl == &Control) FActiveControl = nullptr;
-  FPrepareFrom = 0;  // those after it moved down a place
+  FPrepareOrder.clear();  // it may be among them
   if (FHost) FHost->ControlRemoved(Control);
 }
 
@@ -261,7 +262,10 @@ void TForm::Show() {
   const TScale Opening = ScaleForDpi(Backend.ScreenDpi());
   const bool Rescaled = Opening != FScale;
   FScale = Opening;
-  if (Rescaled) FPrepareFrom = 0;
+  if (Rescaled) {
+    FPrepareOrder.clear();
+    FPrepareLeft = -1;
+  }
   DrawAtScale(FScale, [&] { Backend.OpenWindow(WindowSettings(), *FEvents); });
   FShowing = true;
   if (!FFrameMade || Rescaled || Backend.ScreenMemory().Pixels) MakeFrame();
@@ -373,10 +377,35 @@ void TForm::Update() {
   for (int I = 0; I < Count; ++I) Repaint(Marked[I]);
 }
 
-bool TForm::PrepareNext() {
-  for (; FPrepareFrom < ControlCount(); ++FPrepareFrom) {
-    TControl* Control = Controls(FPrepareFrom);
-    if (Control->Visible() && Control->Perform(CM_PREPARE)) return true;
+bool TForm::PrepareNext(TPoint Near) {
+  if (FPrepareLeft < 0) {
+    const TRect Device = DeviceClientRect();
+    FPrepareLeft = std::intptr_t{Device.Width()} * Device.Height() * TFramebuffer::PixelBytes / 2;
+  }
+  if (FPrepareOrder.empty()) {
+    for (int I = 0; I < ControlCount(); ++I)
+      if (Controls(I)->Visible()) FPrepareOrder.push_back(Controls(I));
+    // How far the point is outside a control, squared; ties keep creation order.
+    auto Distance = [Near](const TControl* C) {
+      const TRect B = C->DeviceBounds();
+      const std::int64_t DX = std::max({B.Left - Near.X, 0, Near.X - (B.Right - 1)});
+      const std::int64_t DY = std::max({B.Top - Near.Y, 0, Near.Y - (B.Bottom - 1)});
+      return DX * DX + DY * DY;
+    };
+    std::stable_sort(
+        FPrepareOrder.begin(), FPrepareOrder.end(),
+        [&](const TControl* A, const TControl* B) { return Distance(A) < Distance(B); });
+    FPrepareFrom = 0;
+  }
+  for (; FPrepareFrom < FPrepareOrder.size(); ++FPrepareFrom) {
+    // CM_PREPARE: WParam the bytes it may keep; Result those it kept, 0 for nothing made.
+    const LRESULT Kept =
+        FPrepareOrder[FPrepareFrom]->Perform(CM_PREPARE, static_cast<WPARAM>(FPrepareLeft));
+    if (Kept > 0) {
+      FPrepareLeft -= std::min<std::intptr_t>(Kept, FPrepareLeft);
+      ++FPrepareFrom;
+      return true;
+    }
   }
   return false;
 }

@@ -177,9 +177,12 @@ class TForm : public TWinControl {
   void ControlRemoved(TControl& Control) override;
   // Repaints what was invalidated since the last time, and presents it.
   void Update() override;
-  // Has the first of its visible controls with something left to make ready for the form's scale
-  // make one thing (CM_PREPARE). False once none has, until the scale changes.
-  bool PrepareNext();
+  // Has the visible control nearest Near (device pixels) with something left to make ready for
+  // the form's scale make one thing (CM_PREPARE), within what is left of a budget of half the
+  // frame's bytes, so that what is kept ahead grows with what is shown, not with the controls'
+  // number. The order is taken once a scale, from Near then. False once none has, until the
+  // scale changes.
+  bool PrepareNext(TPoint Near);
 
  private:
   void FitClientToControls();
@@ -211,7 +214,10 @@ class TForm : public TWinControl {
   int FInvalidCount = 0;
   TControl* FActiveControl = nullptr;
   bool FFocusCueVisible = false;
-  int FPrepareFrom = 0;  // the controls before it have nothing left to make ready
+  // The visible controls, nearest first, and the first of them that may have something left.
+  std::vector<TControl*> FPrepareOrder;
+  std::size_t FPrepareFrom = 0;
+  std::intptr_t FPrepareLeft = -1;  // bytes the controls may still keep ahead; -1: a new scale's
 };
 
 }  // namespace vcl

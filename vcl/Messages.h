@@ -34,8 +34,8 @@ constexpr unsigned CM_ENTER = 0xB02B;  // the control got the keyboard focus
 constexpr unsigned CM_EXIT = 0xB02C;   // the control lost it
 // Sent to a form's controls one at a time while the application is idle, once the window's first
 // frame is on the screen: a control makes one thing it has yet to draw ready at the form's scale,
-// so that its first drawing costs what a later one does, and answers 1; it answers 0 when it has
-// nothing left to make ready.
+// so that its first drawing costs what a later one does, keeping no more than WParam bytes, and
+// answers the bytes it kept; it answers 0 when it made nothing.
 constexpr unsigned CM_PREPARE = 0xB100;
 
 // Key state flags carried in a mouse message's WParam.
