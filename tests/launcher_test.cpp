@@ -250,6 +250,14 @@ TEST(Entry, AWindowTheSystemRefusesIsShownAndEndsWithStatusOne) {
   ASSERT_EQ(Backend.Errors.size(), 1u);
   EXPECT_EQ(Backend.Errors[0].Text, "Cannot create the window.");
   EXPECT_FALSE(Backend.WindowOpen);
+
+  // Where the core draws its own boxes and the window system refuses those too (its connection
+  // is gone), the error is logged and the launcher still ends with 1.
+  THeadlessBackend Gone;
+  Gone.CoreBoxes = true;
+  Gone.RefuseWindow = true;
+  EXPECT_EQ(launcher::RunLauncher(Gone, EmbeddedResources()), 1);
+  EXPECT_EQ(Gone.Logged, std::vector<std::string>{"Cannot create the window."});
 }
 
 TEST(Entry, ALauncherOfAFolderThatHasOneHandsOverToItAndEndsWithZero) {

@@ -327,7 +327,12 @@ void TApplication::ShowException(const std::exception& E) {
   PutHintAway();
   if (TSystemBoxes* System = FBackend.SystemBoxes()) return System->ShowError(Text, Title);
   FBackend.LogError(Text);
-  RunMessageForm(Text, Title, false);
+  // Where the window system itself is gone (a compositor that ended), no box can open: what the
+  // log said is all there is to say.
+  try {
+    RunMessageForm(Text, Title, false);
+  } catch (const EWindowSystemError&) {
+  }
 }
 
 // A start that fails is never silent: where the system has no error of its own to show, the

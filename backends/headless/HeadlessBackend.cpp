@@ -221,6 +221,7 @@ std::unique_ptr<TOwnedWindow> THeadlessBackend::OpenDialog(const TOwnedWindowSet
                                                            TWindowEvents& Events,
                                                            TAccessibleTree& Tree,
                                                            const std::string& Text) {
+  if (RefuseWindow) throw EWindowSystemError("Cannot create the window");
   DialogOpen = true;
   DialogTitle = Settings.Title;
   DialogBox = Settings.Bounds.Offset(Origin.X, Origin.Y);
