@@ -62,13 +62,17 @@ def session(case, compositor):
             ox, oy = s.origin
             x, y, w, h = device_rect(BUTTONS["BmpBtn5"].rect, s.dpi)
             unlit = [(ox + x, oy + y, w, h)]  # the button shows what the pointer says after it
-            box = wait_for(lambda: s.find_box(hidden=unlit),
-                           f"the Warning box (the launcher said {s.said()})")
+
+            def box_on_screen():
+                """The box once it is drawn: its text area's white at its top right corner, off
+                the pointer. Found again each time, since a grab may catch it half drawn."""
+                found = s.find_box(hidden=unlit)
+                if not found:
+                    return None
+                corner = (found[0] + found[2] - 5, found[1] + 1, 4, 4)
+                return found if set(s.pixels(corner).values()) == {(255, 255, 255)} else None
+            box = wait_for(box_on_screen, f"the Warning box (the launcher said {s.said()})")
             wait_for(s.box_focused, "focus on the box")
-            # On the screen: its text area's white at its top right corner, off the pointer.
-            corner = (box[0] + box[2] - 5, box[1] + 1, 4, 4)
-            wait_for(lambda: set(s.pixels(corner).values()) == {(255, 255, 255)},
-                     "the box on the screen")
             if answer == "click Cancel":
                 s.keep(s.grab(f"{compositor}-warning"), f"{compositor}-warning")
                 bx, by, bw, bh = box
