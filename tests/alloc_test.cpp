@@ -29,8 +29,19 @@ void* operator new(std::size_t Size) {
   if (void* P = std::malloc(Size ? Size : 1)) return P;
   throw std::bad_alloc();
 }
-// Arrays through the same count: the sanitizers' runtime would otherwise serve them unseen.
+// Arrays through the same count: the sanitizers' runtime would otherwise serve them unseen. So
+// do the forms that return null (a stable sort's buffer), which the deletes below free.
 void* operator new[](std::size_t Size) { return operator new(Size); }
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(Size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t Size, const std::nothrow_t& Tag) noexcept {
+  return operator new(Size, Tag);
+}
 // Out of line: where GCC inlines them next to the operator new above, it takes their free for
 // a mismatch.
 [[gnu::noinline]] void operator delete(void* P) noexcept { std::free(P); }
