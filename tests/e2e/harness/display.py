@@ -152,35 +152,11 @@ class Display:
         Its own runtime folder and socket; placing windows is the compositor's."""
         runtime = self.case.folder("runtime-")  # private, as a session's is
         socket = "wayland-" + os.path.basename(runtime)
-        log = os.path.join(self.tmp, "weston.log")
         width, height = self.screen_size
-        # No animations: a closing window's fading picture takes the clicks meant for what is
-        # under it until it has gone.
-        config = os.path.join(self.tmp, "weston.ini")
-        with open(config, "w") as f:
-            f.write(WESTON_CONFIG)
         # The launcher runs on Xwayland here, not in a window of its own on the compositor.
         self.env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=socket,
                         VELTRIX_WINDOW_SYSTEM="x11")
-        weston = subprocess.Popen(
-            ["weston", "--config=" + config, "--backend=x11-backend.so", "--use-pixman",
-             "--xwayland", "--socket=" + socket, f"--width={width}", f"--height={height}",
-             "--idle-time=0", "--log=" + log], env=self.env, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        self.procs.append(weston)
-
-        def display():
-            if weston.poll() is not None:
-                raise Failure("weston ended: " + read_tail(log))
-            found = re.search(r"xserver listening on display (:\d+)", read_tail(log, None))
-            return found and found.group(1)
-        name = wait_for(display, "weston's Xwayland display", 20)
-        # Xwayland ends when its last client leaves, and its resources with it; a session's
-        # settings daemon stays connected, and so does this.
-        self.procs.append(subprocess.Popen(["xprop", "-root", "-spy"], env=dict(
-            self.env, DISPLAY=name), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_for(lambda: "created wm" in read_tail(log, None), "weston's X window manager", 20)
-        return name
+        return start_weston(self.procs, self.tmp, self.env, socket, width, height)
 
     def _start_xvfb(self, screen, server_args):
         read_end, write_end = os.pipe()
@@ -290,6 +266,38 @@ def read_tail(path, limit=4000):
 
 
 # Pictures --------------------------------------------------------------------------------
+
+
+def start_weston(procs, tmp, env, socket, width, height, scale=1):
+    """weston in a window of the X display env names (its X11 backend, which gives it a pointer
+    and a keyboard), on socket, its output width x height device pixels at scale, with Xwayland
+    for X programs; its processes join procs. Returns Xwayland's display once weston's X window
+    manager runs."""
+    log = os.path.join(tmp, "weston.log")
+    # No animations: a closing window's fading picture takes the clicks meant for what is under
+    # it until it has gone.
+    config = os.path.join(tmp, "weston.ini")
+    with open(config, "w") as f:
+        f.write(WESTON_CONFIG)
+    weston = subprocess.Popen(
+        ["weston", "--config=" + config, "--backend=x11-backend.so", "--use-pixman",
+         "--xwayland", "--socket=" + socket, f"--width={width // scale}",
+         f"--height={height // scale}", f"--scale={scale}", "--idle-time=0", "--log=" + log],
+        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    procs.append(weston)
+
+    def display():
+        if weston.poll() is not None:
+            raise Failure("weston ended: " + read_tail(log))
+        found = re.search(r"xserver listening on display (:\d+)", read_tail(log, None))
+        return found and found.group(1)
+    name = wait_for(display, "weston's Xwayland display", 20)
+    # Xwayland ends when its last client leaves, and its resources with it; a session's settings
+    # daemon stays connected, and so does this.
+    procs.append(subprocess.Popen(["xprop", "-root", "-spy"], env=dict(env, DISPLAY=name),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    wait_for(lambda: "created wm" in read_tail(log, None), "weston's X window manager", 20)
+    return name
 
 def crop(rect):
     """ImageMagick's options that cut a picture to the rectangle (x, y, w, h)."""

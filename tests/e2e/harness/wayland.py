@@ -13,7 +13,7 @@ import re
 import subprocess
 
 from .buttons import HEIGHT, WIDTH, device_rect
-from .display import (POINTER_BOX, POINTER_REACH, WAYLAND_MARGIN, WESTON_CONFIG, Failure, crop,
+from .display import (POINTER_BOX, POINTER_REACH, WAYLAND_MARGIN, Failure, crop, start_weston,
                       masked, read_tail, run, wait_for)
 from .x11 import STUB_SCRIPT, X11Launcher, covers
 
@@ -86,31 +86,9 @@ class WaylandLauncher(X11Launcher):
 
     def _start_weston_session(self):
         self.socket = "wayland-veltrix"
-        log = os.path.join(self.tmp, "weston.log")
-        config = os.path.join(self.tmp, "weston.ini")
-        with open(config, "w") as f:
-            f.write(WESTON_CONFIG)
         width, height = self.size
         env = dict(self.screen_env, XDG_RUNTIME_DIR=self.runtime)
-        weston = subprocess.Popen(
-            ["weston", "--config=" + config, "--backend=x11-backend.so", "--use-pixman",
-             "--xwayland", "--socket=" + self.socket, f"--width={width // self.scale}",
-             f"--height={height // self.scale}", f"--scale={self.scale}", "--idle-time=0",
-             "--log=" + log], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.procs.append(weston)
-
-        def display():
-            if weston.poll() is not None:
-                raise Failure("weston ended: " + read_tail(log))
-            found = re.search(r"xserver listening on display (:\d+)", read_tail(log, None))
-            return found and found.group(1)
-        name = wait_for(display, "weston's Xwayland display", 20)
-        # Xwayland ends when its last client leaves; a session's settings daemon stays
-        # connected, and so does this.
-        self.procs.append(subprocess.Popen(["xprop", "-root", "-spy"], env=dict(
-            env, DISPLAY=name), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_for(lambda: "created wm" in read_tail(log, None), "weston's X window manager", 20)
-        return name
+        return start_weston(self.procs, self.tmp, env, self.socket, width, height, self.scale)
 
     def _start_sway(self):
         uid, gid = unprivileged_user()
